@@ -1,0 +1,30 @@
+find_package(GTest REQUIRED)
+
+# zuv_add_test(NAME <name> LABEL <label> SOURCES <files...> LIBS <targets...>)
+# One GoogleTest program, registered with CTest under its label.
+function(zuv_add_test)
+  cmake_parse_arguments(T "" "NAME;LABEL" "SOURCES;LIBS" ${ARGN})
+  add_executable(${T_NAME} ${T_SOURCES})
+  target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main)
+  add_test(NAME ${T_NAME} COMMAND ${T_NAME})
+  set_tests_properties(${T_NAME} PROPERTIES LABELS "${T_LABEL}" TIMEOUT 600)
+endfunction()
+
+# zuv_add_fuzzer(NAME <name> SOURCES <files...> LIBS <targets...> CORPUS <dir>)
+# With ZUV_FUZZ a libFuzzer program; otherwise the same target linked with a replay runner that
+# CTest runs over the seed corpus.
+function(zuv_add_fuzzer)
+  cmake_parse_arguments(F "" "NAME;CORPUS" "SOURCES;LIBS" ${ARGN})
+  if(ZUV_FUZZ)
+    add_executable(${F_NAME} ${F_SOURCES})
+    target_compile_options(${F_NAME} PRIVATE -fsanitize=fuzzer)
+    target_link_options(${F_NAME} PRIVATE -fsanitize=fuzzer)
+  else()
+    add_executable(${F_NAME} ${F_SOURCES} ${PROJECT_SOURCE_DIR}/tests/FuzzReplayMain.cpp)
+  endif()
+  target_link_libraries(${F_NAME} PRIVATE ${F_LIBS})
+  if(NOT ZUV_FUZZ)
+    add_test(NAME ${F_NAME}_replay COMMAND ${F_NAME} ${F_CORPUS})
+    set_tests_properties(${F_NAME}_replay PROPERTIES LABELS "fuzz" TIMEOUT 600)
+  endif()
+endfunction()

@@ -1,0 +1,98 @@
+#include "Classes.h"
+
+#include "FileApi.h"
+#include "SysUtils.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+std::int64_t TStream::Size() {
+    const std::int64_t here = Position();
+    const std::int64_t end = Seek(0, TSeekOrigin::soEnd);
+    Seek(here, TSeekOrigin::soBeginning);
+    return end;
+}
+
+void TStream::ReadBuffer(void* buffer, std::int64_t count) {
+    auto* out = static_cast<char*>(buffer);
+    while (count > 0) {
+        const std::int64_t n = Read(out, count);
+        if (n <= 0)
+            throw EReadError();
+        out += n;
+        count -= n;
+    }
+}
+
+void TStream::WriteBuffer(const void* buffer, std::int64_t count) {
+    const auto* in = static_cast<const char*>(buffer);
+    while (count > 0) {
+        const std::int64_t n = Write(in, count);
+        if (n <= 0)
+            throw EWriteError();
+        in += n;
+        count -= n;
+    }
+}
+
+void TStream::CopyFrom(TStream& source, std::int64_t count) {
+    if (count <= 0)
+        return;
+    std::vector<char> buffer(static_cast<std::size_t>(std::min(count, kCopyBufferSize)));
+    while (count > 0) {
+        const std::int64_t chunk = std::min<std::int64_t>(count, buffer.size());
+        source.ReadBuffer(buffer.data(), chunk);
+        WriteBuffer(buffer.data(), chunk);
+        count -= chunk;
+    }
+}
+
+std::int64_t TMemoryStream::Read(void* buffer, std::int64_t count) {
+    const std::int64_t size = Size();
+    if (count <= 0 || Pos_ >= size)
+        return 0;
+    const std::int64_t n = std::min(count, size - Pos_);
+    std::memcpy(buffer, Data_.data() + Pos_, static_cast<std::size_t>(n));
+    Pos_ += n;
+    return n;
+}
+
+std::int64_t TMemoryStream::Write(const void* buffer, std::int64_t count) {
+    if (count <= 0)
+        return 0;
+    const auto end = static_cast<std::size_t>(Pos_ + count);
+    if (end > Data_.size())
+        Data_.resize(end);
+    std::memcpy(Data_.data() + Pos_, buffer, static_cast<std::size_t>(count));
+    Pos_ += count;
+    return count;
+}
+
+std::int64_t TMemoryStream::Seek(std::int64_t offset, TSeekOrigin origin) {
+    std::int64_t base = 0;
+    if (origin == TSeekOrigin::soCurrent)
+        base = Pos_;
+    else if (origin == TSeekOrigin::soEnd)
+        base = Size();
+    Pos_ = std::max<std::int64_t>(0, base + offset);
+    return Pos_;
+}
+
+std::int64_t THandleStream::Read(void* buffer, std::int64_t count) {
+    std::int64_t done = 0;
+    if (count <= 0 || !ReadFile(Handle_, buffer, count, done))
+        return 0;
+    return done;
+}
+
+std::int64_t THandleStream::Write(const void* buffer, std::int64_t count) {
+    std::int64_t done = 0;
+    if (count <= 0 || !WriteFile(Handle_, buffer, count, done))
+        return 0;
+    return done;
+}
+
+std::int64_t THandleStream::Seek(std::int64_t offset, TSeekOrigin origin) {
+    return SetFilePointer(Handle_, offset, origin);
+}

@@ -1,0 +1,107 @@
+// The runtime's stream classes: an abstract byte stream and the in-memory kinds.
+//
+// A stream reads (returning the count actually read, 0 at the end), writes, seeks from the
+// beginning, the current position or the end, and knows its position and size. The file-backed
+// kinds live in THandleStream (below) and, for the program's own files, TKorFileStream.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+enum class TSeekOrigin { soBeginning, soCurrent, soEnd };
+
+class TStream {
+public:
+    virtual ~TStream() = default;
+    TStream() = default;
+    TStream(const TStream&) = delete;
+    TStream& operator=(const TStream&) = delete;
+
+    // Reads up to count bytes into buffer; returns how many were read (0 at the end).
+    virtual std::int64_t Read(void* buffer, std::int64_t count) = 0;
+    // Writes up to count bytes; returns how many were written.
+    virtual std::int64_t Write(const void* buffer, std::int64_t count) = 0;
+    // Moves the position; returns the new position from the beginning.
+    virtual std::int64_t Seek(std::int64_t offset, TSeekOrigin origin) = 0;
+
+    std::int64_t Position() { return Seek(0, TSeekOrigin::soCurrent); }
+    void SetPosition(std::int64_t position) { Seek(position, TSeekOrigin::soBeginning); }
+    virtual std::int64_t Size();
+
+    // Reads exactly count bytes or raises EReadError ("Stream read error").
+    void ReadBuffer(void* buffer, std::int64_t count);
+    // Writes exactly count bytes or raises EWriteError ("Stream write error").
+    void WriteBuffer(const void* buffer, std::int64_t count);
+    void WriteString(const std::string& text) {
+        WriteBuffer(text.data(), static_cast<std::int64_t>(text.size()));
+    }
+    // Copies exactly count bytes from source's current position through a bounded buffer;
+    // raises EReadError when source ends first.
+    void CopyFrom(TStream& source, std::int64_t count);
+
+    // Size of the buffer CopyFrom moves bytes through.
+    static constexpr std::int64_t kCopyBufferSize = 64 * 1024;
+};
+
+// A stream over bytes held in memory; grows on write.
+class TMemoryStream : public TStream {
+public:
+    std::int64_t Read(void* buffer, std::int64_t count) override;
+    std::int64_t Write(const void* buffer, std::int64_t count) override;
+    std::int64_t Seek(std::int64_t offset, TSeekOrigin origin) override;
+    std::int64_t Size() override { return static_cast<std::int64_t>(Data_.size()); }
+
+    const std::string& Data() const { return Data_; }
+    std::string& Data() { return Data_; }
+    void Clear() {
+        Data_.clear();
+        Pos_ = 0;
+    }
+
+protected:
+    std::string Data_;
+    std::int64_t Pos_ = 0;
+};
+
+// A memory stream that starts out holding one text, positioned at its start.
+class TStringStream : public TMemoryStream {
+public:
+    TStringStream() = default;
+    explicit TStringStream(std::string text) { Data_ = std::move(text); }
+    const std::string& DataString() const { return Data_; }
+};
+
+// A stream over an operating-system file handle that it does not buffer; the position is the
+// system's file pointer. Whether it closes the handle is up to the derived class.
+class THandleStream : public TStream {
+public:
+    explicit THandleStream(int handle) : Handle_(handle) {}
+    std::int64_t Read(void* buffer, std::int64_t count) override;
+    std::int64_t Write(const void* buffer, std::int64_t count) override;
+    std::int64_t Seek(std::int64_t offset, TSeekOrigin origin) override;
+    int Handle() const { return Handle_; }
+
+protected:
+    int Handle_;
+};
+
+// A component with an owner: the owner chain that leads from any component to its form.
+class TComponent {
+public:
+    explicit TComponent(TComponent* owner = nullptr) : Owner_(owner) {}
+    virtual ~TComponent() = default;
+    TComponent(const TComponent&) = delete;
+    TComponent& operator=(const TComponent&) = delete;
+
+    TComponent* Owner() const { return Owner_; }
+    void SetOwner(TComponent* owner) { Owner_ = owner; }
+
+private:
+    TComponent* Owner_;
+};
+
+// The base of every window of the program.
+class TCustomForm : public TComponent {
+public:
+    using TComponent::TComponent;
+};
