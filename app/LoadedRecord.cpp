@@ -1,0 +1,115 @@
+#include "LoadedRecord.h"
+
+#include "UnitMain.h"
+
+#include <cstdio>
+
+std::shared_ptr<TLoadedRecord> OpenRecord(const std::string& fileName) {
+    auto record = std::make_shared<TLoadedRecord>();
+    record->RecordStream = TKorFileStream::OpenRead(fileName);
+    record->RecordIndex = std::make_unique<TJson>();
+    if (!record->RecordIndex->Parse(*record->RecordStream, TForm1::AcceptObject,
+                                    TForm1::AcceptArray))
+        return nullptr;
+    return record;
+}
+
+std::unique_ptr<TStream> BuildHiveList(TLoadedRecord& record) {
+    TJsonElement* hives;
+    {
+        std::lock_guard<std::mutex> lock(record.Lock);
+        hives = record.RecordIndex->FindMember("\"hives\"");
+    }
+    if (!hives)
+        return std::make_unique<TStringStream>("[]");
+    auto body = std::make_unique<TMemoryStream>();
+    TKorFileReader source(*record.RecordStream);
+    hives->WriteRaw(source, *body, woIndent);
+    return body;
+}
+
+std::unique_ptr<TStream> BuildHistory(TLoadedRecord& record, const std::string& hiveId) {
+    TKorFileReader source(*record.RecordStream);
+    TJson* entry = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(record.Lock);
+        if (TJsonElement* history = record.RecordIndex->FindMember("\"history\"")) {
+            entry = history->FindObjectByMember("\"hive\"", hiveId, source);
+            if (!entry)
+                entry = history->FindObjectByMember("\"hive\"", "\"" + hiveId + "\"", source);
+        }
+    }
+    if (!entry)
+        return std::make_unique<TStringStream>("{\"hive\":" + HiveIdAsJson(hiveId) +
+                                               ", \"d\":[], \"c\":[]}");
+    auto body = std::make_unique<TMemoryStream>();
+    entry->WriteRaw(source, *body, woIndent);
+    return body;
+}
+
+std::string ReadRecordTitle(TLoadedRecord& record) {
+    TKorFileReader source(*record.RecordStream);
+    std::lock_guard<std::mutex> lock(record.Lock);
+    TJsonElement* device = record.RecordIndex->FindMember("\"device\"");
+    TJson* fields = device ? device->FirstChild() : nullptr;
+    if (!fields)
+        return "Zuvraview";
+    TJsonElement* name = fields->FindMember("\"name\"");
+    if (!name)
+        name = fields->FindMember("\"sn\"");
+    return name ? name->ReadString(source) : "Zuvraview";
+}
+
+namespace {
+
+// A JSON number: optional minus, digits without a leading zero, optional fraction and exponent.
+bool IsJsonNumber(const std::string& text) {
+    std::size_t i = 0;
+    const auto digits = [&] {
+        const std::size_t start = i;
+        while (i < text.size() && text[i] >= '0' && text[i] <= '9')
+            ++i;
+        return i - start;
+    };
+    if (i < text.size() && text[i] == '-')
+        ++i;
+    const std::size_t intStart = i;
+    const std::size_t intDigits = digits();
+    if (intDigits == 0 || (intDigits > 1 && text[intStart] == '0'))
+        return false;
+    if (i < text.size() && text[i] == '.') {
+        ++i;
+        if (digits() == 0)
+            return false;
+    }
+    if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+        ++i;
+        if (i < text.size() && (text[i] == '+' || text[i] == '-'))
+            ++i;
+        if (digits() == 0)
+            return false;
+    }
+    return i == text.size();
+}
+
+} // namespace
+
+std::string HiveIdAsJson(const std::string& hiveId) {
+    if (IsJsonNumber(hiveId))
+        return hiveId;
+    std::string out = "\"";
+    for (const char ch : hiveId) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += ch;
+        } else if (c < 0x20 || c == 0x7F) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
+            out += escaped;
+        } else {
+            out += ch;
+        }
+    }
+    return out + "\"";
+}

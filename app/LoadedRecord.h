@@ -1,0 +1,40 @@
+// One loaded record: its index and its open file, and the answers built from them.
+//
+// A record is shared by every request that uses it: requests hold it through a shared pointer
+// taken at their start, so a record replaced meanwhile is released only when the last request
+// that uses it is done. Requests never move the file's position: each copies spans through a
+// reader of its own (TKorFileReader), so large answers are written side by side. Lock guards the
+// index's lazily filled parts (element views and cached texts) while a lookup fills them.
+#pragma once
+
+#include "KorBigJSON.h"
+#include "KorUtils.h"
+
+#include <memory>
+#include <mutex>
+#include <string>
+
+struct TLoadedRecord {
+    std::unique_ptr<TKorFileStream> RecordStream;
+    std::unique_ptr<TJson> RecordIndex;
+    std::mutex Lock;
+};
+
+// Opens and indexes fileName with the record filters. Raises EFCreateError when the file cannot
+// be opened (and EIntOverflow for a file over 2 GiB); none when the indexer refuses the file.
+std::shared_ptr<TLoadedRecord> OpenRecord(const std::string& fileName);
+
+// The body of the hive list: the top-level "hives" rebuilt from the index, or "[]" without one.
+std::unique_ptr<TStream> BuildHiveList(TLoadedRecord& record);
+
+// The body of one hive's history: the "history" entry whose "hive" is hiveId as written (a
+// number), or failing that hiveId in quotes (a string); without one, an empty entry that names
+// the identifier.
+std::unique_ptr<TStream> BuildHistory(TLoadedRecord& record, const std::string& hiveId);
+
+// The name the record gives its device ("name", else "sn"), or "Zuvraview".
+std::string ReadRecordTitle(TLoadedRecord& record);
+
+// hiveId as a JSON value: a number as it is, anything else as a string with its quotes,
+// backslashes and control characters escaped, so that the empty entry is always valid JSON.
+std::string HiveIdAsJson(const std::string& hiveId);

@@ -1,0 +1,107 @@
+// korzuv: checks a record file and prints what the program would answer for it.
+//
+//   korzuv check FILE        "ok" and a summary line; exit 1 when the record cannot be indexed
+//   korzuv hives FILE        the body of the hive list answer
+//   korzuv history FILE ID   the body of the history answer for hive ID
+//   korzuv title FILE        the title of the start page
+//
+// A file that cannot be opened gives the open error and exit 2, as does wrong usage.
+#include "LoadedRecord.h"
+#include "SysUtils.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+namespace {
+
+constexpr int kExitRefused = 1;
+constexpr int kExitUsage = 2;
+
+const char* const kUsage =
+    "usage: korzuv check FILE        check that FILE indexes; print a summary\n"
+    "       korzuv hives FILE        print the hive list as the server sends it\n"
+    "       korzuv history FILE ID   print the history of hive ID as the server sends it\n"
+    "       korzuv title FILE        print the start page's title\n";
+
+int Usage() {
+    std::fputs(kUsage, stderr);
+    return kExitUsage;
+}
+
+void WriteStdout(TStream& body) {
+    body.SetPosition(0);
+    char buffer[64 * 1024];
+    for (std::int64_t n; (n = body.Read(buffer, sizeof buffer)) > 0;)
+        std::fwrite(buffer, 1, static_cast<std::size_t>(n), stdout);
+}
+
+std::string SizeText(std::int64_t bytes) {
+    char text[32];
+    if (bytes >= 1000 * 1000)
+        std::snprintf(text, sizeof text, "%.1f MB", static_cast<double>(bytes) / 1e6);
+    else if (bytes >= 1000)
+        std::snprintf(text, sizeof text, "%.1f KB", static_cast<double>(bytes) / 1e3);
+    else
+        std::snprintf(text, sizeof text, "%lld bytes", static_cast<long long>(bytes));
+    return text;
+}
+
+std::int32_t ChildCount(TJson& index, const char* key) {
+    TJsonElement* element = index.FindMember(key);
+    return element ? static_cast<std::int32_t>(element->Member().Children.size()) : 0;
+}
+
+int Run(const std::string& command, const std::string& file, const char* hiveId) {
+    const auto started = std::chrono::steady_clock::now();
+    std::shared_ptr<TLoadedRecord> record = OpenRecord(file);
+    const auto elapsed = std::chrono::steady_clock::now() - started;
+    if (!record) {
+        std::fprintf(stderr, "korzuv: %s: not a record: the JSON is malformed or outside the "
+                             "record dialect\n",
+                     file.c_str());
+        return kExitRefused;
+    }
+    if (command == "check") {
+        const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count();
+        std::printf("ok\n%d hives, %d history entries, %s, indexed in %lld ms\n",
+                    ChildCount(*record->RecordIndex, "\"hives\""),
+                    ChildCount(*record->RecordIndex, "\"history\""),
+                    SizeText(record->RecordStream->Size()).c_str(),
+                    static_cast<long long>(ms));
+    } else if (command == "hives") {
+        WriteStdout(*BuildHiveList(*record));
+    } else if (command == "history") {
+        WriteStdout(*BuildHistory(*record, hiveId));
+    } else {
+        std::printf("%s\n", ReadRecordTitle(*record).c_str());
+    }
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 3)
+        return Usage();
+    const std::string command = argv[1];
+    const bool withId = command == "history";
+    if ((command != "check" && command != "hives" && command != "history" &&
+         command != "title") ||
+        argc != (withId ? 4 : 3))
+        return Usage();
+    try {
+        return Run(command, argv[2], withId ? argv[3] : nullptr);
+    } catch (const EFCreateError& e) {
+        std::fprintf(stderr, "korzuv: %s\n", e.Message().c_str());
+        return kExitUsage;
+    } catch (const EIntOverflow& e) {
+        std::fprintf(stderr, "korzuv: %s: %s: records larger than 2 GiB cannot be indexed\n",
+                     argv[2], e.Message().c_str());
+        return kExitRefused;
+    } catch (const Exception& e) {
+        std::fprintf(stderr, "korzuv: %s: %s\n", argv[2], e.Message().c_str());
+        return kExitRefused;
+    }
+}
