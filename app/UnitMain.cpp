@@ -28,7 +28,8 @@ void TForm1::SetRecord(std::shared_ptr<TLoadedRecord> record) {
 bool TForm1::LoadRecord() {
     SetRecord(nullptr);
     std::error_code error;
-    if (RecordFileName.empty() || !std::filesystem::exists(RecordFileName, error))
+    if (RecordFileName.empty() || !std::filesystem::exists(RecordFileName, error) ||
+        std::filesystem::is_directory(RecordFileName, error))
         return false;
     std::shared_ptr<TLoadedRecord> record = OpenRecord(RecordFileName);
     if (!record)

@@ -1,0 +1,158 @@
+#include "UnitMain.h"
+
+#include "RecordTestFiles.h"
+#include "SysUtils.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+std::string ReadAll(TStream& body) {
+    std::string text(static_cast<std::size_t>(body.Size()), '\0');
+    body.SetPosition(0);
+    body.ReadBuffer(text.data(), static_cast<std::int64_t>(text.size()));
+    return text;
+}
+
+const char* const kRecord =
+    R"({"device":{"name":"Hive scale","sn":"SN7"},"d":[1,2],)"
+    R"("hives":[{"id":1,"name":"A"},{"id":"x","name":"B"}],)"
+    "\"history\":[{\"hive\":1,\"d\":[100,2,3,4],\"c\":[\"5|swarm|z\"],"
+    "\"extra\":{\"d\":[9]}},{\"hive\":\"x\",\"d\":[],\"c\":[]}]}";
+
+TEST(RecordFilters, AcceptArrayTable) {
+    struct Case {
+        std::vector<std::string> keys;
+        std::int32_t depth;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {{"\"history\"", "\"d\""}, 1, false},
+        {{"\"history\"", "\"c\""}, 1, false},
+        {{"\"history\"", "\"e\""}, 1, true},
+        {{"\"d\""}, 0, true},
+        {{"\"c\""}, 0, true},
+        {{"\"other\"", "\"d\""}, 1, true},
+        {{"\"history\"", "\"extra\"", "\"d\""}, 2, true},
+        {{"history", "d"}, 1, true}, // keys are compared with their quotes
+        {{"\"history\"", "\"d\"", "leftover"}, 0, true},
+    };
+    for (const auto& c : cases) {
+        TJsonWantsParseStack path{c.keys, c.depth};
+        EXPECT_EQ(TForm1::AcceptArray(path), c.accepted) << c.keys.back() << " at " << c.depth;
+        EXPECT_TRUE(TForm1::AcceptObject(path));
+    }
+}
+
+TEST(LoadRecord, HistoryArraysStayUnindexed) {
+    TempFolder folder;
+    TForm1 form;
+    form.RecordFileName = folder.Write("a.korzuv", kRecord);
+    ASSERT_TRUE(form.LoadRecord());
+    auto record = form.CurrentRecord();
+    ASSERT_NE(record, nullptr);
+    TJson& index = *record->RecordIndex;
+    EXPECT_EQ(index.FindMember("\"d\"")->Member().Kind, jkArray);
+    TJson* entry = index.FindMember("\"history\"")->FirstChild();
+    EXPECT_EQ(entry->FindMember("\"d\"")->Member().Kind, jkRawArray);
+    EXPECT_EQ(entry->FindMember("\"c\"")->Member().Kind, jkRawArray);
+    TJson* extra = entry->FindMember("\"extra\"")->FirstChild();
+    EXPECT_EQ(extra->FindMember("\"d\"")->Member().Kind, jkArray) << "deeper d is indexed";
+}
+
+TEST(LoadRecord, FailuresLeaveNoRecord) {
+    TempFolder folder;
+    TForm1 form;
+    const std::string good = folder.Write("good.korzuv", kRecord);
+    const std::string tabbed = folder.Write("tab.korzuv", "{\"a\":\t1}");
+
+    EXPECT_FALSE(form.LoadRecord()) << "no file name";
+
+    const struct {
+        const char* name;
+        std::string file;
+    } cases[] = {
+        {"deleted file", folder.PathOf("gone.korzuv")},
+        {"not valid for the indexer", tabbed},
+        {"a folder", folder.PathOf("")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        form.RecordFileName = good;
+        ASSERT_TRUE(form.LoadRecord());
+        form.RecordFileName = c.file;
+        EXPECT_FALSE(form.LoadRecord());
+        EXPECT_EQ(form.CurrentRecord(), nullptr);
+    }
+
+    // An existing file that cannot be opened (a writer holds it): the open error propagates.
+    form.RecordFileName = good;
+    ASSERT_TRUE(form.LoadRecord());
+    form.RecordFileName = folder.Write("locked.korzuv", kRecord);
+    auto writer = TKorFileStream::CreateReadWrite(form.RecordFileName, FILE_SHARE_READ,
+                                                  OPEN_EXISTING, 0);
+    EXPECT_THROW(form.LoadRecord(), EFCreateError);
+    EXPECT_EQ(form.CurrentRecord(), nullptr);
+}
+
+TEST(LoadRecord, ARequestKeepsItsRecordAcrossAReload) {
+    TempFolder folder;
+    TForm1 form;
+    form.RecordFileName = folder.Write("one.korzuv", kRecord);
+    ASSERT_TRUE(form.LoadRecord());
+    auto inFlight = form.CurrentRecord();
+    form.RecordFileName = folder.Write("two.korzuv", R"({"hives":[]})");
+    ASSERT_TRUE(form.LoadRecord());
+    EXPECT_NE(form.CurrentRecord(), inFlight);
+    EXPECT_EQ(ReadAll(*BuildHistory(*inFlight, "1")),
+              " {\r\n  \"hive\": 1,\r\n  \"d\":  [100,2,3,4],\r\n  \"c\":  [\"5|swarm|z\"],\r\n"
+              "  \"extra\": \r\n   {\r\n    \"d\":  [9]\r\n   }\r\n }");
+}
+
+TEST(Answers, HiveListHistoryAndTitle) {
+    TempFolder folder;
+    auto record = OpenRecord(folder.Write("a.korzuv", kRecord));
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(ReadAll(*BuildHiveList(*record)),
+              "\r\n   [\r\n     {\r\n      \"id\": 1,\r\n      \"name\": \"A\"\r\n     },\r\n"
+              "     {\r\n      \"id\": \"x\",\r\n      \"name\": \"B\"\r\n     }\r\n   ]");
+    EXPECT_EQ(ReadAll(*BuildHistory(*record, "x")),
+              " {\r\n  \"hive\": \"x\",\r\n  \"d\":  [],\r\n  \"c\":  []\r\n }");
+    EXPECT_EQ(ReadAll(*BuildHistory(*record, "42")), R"({"hive":42, "d":[], "c":[]})");
+    EXPECT_EQ(ReadRecordTitle(*record), "Hive scale");
+
+    auto bare = OpenRecord(folder.Write("bare.korzuv", R"({"device":{"sn":"SN9"}})"));
+    ASSERT_NE(bare, nullptr);
+    EXPECT_EQ(ReadAll(*BuildHiveList(*bare)), "[]");
+    EXPECT_EQ(ReadAll(*BuildHistory(*bare, "1")), R"({"hive":1, "d":[], "c":[]})");
+    EXPECT_EQ(ReadRecordTitle(*bare), "SN9");
+
+    for (const char* text : {R"({})", R"({"device":{}})", R"({"device":"x"})"}) {
+        auto untitled = OpenRecord(folder.Write("untitled.korzuv", text));
+        ASSERT_NE(untitled, nullptr);
+        EXPECT_EQ(ReadRecordTitle(*untitled), "Zuvraview") << text;
+    }
+    EXPECT_EQ(OpenRecord(folder.Write("bad.korzuv", "[]")), nullptr);
+    EXPECT_THROW(OpenRecord(folder.PathOf("missing.korzuv")), EFCreateError);
+}
+
+TEST(Answers, EchoedHiveIdIsAlwaysValidJson) {
+    const struct {
+        std::string id, json;
+    } cases[] = {
+        {"42", "42"},
+        {"-3", "-3"},
+        {"1.5e3", "1.5e3"},
+        {"", "\"\""},
+        {"007", "\"007\""},
+        {"abc", "\"abc\""},
+        {"1, \"x\":2", R"("1, \"x\":2")"},
+        {"a\\b", R"("a\\b")"},
+        {std::string("\n\x01", 2), R"("\u000a\u0001")"},
+        {"Včela", "\"Včela\""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(HiveIdAsJson(c.id), c.json) << c.id;
+}
+
+} // namespace
