@@ -3,12 +3,15 @@
 #   make test       install, build, run every test
 #   make test-asan  the whole test suite under AddressSanitizer + UndefinedBehaviorSanitizer
 #   make test-tsan  the concurrency tests under ThreadSanitizer
+#   make fuzz       every fuzz target for a bounded time (FUZZ_SECONDS each)
 
 BUILD      ?= build
 JOBS       ?= $(shell nproc)
 CMAKE_GEN  := -G Ninja
 
-.PHONY: deps build test test-asan test-tsan run clean
+.PHONY: deps build test test-asan test-tsan fuzz run clean
+
+FUZZ_SECONDS ?= 60
 
 deps:
 	@tools/install-deps.sh
@@ -31,8 +34,11 @@ test-tsan: deps
 	cmake --build build-tsan -j $(JOBS)
 	ctest --test-dir build-tsan --output-on-failure -j $(JOBS) -L concurrency
 
+fuzz: deps
+	tests/run-fuzzers.sh $(FUZZ_SECONDS)
+
 run: build
 	@echo "Zuvraview itself is not built yet; see README.md for the korzuv tool."
 
 clean:
-	rm -rf $(BUILD) build-asan build-tsan
+	rm -rf $(BUILD) build-asan build-tsan build-fuzz
