@@ -1,0 +1,24 @@
+// What the window logic needs from its surroundings. The Qt shell provides these with its
+// timer, file dialog and desktop services; the headless program with its own loop; tests with
+// recorders and a clock they move by hand.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+struct TFormServices {
+    // The millisecond tick counter (GetTickCount).
+    std::function<std::uint32_t()> TickCount;
+    // Switches the 20 ms timer that drives Timer1Timer on or off.
+    std::function<void(bool enabled)> SetTimerEnabled;
+    // Shows the open-file dialog with this title and filter ("Text (*.ext)|*.ext"); false when
+    // the user cancels, otherwise fileName is the chosen file.
+    std::function<bool(const std::string& title, const std::string& filter, std::string& fileName)>
+        ExecuteOpenDialog;
+    // Opens address in the user's browser, with folder as the working folder; the outcome is
+    // not examined.
+    std::function<void(const std::string& address, const std::string& folder)> OpenBrowser;
+    // Asks the application to end its event loop.
+    std::function<void()> Terminate;
+};
