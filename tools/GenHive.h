@@ -1,0 +1,49 @@
+// One hive on its scale, simulated every 10 minutes: the colony's weight through the seasons, the
+// beekeeper's work on it, its sensors, and the events that go with what happened.
+#pragma once
+
+#include "GenClimate.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace korzuvgen {
+
+// The value a row field holds when the scale did not measure it.
+constexpr std::uint32_t NotMeasured = 4294967295u;
+
+// The temperature field stores tenths of a degree Celsius plus this offset.
+constexpr int TemperatureOffset = 1000;
+
+// One event of the "c" array: its time and its text "unix-time|kind|text", already escaped for
+// a JSON string (without the quotes).
+struct TGenEvent {
+    std::int64_t Time;
+    std::string Encoded;
+};
+
+// Receives the rows of one hive in time order.
+class TGenRowSink {
+public:
+    virtual ~TGenRowSink() = default;
+    virtual void OnRow(std::int64_t time, std::uint32_t weight, std::uint32_t temperature,
+                       std::uint32_t humidity) = 0;
+    // Called after the last row of every output day (0 = the first day of the record).
+    virtual void OnDayEnd(int day) = 0;
+};
+
+struct TGenHiveSetup {
+    int Id = 1;
+    std::uint64_t Seed = 1;
+    double SwarmRate = 0.3; // chance that the colony swarms in a given year
+};
+
+// Simulates the hive over the whole climate from its first day, and reports the rows of the
+// output days [outFirstDay, outFirstDay + outDays) (indexes into the climate's days) to sink.
+// Returns the events of those days in ascending time. The rows and events of a day never depend
+// on how many days follow it.
+std::vector<TGenEvent> SimulateHive(const TGenHiveSetup& setup, const TGenClimate& climate,
+                                    int outFirstDay, int outDays, TGenRowSink& sink);
+
+} // namespace korzuvgen

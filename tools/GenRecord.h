@@ -1,0 +1,60 @@
+// A whole record file: the device, the hives and every hive's history, and the choice of hives
+// and days that brings a record close to a wanted size.
+#pragma once
+
+#include "GenCalendar.h"
+#include "GenOutput.h"
+
+#include <cstdint>
+#include <functional>
+#include <stdexcept>
+#include <string>
+
+namespace korzuvgen {
+
+// The indexer refuses records whose byte offsets do not fit a signed 32-bit number.
+constexpr std::uint64_t MaxRecordSize = 2147483647u;
+
+// The period a record covers when no length is asked for: at most this many years.
+constexpr double MaxTargetYears = 10;
+
+struct TGenOptions {
+    int Hives = 2;
+    bool HivesGiven = false;
+    double Years = 1;
+    bool YearsGiven = false;
+    std::uint64_t Seed = 1;
+    std::int64_t StartDay = DaysFromCivil(2022, 1, 1);
+    std::uint64_t TargetSize = 0; // 0 = none
+    bool AllowOver2G = false;
+    double SwarmRate = 0.3;
+    std::string DeviceName = "Včelnice Pod Hájem";
+};
+
+// What will be written: hive count, days, and the exact size when it was computed (0 if not).
+struct TGenPlan {
+    int Hives = 0;
+    int Days = 0;
+    std::uint64_t Size = 0;
+};
+
+// Messages of the generator's refusals.
+struct EGenError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// Days a number of years spans (at least one).
+int YearsToDays(double years);
+
+// Resolves the hive count and the period. With a target size the record is the largest one not
+// over the target (and, unless AllowOver2G, not over MaxRecordSize); the hives and years that
+// were not given are chosen for it. Raises EGenError when the record would exceed MaxRecordSize
+// and that is not allowed.
+TGenPlan PlanRecord(const TGenOptions& options,
+                    const std::function<void(const std::string&)>& progress = {});
+
+// Writes the record of the plan.
+void WriteRecord(const TGenOptions& options, const TGenPlan& plan, TGenOutput& out,
+                 const std::function<void(const std::string&)>& progress = {});
+
+} // namespace korzuvgen
