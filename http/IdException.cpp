@@ -1,0 +1,7 @@
+#include "IdException.h"
+
+#include "Sockets.h"
+
+EIdSocketError::EIdSocketError(int code)
+    : EIdException("Socket Error # " + std::to_string(code) + "\r\n" + SocketErrorText(code)),
+      LastError_(code) {}

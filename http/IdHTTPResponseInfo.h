@@ -1,0 +1,62 @@
+// TIdHTTPResponseInfo: the response a handler fills and the request loop sends.
+//
+// SendHead writes the status line and the header lines in a fixed order in one send; SendBody
+// sends BodyText, else BodyStream (from position 0, whatever its position), and releases the body.
+// An owned BodyStream is freed with the record even when it was never sent.
+#pragma once
+
+#include "IdHTTPHeaderInfo.h"
+
+#include "Classes.h"
+
+#include <memory>
+#include <string>
+
+class TIdTCPConnection;
+
+class TIdHTTPResponseInfo : public TIdEntityHeaderInfo {
+public:
+    explicit TIdHTTPResponseInfo(TIdTCPConnection* connection);
+    ~TIdHTTPResponseInfo() override;
+    TIdHTTPResponseInfo(const TIdHTTPResponseInfo&) = delete;
+    TIdHTTPResponseInfo& operator=(const TIdHTTPResponseInfo&) = delete;
+
+    // The server text when ServerSoftware is blank.
+    static constexpr const char* kDefaultServer = "Zuvraview HTTP Server";
+
+    int StatusCode() const { return StatusCode_; }
+    // Stores the code and sets StatusText from the status table; 404 also sets CloseWhenDone.
+    void SetStatusCode(int code);
+    std::string StatusText = "OK";
+
+    bool CloseWhenDone() const { return CloseWhenDone_; }
+    // Stores the flag and sets Connection to "close" (true) or "keep-alive" (false).
+    void SetCloseWhenDone(bool value);
+
+    std::string BodyText;          // sent when not empty, in place of BodyStream
+    TStream* BodyStream = nullptr; // sent from position 0 to its end
+    bool OwnsBodyStream = true;    // free BodyStream when the body is released
+    // Hands over a stream that the response owns.
+    void SetBodyStream(std::unique_ptr<TStream> stream);
+
+    std::string Server = kDefaultServer;
+    std::string Location;
+    std::string BasicRealm;
+    TIdHeaderList HeaderLines;        // the header lines as built for sending
+    TIdServerCookies ResponseCookies; // one "Set-Cookie: " line each
+    std::string SessionRef;           // sessions are off: always empty
+
+    bool HeadersSent() const { return HeadersSent_; }
+
+    void BuildHeaderLines();
+    // Raises EIdHTTPHeaderAlreadyWritten when the head went out already.
+    void SendHead();
+    void SendBody();
+    void ReleaseBody();
+
+private:
+    TIdTCPConnection* Connection_;
+    int StatusCode_ = 200;
+    bool CloseWhenDone_ = false;
+    bool HeadersSent_ = false;
+};

@@ -1,0 +1,43 @@
+#include "IdIOHandlerSocket.h"
+
+#include "IdLimits.h"
+
+int TIdIOHandlerSocket::DoWaitReadable(int timeoutMs, int& errorCode) {
+    const int rc = SocketWaitReadable(Binding_.Handle(), timeoutMs);
+    if (rc == kSocketError) {
+        errorCode = SocketLastError();
+        return -1;
+    }
+    return rc;
+}
+
+std::int64_t TIdIOHandlerSocket::DoRecv(void* buffer, std::int64_t count, int& errorCode) {
+    const std::int64_t n = SocketReceive(Binding_.Handle(), buffer, count);
+    if (n == kSocketError)
+        errorCode = SocketLastError();
+    return n;
+}
+
+std::int64_t TIdIOHandlerSocket::DoSend(const void* buffer, std::int64_t count, int& errorCode) {
+    const std::int64_t n = SocketSend(Binding_.Handle(), buffer, count);
+    if (n == kSocketError)
+        errorCode = SocketLastError();
+    return n;
+}
+
+std::unique_ptr<TIdIOHandlerSocket>
+TIdServerIOHandlerSocket::Accept(TIdSocketHandle& listening, const std::function<bool()>& stopped) {
+    auto handler = std::make_unique<TIdIOHandlerSocket>();
+    for (;;) {
+        if (stopped() || listening.Interrupted())
+            return nullptr;
+        if (listening.WaitReadable(IdLimits::kAcceptPollMs))
+            break;
+    }
+    if (!listening.Accept(handler->Binding()))
+        return nullptr;
+    // Answers go out as the request loop writes them; the head and a small body already leave
+    // in one send, so Nagle's delay would only hold back the last segment of a larger body.
+    SocketSetNoDelay(handler->Binding().Handle(), true);
+    return handler;
+}

@@ -1,0 +1,34 @@
+// Every bound and default of the HTTP server, in one place.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace IdLimits {
+
+// Connection I/O.
+constexpr int kMaxLineLength = 16384;     // bytes before the LF that ReadLine accepts
+constexpr int kRecvBufferSize = 32768;    // bytes asked of the socket per receive
+constexpr int kSendBufferSize = 32768;    // piece size of SendStream
+constexpr int kBufferCompactAt = 32768;   // consumed bytes after which PendingInput compacts
+constexpr int kDirectSendPiece = 1 << 20; // piece size when a memory body is sent in place
+
+// Request reading. A request whose header block or body goes past these ends its connection
+// without a reply, like any other malformed request.
+constexpr int kMaxHeaderLines = 1000;
+constexpr std::int64_t kMaxHeaderBlockBytes = 1 << 20;
+constexpr std::int64_t kMaxRequestBodySize = 64LL << 20;
+// A body up to this size goes out in the same send as the status line and headers.
+constexpr std::int64_t kSmallBodySize = 64 * 1024;
+
+// Listener and threads.
+constexpr int kDefaultListenQueue = 15;
+constexpr int kAcceptPollMs = 100;        // how often a listener looks at its stop flag
+constexpr int kTerminatePollMs = 250;     // step of the deactivation wait
+constexpr int kListenErrorBackoffMs = 10; // pause after a failed accept cycle
+constexpr int kDefaultTerminateWaitTime = 5000;
+constexpr int kDefaultHTTPPort = 80;
+constexpr std::size_t kPeerThreadStackSize = 256 * 1024;
+constexpr std::size_t kListenerThreadStackSize = 256 * 1024;
+
+} // namespace IdLimits

@@ -1,0 +1,52 @@
+// TIdSocketHandle: one binding of the server (address, port, the socket) and, for an accepted
+// connection, its local and peer address.
+#pragma once
+
+#include "Sockets.h"
+
+#include <string>
+
+class TIdSocketHandle {
+public:
+    std::string IP; // empty = any local address; after Bind the address actually bound
+    int Port = 0;   // 0 = let the system choose; after Bind the port actually bound
+    int ClientPortMin = 0;
+    int ClientPortMax = 0;
+    std::string PeerIP;
+    int PeerPort = 0;
+
+    TIdSocketHandle() = default;
+    TIdSocketHandle(const TIdSocketHandle&) = delete;
+    TIdSocketHandle& operator=(const TIdSocketHandle&) = delete;
+
+    // Allocates a new stream socket, closing one held before. Raises EIdInvalidSocket.
+    void AllocateSocket();
+    void SetReuseAddress(bool on); // raises EIdSocketError
+    // Binds by the rules of the binding: one attempt at IP:Port, or the client port range
+    // from ClientPortMax down to ClientPortMin when Port is 0 and both ends are set. Then IP and
+    // Port hold the local address read back from the socket.
+    void Bind();
+    void Listen(int backlog); // raises EIdSocketError
+    // Accepts a connection into target. False when the listening socket was interrupted or
+    // closed (10004, 10038); other failures raise EIdSocketError.
+    bool Accept(TIdSocketHandle& target);
+    // Waits up to timeoutMs for the socket to become readable (true) or not (false).
+    bool WaitReadable(int timeoutMs);
+    // Records the local and the peer address of a connected socket.
+    void UpdateBindingLocal();
+    void UpdateBindingPeer();
+
+    bool HandleAllocated() const { return Socket_.Allocated(); }
+    TSocket Handle() const { return Socket_.Handle(); }
+    bool Interrupted() const { return Socket_.Interrupted(); }
+    // Any thread: wakes a call blocked on the socket (see TSystemSocket::Interrupt).
+    void Interrupt() { Socket_.Interrupt(); }
+    // Owner only: shuts the sending side down and closes the socket.
+    void CloseSocket() { Socket_.Close(); }
+    void Attach(TSocket socket) { Socket_.Attach(socket); }
+
+private:
+    bool TryBind(int port);
+
+    TSystemSocket Socket_;
+};

@@ -1,0 +1,380 @@
+#include "IdTCPConnection.h"
+
+#include "IdException.h"
+#include "Sockets.h"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+
+TIdTCPConnection::~TIdTCPConnection() {
+    try {
+        DropSocket();
+    } catch (...) {
+        // Closing a channel raises nothing we could act on while the connection goes away.
+    }
+    std::lock_guard guard(IOHandlerLock_);
+    if (OwnsIOHandler_)
+        delete IOHandler_;
+    IOHandler_ = nullptr;
+}
+
+void TIdTCPConnection::SetIOHandler(TIdIOHandler* handler, bool owned) {
+    std::lock_guard guard(IOHandlerLock_);
+    if (OwnsIOHandler_ && IOHandler_ != handler)
+        delete IOHandler_;
+    IOHandler_ = handler;
+    OwnsIOHandler_ = owned;
+    PeerClosed_ = false;
+}
+
+void TIdTCPConnection::SetIOHandler(std::unique_ptr<TIdIOHandler> handler) {
+    SetIOHandler(handler.release(), true);
+}
+
+int TIdTCPConnection::ResolveTimeout(int timeout) const {
+    if (timeout == kDefaultTimeout)
+        return ReadTimeout == 0 ? -1 : ReadTimeout;
+    if (timeout == kInfiniteTimeout || timeout < 0)
+        return -1;
+    return timeout;
+}
+
+void TIdTCPConnection::CheckPeerClosed(bool raiseIfClosed, bool ignoreBuffer) {
+    if (!IOHandler_)
+        return;
+    const bool closed = PeerClosed_ || !IOHandler_->Connected();
+    if (PeerClosed_ && IOHandler_->Connected()) {
+        DropSocket();
+        if (OnDisconnected)
+            OnDisconnected(*this);
+    }
+    if (closed && raiseIfClosed && (ignoreBuffer || PendingInput_.Empty()))
+        throw EIdConnClosedGracefully();
+}
+
+bool TIdTCPConnection::IsConnected() {
+    CheckPeerClosed(false, false);
+    return IOHandler_ && IOHandler_->Connected();
+}
+
+std::int64_t TIdTCPConnection::ReceiveChunk(bool raiseIfClosed, int timeout, bool raiseOnTimeout) {
+    const int wait = ResolveTimeout(timeout);
+    CheckPeerClosed(raiseIfClosed, false);
+    if (!IsConnected()) {
+        if (raiseIfClosed)
+            throw EIdNotConnected();
+        return 0;
+    }
+    RecvScratch_.resize(static_cast<std::size_t>(std::max(RecvBufferSize, 1)));
+    do {
+        if (!IOHandler_->Readable(wait)) {
+            if (raiseOnTimeout)
+                throw EIdReadTimeout();
+            return -1;
+        }
+        int code = 0;
+        std::int64_t n = IOHandler_->Recv(RecvScratch_.data(),
+                                          static_cast<std::int64_t>(RecvScratch_.size()), code);
+        if (n < 0) {
+            if (code != kWsaEshutdown && code != kWsaEconnaborted)
+                throw EIdSocketError(code);
+            n = 0;
+            DropSocket();
+            if (PendingInput_.Empty())
+                throw EIdSocketError(code);
+        }
+        PeerClosed_ = n == 0;
+        if (n > 0) {
+            if (ASCIIFilter)
+                for (std::int64_t i = 0; i < n; ++i)
+                    RecvScratch_[static_cast<std::size_t>(i)] &= 0x7F;
+            PendingInput_.Append(RecvScratch_.data(), static_cast<std::size_t>(n));
+        }
+        CheckPeerClosed(raiseIfClosed, false);
+        if (n != 0)
+            return n;
+    } while (IOHandler_ && IOHandler_->Connected());
+    return 0;
+}
+
+std::string TIdTCPConnection::ReadLine(const std::string& terminator, int timeout, int maxLength) {
+    LineWasSplit_ = false;
+    LineTimeout_ = false;
+    const std::string term = terminator.empty() ? std::string("\n") : terminator;
+    const std::size_t limit = static_cast<std::size_t>(
+        maxLength == kDefaultMaxLength ? MaxLineLength : std::max(maxLength, 0));
+    std::size_t found = std::string::npos;
+    std::size_t scanned = 0;
+    for (;;) {
+        if (!PendingInput_.Empty()) {
+            // Only bytes not looked at before, less a terminator's worth that may straddle.
+            const std::size_t from = scanned >= term.size() ? scanned - (term.size() - 1) : 0;
+            found = PendingInput_.View().find(term, from);
+            scanned = PendingInput_.Size();
+        }
+        const bool tooLong =
+            limit != 0 &&
+            (found != std::string::npos ? found > limit : PendingInput_.Size() > limit);
+        if (tooLong) {
+            if (MaxLineAction == TIdMaxLineAction::maException)
+                throw EIdReadLnMaxLineLengthExceeded();
+            LineWasSplit_ = true;
+            return PendingInput_.Extract(limit);
+        }
+        if (found != std::string::npos)
+            break;
+        CheckPeerClosed(true, true);
+        if (ReceiveChunk(true, timeout, timeout == kDefaultTimeout) <= 0) {
+            LineTimeout_ = true;
+            return {};
+        }
+    }
+    std::string line = PendingInput_.Extract(found);
+    PendingInput_.Remove(term.size());
+    if (term == "\n" && !line.empty() && line.back() == '\r')
+        line.pop_back();
+    return line;
+}
+
+void TIdTCPConnection::ReadExact(void* buffer, std::int64_t count) {
+    if (count <= 0)
+        return;
+    const auto n = static_cast<std::size_t>(count);
+    while (PendingInput_.Size() < n) {
+        ReceiveChunk(true, kDefaultTimeout, true);
+        CheckPeerClosed(true, true);
+    }
+    std::memcpy(buffer, PendingInput_.Data(), n);
+    PendingInput_.Remove(n);
+}
+
+std::string TIdTCPConnection::ReadString(std::int64_t count) {
+    std::string bytes(static_cast<std::size_t>(std::max<std::int64_t>(count, 0)), '\0');
+    ReadExact(bytes.data(), count);
+    return bytes;
+}
+
+void TIdTCPConnection::ReadIntoStream(TStream& stream, std::int64_t count, bool untilClose,
+                                      std::int64_t maxBytes) {
+    if (count == -1 && !untilClose) {
+        unsigned char raw[4];
+        ReadExact(raw, 4);
+        count = (std::int64_t{raw[0]} << 24) | (raw[1] << 16) | (raw[2] << 8) | raw[3];
+    }
+    const auto overLimit = [maxBytes](std::int64_t total) {
+        return maxBytes >= 0 && total > maxBytes;
+    };
+    if (!untilClose && overLimit(count))
+        throw EIdReadLimitExceeded("Request body too large.");
+    if (count >= 0) {
+        // Sizing the target once up front spares it regrowing piece by piece.
+        if (auto* memory = dynamic_cast<TMemoryStream*>(&stream))
+            memory->Data().reserve(static_cast<std::size_t>(
+                stream.Position() + std::min<std::int64_t>(count, IdLimits::kMaxRequestBodySize)));
+    }
+    std::int64_t remaining = untilClose ? std::numeric_limits<std::int64_t>::max() : count;
+    std::int64_t stored = 0;
+    const auto store = [&](const char* bytes, std::int64_t n) {
+        if (overLimit(stored + n))
+            throw EIdReadLimitExceeded("Request body too large.");
+        stream.WriteBuffer(bytes, n);
+        stored += n;
+        remaining -= n;
+    };
+    try {
+        const std::int64_t first =
+            std::min<std::int64_t>(static_cast<std::int64_t>(PendingInput_.Size()), remaining);
+        if (first > 0) {
+            store(PendingInput_.Data(), first);
+            PendingInput_.Remove(static_cast<std::size_t>(first));
+        }
+        const std::int64_t piece = std::min<std::int64_t>(remaining, std::max(RecvBufferSize, 1));
+        std::string buffer;
+        while (remaining > 0 && IsConnected()) {
+            const std::int64_t n = std::min(remaining, piece);
+            buffer.resize(static_cast<std::size_t>(n));
+            try {
+                ReadExact(buffer.data(), n);
+            } catch (const EIdConnClosedGracefully&) {
+                if (!untilClose)
+                    throw;
+                const std::string rest(PendingInput_.View());
+                PendingInput_.Clear();
+                store(rest.data(), static_cast<std::int64_t>(rest.size()));
+                break;
+            }
+            store(buffer.data(), n);
+        }
+    } catch (...) {
+        if (auto* memory = dynamic_cast<TMemoryStream*>(&stream))
+            memory->Data().resize(static_cast<std::size_t>(stream.Position()));
+        throw;
+    }
+    if (auto* memory = dynamic_cast<TMemoryStream*>(&stream))
+        memory->Data().resize(static_cast<std::size_t>(stream.Position()));
+}
+
+void TIdTCPConnection::ReadHeaderBlock(TIdStrings& target, const std::string& delimiter,
+                                       bool dotRule, int maxLines, std::int64_t maxBytes) {
+    int lines = 0;
+    std::int64_t bytes = 0;
+    for (;;) {
+        std::string line = ReadLine();
+        if (line == delimiter)
+            return;
+        bytes += static_cast<std::int64_t>(line.size()) + 2;
+        if ((maxLines >= 0 && ++lines > maxLines) || (maxBytes >= 0 && bytes > maxBytes))
+            throw EIdReadLimitExceeded("Request header too large.");
+        if (dotRule && line.size() >= 2 && line[0] == '.' && line[1] == '.')
+            line.erase(0, 1);
+        target.Add(std::move(line));
+    }
+}
+
+void TIdTCPConnection::ReadHeaderBlock(TStream& target, const std::string& delimiter,
+                                       bool dotRule) {
+    for (;;) {
+        std::string line = ReadLine();
+        if (line == delimiter)
+            return;
+        if (dotRule && line.size() >= 2 && line[0] == '.' && line[1] == '.')
+            line.erase(0, 1);
+        line.append("\r\n");
+        target.WriteString(line);
+    }
+}
+
+void TIdTCPConnection::SendRaw(const char* bytes, std::int64_t count) {
+    std::int64_t sent = 0;
+    while (sent < count) {
+        if (!IOHandler_)
+            throw EIdNotConnected();
+        int code = 0;
+        const std::int64_t n = IOHandler_->Send(bytes + sent, count - sent, code);
+        if (n < 0) {
+            if (code == kWsaEshutdown || code == kWsaEconnaborted || code == kWsaEconnreset)
+                DropSocket();
+            throw EIdSocketError(code);
+        }
+        PeerClosed_ = n == 0;
+        CheckPeerClosed(true, false);
+        sent += n;
+    }
+}
+
+void TIdTCPConnection::SendBytes(const void* bytes, std::int64_t count, bool sendNow) {
+    if (count <= 0)
+        return;
+    CheckPeerClosed(true, true);
+    if (!IsConnected())
+        throw EIdNotConnected();
+    const auto* data = static_cast<const char*>(bytes);
+    if (BatchDepth_ > 0 && !sendNow) {
+        Batch_.append(data, static_cast<std::size_t>(count));
+        if (BatchThreshold_ > 0 && static_cast<std::int64_t>(Batch_.size()) >= BatchThreshold_) {
+            const std::string front = Batch_.substr(0, static_cast<std::size_t>(BatchThreshold_));
+            Batch_.erase(0, static_cast<std::size_t>(BatchThreshold_));
+            SendRaw(front.data(), static_cast<std::int64_t>(front.size()));
+        }
+        return;
+    }
+    SendRaw(data, count);
+}
+
+void TIdTCPConnection::SendText(const std::string& text) {
+    SendBytes(text.data(), static_cast<std::int64_t>(text.size()));
+}
+
+void TIdTCPConnection::SendLine(const std::string& text) {
+    SendText(text + "\r\n");
+}
+
+void TIdTCPConnection::SendStream(TStream& stream, bool wholeStream, std::int64_t size,
+                                  bool withCount) {
+    if (wholeStream)
+        stream.SetPosition(0);
+    std::int64_t position = stream.Position();
+    const std::int64_t end = size != 0 ? position + size : stream.Size();
+    if (withCount) {
+        const auto count = static_cast<std::uint32_t>(end - position);
+        const unsigned char raw[4] = {
+            static_cast<unsigned char>(count >> 24), static_cast<unsigned char>(count >> 16),
+            static_cast<unsigned char>(count >> 8), static_cast<unsigned char>(count)};
+        SendBytes(raw, 4);
+    }
+    if (auto* memory = dynamic_cast<TMemoryStream*>(&stream)) {
+        // Bytes already in memory go out in place, in large pieces, with no copy.
+        const std::string& data = memory->Data();
+        const std::int64_t available =
+            std::max<std::int64_t>(0, std::min<std::int64_t>(end, data.size()) - position);
+        const std::int64_t piece = BatchDepth_ > 0 ? SendBufferSize : IdLimits::kDirectSendPiece;
+        for (std::int64_t done = 0; done < available;) {
+            const std::int64_t n = std::min(piece, available - done);
+            SendBytes(data.data() + position + done, n);
+            done += n;
+            stream.SetPosition(position + done);
+        }
+        if (position + available < end)
+            throw EIdNoDataToRead();
+        return;
+    }
+    std::string scratch(static_cast<std::size_t>(std::max(SendBufferSize, 1)), '\0');
+    while (position < end) {
+        const std::int64_t want =
+            std::min<std::int64_t>(end - position, static_cast<std::int64_t>(scratch.size()));
+        const std::int64_t n = stream.Read(scratch.data(), want);
+        if (n <= 0)
+            throw EIdNoDataToRead();
+        SendBytes(scratch.data(), n);
+        position += n;
+    }
+}
+
+void TIdTCPConnection::BeginWriteBatch(std::int64_t threshold) {
+    if (BatchDepth_++ == 0) {
+        Batch_.clear();
+        BatchThreshold_ = threshold;
+    }
+}
+
+void TIdTCPConnection::EndWriteBatch() {
+    if (BatchDepth_ == 0 || --BatchDepth_ > 0)
+        return;
+    std::string bytes;
+    bytes.swap(Batch_);
+    if (!bytes.empty())
+        SendBytes(bytes.data(), static_cast<std::int64_t>(bytes.size()), true);
+}
+
+void TIdTCPConnection::CancelWriteBatch() {
+    if (BatchDepth_ > 0 && --BatchDepth_ == 0)
+        Batch_.clear();
+}
+
+void TIdTCPConnection::DropSocket() {
+    if (!IOHandler_)
+        return;
+    PeerClosed_ = true;
+    IOHandler_->Close();
+}
+
+void TIdTCPConnection::Hangup() {
+    DropSocket();
+    {
+        std::lock_guard guard(IOHandlerLock_);
+        if (OwnsIOHandler_) {
+            delete IOHandler_;
+            IOHandler_ = nullptr;
+            OwnsIOHandler_ = false;
+        }
+    }
+    if (OnDisconnected)
+        OnDisconnected(*this);
+}
+
+void TIdTCPConnection::Interrupt() {
+    std::lock_guard guard(IOHandlerLock_);
+    if (IOHandler_)
+        IOHandler_->Interrupt();
+}

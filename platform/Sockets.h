@@ -1,0 +1,97 @@
+// IPv4 stream sockets for the HTTP server, in the shape of the Windows Sockets calls the server
+// was written against.
+//
+// Every call that fails returns kSocketError (or kInvalidSocket) and leaves the Winsock code of
+// the failure (EADDRINUSE -> 10048, ECONNRESET -> 10054, ...) for SocketLastError() on the calling
+// thread. SocketErrorText() gives the fixed text of a code. Sending never raises SIGPIPE.
+//
+// TSystemSocket owns one descriptor and is the only safe way to let another thread wake a call
+// blocked on it: Interrupt() shuts the socket down (both directions) without closing it, so the
+// descriptor number cannot be reused while the owner may still be inside a call on it. Only the
+// owner closes it, with Close() or its destructor.
+#pragma once
+
+#include <cstdint>
+#include <mutex>
+#include <string>
+
+using TSocket = int;
+constexpr TSocket kInvalidSocket = -1;
+constexpr int kSocketError = -1;
+
+// The Winsock codes the server names in its own logic.
+constexpr int kWsaEintr = 10004;
+constexpr int kWsaEinval = 10022;
+constexpr int kWsaEnotsock = 10038;
+constexpr int kWsaEaddrinuse = 10048;
+constexpr int kWsaEconnaborted = 10053;
+constexpr int kWsaEconnreset = 10054;
+constexpr int kWsaEshutdown = 10058;
+
+// Directions for SocketShutdown, with the Winsock values.
+constexpr int kSdReceive = 0;
+constexpr int kSdSend = 1;
+constexpr int kSdBoth = 2;
+
+// The Winsock code of the last failed socket call on this thread.
+int SocketLastError();
+// The Winsock code for an errno value; an errno without a Winsock counterpart is returned as is.
+int WinsockCodeFromErrno(int err);
+// The fixed text of a Winsock code ("Connection reset by peer." for 10054); empty when the code
+// has none.
+const char* SocketErrorText(int code);
+
+struct TSocketAddress {
+    std::string IP;
+    int Port = 0;
+};
+
+// Thin calls on a descriptor. Each returns kSocketError on failure (see SocketLastError).
+TSocket SocketAllocate(); // AF_INET, SOCK_STREAM, protocol 0, close-on-exec
+int SocketSetReuseAddress(TSocket socket, bool on);
+int SocketSetNoDelay(TSocket socket, bool on);
+// Binds to ip (any local address when empty) and port.
+int SocketBind(TSocket socket, const std::string& ip, int port);
+int SocketListen(TSocket socket, int backlog);
+int SocketLocalAddress(TSocket socket, TSocketAddress& address);
+int SocketPeerAddress(TSocket socket, TSocketAddress& address);
+// Accepts one connection (close-on-exec); a call interrupted by a signal is retried.
+TSocket SocketAccept(TSocket socket, TSocketAddress* peer);
+// Waits until the socket is readable (or has hung up): 1 readable, 0 time-out, kSocketError on
+// failure. timeoutMs < 0 waits without limit. Uses poll, so any descriptor number works.
+int SocketWaitReadable(TSocket socket, int timeoutMs);
+// Receives up to count bytes: the count (0 when the peer has closed) or kSocketError.
+std::int64_t SocketReceive(TSocket socket, void* buffer, std::int64_t count);
+// Sends up to count bytes without raising SIGPIPE: the count sent or kSocketError.
+std::int64_t SocketSend(TSocket socket, const void* buffer, std::int64_t count);
+int SocketShutdown(TSocket socket, int how);
+int SocketClose(TSocket socket);
+// Connects to ip:port (used by tests and tools acting as clients).
+int SocketConnect(TSocket socket, const std::string& ip, int port);
+
+// One owned descriptor that other threads may interrupt safely.
+class TSystemSocket {
+public:
+    TSystemSocket() = default;
+    ~TSystemSocket() { Close(); }
+    TSystemSocket(const TSystemSocket&) = delete;
+    TSystemSocket& operator=(const TSystemSocket&) = delete;
+
+    // Takes ownership of a descriptor (closing any held before).
+    void Attach(TSocket socket);
+    // The descriptor while open, kInvalidSocket after Close.
+    TSocket Handle() const;
+    bool Allocated() const { return Handle() != kInvalidSocket; }
+    // True once Interrupt has run on the current descriptor.
+    bool Interrupted() const;
+    // Any thread: shuts both directions down, which wakes a thread blocked in poll, accept,
+    // recv or send on it. The descriptor stays open and owned.
+    void Interrupt();
+    // Owner only: shuts the sending direction down and closes the descriptor.
+    void Close();
+
+private:
+    mutable std::mutex Lock_;
+    TSocket Handle_ = kInvalidSocket;
+    bool Interrupted_ = false;
+};

@@ -1,0 +1,203 @@
+// BSD sockets behind the Winsock-shaped calls of Sockets.h.
+#include "Sockets.h"
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+thread_local int tLastError = 0;
+
+int Fail() {
+    tLastError = WinsockCodeFromErrno(errno);
+    return kSocketError;
+}
+
+bool MakeAddress(const std::string& ip, int port, sockaddr_in& address) {
+    address = {};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<std::uint16_t>(port));
+    if (ip.empty()) {
+        address.sin_addr.s_addr = htonl(INADDR_ANY);
+        return true;
+    }
+    return inet_pton(AF_INET, ip.c_str(), &address.sin_addr) == 1;
+}
+
+void ReadAddress(const sockaddr_in& address, TSocketAddress& out) {
+    char text[INET_ADDRSTRLEN] = {};
+    inet_ntop(AF_INET, &address.sin_addr, text, sizeof text);
+    out.IP = text;
+    out.Port = ntohs(address.sin_port);
+}
+
+} // namespace
+
+int SocketLastError() {
+    return tLastError;
+}
+
+TSocket SocketAllocate() {
+    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    return fd < 0 ? Fail() : fd;
+}
+
+int SocketSetReuseAddress(TSocket socket, bool on) {
+    const int value = on ? 1 : 0;
+    return setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &value, sizeof value) < 0 ? Fail() : 0;
+}
+
+int SocketSetNoDelay(TSocket socket, bool on) {
+    const int value = on ? 1 : 0;
+    return setsockopt(socket, IPPROTO_TCP, TCP_NODELAY, &value, sizeof value) < 0 ? Fail() : 0;
+}
+
+int SocketBind(TSocket socket, const std::string& ip, int port) {
+    sockaddr_in address;
+    if (port < 0 || port > 65535 || !MakeAddress(ip, port, address)) {
+        tLastError = WinsockCodeFromErrno(EADDRNOTAVAIL);
+        return kSocketError;
+    }
+    return bind(socket, reinterpret_cast<sockaddr*>(&address), sizeof address) < 0 ? Fail() : 0;
+}
+
+int SocketListen(TSocket socket, int backlog) {
+    return listen(socket, backlog) < 0 ? Fail() : 0;
+}
+
+int SocketLocalAddress(TSocket socket, TSocketAddress& address) {
+    sockaddr_in raw{};
+    socklen_t length = sizeof raw;
+    if (getsockname(socket, reinterpret_cast<sockaddr*>(&raw), &length) < 0)
+        return Fail();
+    ReadAddress(raw, address);
+    return 0;
+}
+
+int SocketPeerAddress(TSocket socket, TSocketAddress& address) {
+    sockaddr_in raw{};
+    socklen_t length = sizeof raw;
+    if (getpeername(socket, reinterpret_cast<sockaddr*>(&raw), &length) < 0)
+        return Fail();
+    ReadAddress(raw, address);
+    return 0;
+}
+
+TSocket SocketAccept(TSocket socket, TSocketAddress* peer) {
+    sockaddr_in raw{};
+    for (;;) {
+        socklen_t length = sizeof raw;
+        const int fd = accept4(socket, reinterpret_cast<sockaddr*>(&raw), &length, SOCK_CLOEXEC);
+        if (fd >= 0) {
+            if (peer)
+                ReadAddress(raw, *peer);
+            return fd;
+        }
+        if (errno != EINTR)
+            return Fail();
+    }
+}
+
+int SocketWaitReadable(TSocket socket, int timeoutMs) {
+    pollfd entry{socket, POLLIN, 0};
+    for (;;) {
+        const int n = poll(&entry, 1, timeoutMs < 0 ? -1 : timeoutMs);
+        if (n >= 0) {
+            if (n > 0 && (entry.revents & POLLNVAL)) {
+                errno = EBADF;
+                return Fail();
+            }
+            return n > 0 ? 1 : 0;
+        }
+        if (errno != EINTR)
+            return Fail();
+    }
+}
+
+std::int64_t SocketReceive(TSocket socket, void* buffer, std::int64_t count) {
+    for (;;) {
+        const ssize_t n = recv(socket, buffer, static_cast<std::size_t>(count), 0);
+        if (n >= 0)
+            return n;
+        if (errno != EINTR)
+            return Fail();
+    }
+}
+
+std::int64_t SocketSend(TSocket socket, const void* buffer, std::int64_t count) {
+    for (;;) {
+        const ssize_t n = send(socket, buffer, static_cast<std::size_t>(count), MSG_NOSIGNAL);
+        if (n >= 0)
+            return n;
+        if (errno != EINTR)
+            return Fail();
+    }
+}
+
+int SocketShutdown(TSocket socket, int how) {
+    const int mode = how == kSdReceive ? SHUT_RD : how == kSdSend ? SHUT_WR : SHUT_RDWR;
+    return shutdown(socket, mode) < 0 ? Fail() : 0;
+}
+
+int SocketClose(TSocket socket) {
+    return close(socket) < 0 ? Fail() : 0;
+}
+
+int SocketConnect(TSocket socket, const std::string& ip, int port) {
+    sockaddr_in address;
+    if (!MakeAddress(ip, port, address)) {
+        tLastError = WinsockCodeFromErrno(EADDRNOTAVAIL);
+        return kSocketError;
+    }
+    for (;;) {
+        if (connect(socket, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0)
+            return 0;
+        if (errno != EINTR)
+            return Fail();
+    }
+}
+
+void TSystemSocket::Attach(TSocket socket) {
+    Close();
+    std::lock_guard guard(Lock_);
+    Handle_ = socket;
+    Interrupted_ = false;
+}
+
+TSocket TSystemSocket::Handle() const {
+    std::lock_guard guard(Lock_);
+    return Handle_;
+}
+
+bool TSystemSocket::Interrupted() const {
+    std::lock_guard guard(Lock_);
+    return Interrupted_;
+}
+
+void TSystemSocket::Interrupt() {
+    std::lock_guard guard(Lock_);
+    if (Handle_ != kInvalidSocket && !Interrupted_) {
+        shutdown(Handle_, SHUT_RDWR);
+        Interrupted_ = true;
+    }
+}
+
+void TSystemSocket::Close() {
+    TSocket handle;
+    {
+        std::lock_guard guard(Lock_);
+        handle = Handle_;
+        Handle_ = kInvalidSocket;
+        Interrupted_ = false;
+    }
+    // Nobody can interrupt the number any more, so closing it outside the lock is safe.
+    if (handle != kInvalidSocket) {
+        shutdown(handle, SHUT_WR);
+        close(handle);
+    }
+}
