@@ -21,4 +21,6 @@ struct TFormServices {
     std::function<void(const std::string& address, const std::string& folder)> OpenBrowser;
     // Asks the application to end its event loop.
     std::function<void()> Terminate;
+    // Shows a message box with an error icon and an OK button.
+    std::function<void(const std::string& text, const std::string& caption)> ShowErrorBox;
 };

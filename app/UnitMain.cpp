@@ -1,7 +1,105 @@
 #include "UnitMain.h"
 
+#include "KorUtils.h"
+
 #include <filesystem>
 #include <utility>
+
+TForm1::TForm1(TFormServices services, std::string exeFolder, std::vector<std::string> args)
+    : Services_(std::move(services)), ExeFolder_(std::move(exeFolder)), Args_(std::move(args)) {
+    TIdSocketHandle& binding = IdHTTPServer1.Bindings.Add();
+    binding.IP = "127.0.0.1";
+    binding.Port = 0;
+    IdHTTPServer1.DefaultPort = 0;
+    IdHTTPServer1.TerminateWaitTime = 50000;
+    IdHTTPServer1.ServerSoftware = "Zuvrana Browser";
+    IdHTTPServer1.OnCommandGet = [this](TIdPeerThread* thread, TIdHTTPRequestInfo& request,
+                                        TIdHTTPResponseInfo& response) {
+        IdHTTPServer1CommandGet(thread, request, response);
+    };
+    VKorAppInfo1.AppName = "Zuvraview";
+    VKorAppInfo1.SetRegistryPath("Software/KOR s.r.o./");
+}
+
+// The server's threads call back into this window, so they are ended before it goes.
+TForm1::~TForm1() { IdHTTPServer1.SetActive(false); }
+
+void TForm1::FormCreate() {
+    WebFolder = ExeFolder_ + "web/";
+    LoadState = lsStartServer;
+    Services_.SetTimerEnabled(true);
+    RecordFileName = VKorAppInfo1.ReadSetting("Settings", "LastFile", "");
+    if (RecordFileName.empty())
+        RecordFileName = VKorAppInfo1.GetUserFolder(CSIDL_PERSONAL) + kDemoRecord;
+    if (Args_.size() != 1)
+        return;
+    if (Args_[0] == "CLOSE") {
+        LoadState = lsClosing;
+        Services_.Terminate();
+    }
+    std::error_code error;
+    if (std::filesystem::is_regular_file(Args_[0], error)) {
+        RecordFileName = Args_[0];
+        VKorAppInfo1.WriteSetting("Settings", "LastFile", Args_[0]);
+    }
+}
+
+void TForm1::Timer1Timer() {
+    const std::uint32_t now = Services_.TickCount();
+    switch (LoadState) {
+    case lsStartServer:
+        LoadState = lsRetryWait;
+        StartTick = now;
+        IdHTTPServer1.SetActive(true);
+        LoadState = lsLoadRecord;
+        break;
+    case lsRetryWait:
+        if (TicksElapsed(StartTick, kRetryInterval, now))
+            LoadState = lsStartServer;
+        break;
+    case lsLoadRecord:
+        LoadState = lsIdle; // any failure below ends here
+        if (LoadRecord())
+            LoadState = lsLoaded;
+        break;
+    case lsIdle:
+        SetRecord(nullptr);
+        Services_.SetTimerEnabled(false);
+        break;
+    case lsLoaded:
+        Services_.SetTimerEnabled(false);
+        BitBtn2Click();
+        break;
+    default:
+        break;
+    }
+}
+
+void TForm1::BitBtn1Click() {
+    std::string fileName;
+    if (!Services_.ExecuteOpenDialog(kOpenDialogTitle, kOpenDialogFilter, fileName))
+        return;
+    RecordFileName = fileName;
+    VKorAppInfo1.WriteSetting("Settings", "LastFile", fileName);
+    if (LoadState > lsLoadRecord)
+        LoadState = lsLoadRecord;
+    Services_.SetTimerEnabled(true);
+}
+
+std::string TForm1::ServerAddress() const {
+    const int port = IdHTTPServer1.Bindings.Count() > 0 ? IdHTTPServer1.Bindings[0].Port : 80;
+    return "http://localhost:" + std::to_string(port);
+}
+
+void TForm1::BitBtn2Click() { Services_.OpenBrowser(ServerAddress(), ExeFolder_); }
+
+void TForm1::FormClose() {
+    try {
+        IdHTTPServer1.SetActive(false);
+    } catch (const std::exception& e) {
+        Services_.ShowErrorBox(e.what(), "Chyba");
+    }
+}
 
 bool TForm1::AcceptObject(const TJsonWantsParseStack&) { return true; }
 

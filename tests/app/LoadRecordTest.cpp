@@ -46,7 +46,7 @@ TEST(RecordFilters, AcceptArrayTable) {
 
 TEST(LoadRecord, HistoryArraysStayUnindexed) {
     TempFolder folder;
-    TForm1 form;
+    TForm1 form({}, "", {});
     form.RecordFileName = folder.Write("a.korzuv", kRecord);
     ASSERT_TRUE(form.LoadRecord());
     auto record = form.CurrentRecord();
@@ -62,7 +62,7 @@ TEST(LoadRecord, HistoryArraysStayUnindexed) {
 
 TEST(LoadRecord, FailuresLeaveNoRecord) {
     TempFolder folder;
-    TForm1 form;
+    TForm1 form({}, "", {});
     const std::string good = folder.Write("good.korzuv", kRecord);
     const std::string tabbed = folder.Write("tab.korzuv", "{\"a\":\t1}");
 
@@ -97,7 +97,7 @@ TEST(LoadRecord, FailuresLeaveNoRecord) {
 
 TEST(LoadRecord, ARequestKeepsItsRecordAcrossAReload) {
     TempFolder folder;
-    TForm1 form;
+    TForm1 form({}, "", {});
     form.RecordFileName = folder.Write("one.korzuv", kRecord);
     ASSERT_TRUE(form.LoadRecord());
     auto inFlight = form.CurrentRecord();

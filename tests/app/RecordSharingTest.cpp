@@ -42,7 +42,7 @@ TEST(RecordSharing, AnswersStayWholeWhileTheRecordIsReplaced) {
             expected[f].push_back(ReadAll(*BuildHistory(*record, std::to_string(h))));
     }
 
-    TForm1 form;
+    TForm1 form({}, "", {});
     form.RecordFileName = files[0];
     ASSERT_TRUE(form.LoadRecord());
     std::atomic<bool> done{false};

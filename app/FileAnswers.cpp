@@ -1,0 +1,127 @@
+// File answers: a file of the web folder, and the start page with the device's name in it.
+#include "UnitMain.h"
+
+#include "KorUtils.h"
+
+#include <array>
+#include <filesystem>
+#include <string_view>
+
+namespace {
+
+struct TContentTypeRow {
+    std::string_view Extension;
+    std::string_view ContentType;
+};
+
+// Extensions with a content type of their own, compared exactly.
+constexpr std::array<TContentTypeRow, 6> kContentTypes{{
+    {".css", "text/css; charset=UTF-8"},
+    {".gif", "image/gif"},
+    {".htm", "text/html; charset=UTF-8"},
+    {".html", "text/html; charset=UTF-8"},
+    {".js", "text/javascript"},
+    {".png", "image/png"},
+}};
+
+constexpr std::string_view kOctetStream = "application/octet-stream";
+constexpr std::string_view kTitlePlaceholder = "{ZuvraviewTitle}";
+
+// The text from the last "." of fileName, unless a "\" or ":" follows that dot.
+std::string_view ExtensionOf(std::string_view fileName) {
+    const std::size_t dot = fileName.rfind('.');
+    if (dot == std::string_view::npos ||
+        fileName.find_first_of("\\:", dot) != std::string_view::npos)
+        return {};
+    return fileName.substr(dot);
+}
+
+std::string ReadWholeFile(const std::string& path) {
+    const auto file = TKorFileStream::OpenRead(path);
+    std::string bytes(static_cast<std::size_t>(file->Size()), '\0');
+    file->ReadBuffer(bytes.data(), static_cast<std::int64_t>(bytes.size()));
+    return bytes;
+}
+
+} // namespace
+
+std::string ContentTypeOf(const std::string& fileName) {
+    const std::string_view extension = ExtensionOf(fileName);
+    for (const TContentTypeRow& row : kContentTypes)
+        if (row.Extension == extension)
+            return std::string(row.ContentType);
+    if (extension == ".map") {
+        if (fileName == "bootstrap.css.map")
+            return "text/css";
+        DebugTrace("nezname .map fileext");
+    } else {
+        DebugTrace("nezname fileext");
+    }
+    return std::string(kOctetStream);
+}
+
+std::string HtmlEscape(const std::string& text) {
+    std::string out;
+    out.reserve(text.size());
+    for (const char c : text) {
+        switch (c) {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '"': out += "&quot;"; break;
+        case '\'': out += "&#39;"; break;
+        default: out += c;
+        }
+    }
+    return out;
+}
+
+void TForm1::SendFile(const std::string& contentType, const std::string& fileName,
+                      TIdHTTPResponseInfo& response) const {
+    response.ContentType = contentType.empty() ? ContentTypeOf(fileName) : contentType;
+    response.SetStatusCode(200);
+    response.StatusText = "OK";
+    response.SetBodyStream(TKorFileStream::OpenRead(WebFolder + fileName));
+}
+
+void TForm1::SendStartPage(TIdHTTPResponseInfo& response) const {
+    const std::string title = ReadRecordTitle(*RequireRecord());
+    std::string page = ReadWholeFile(WebFolder + "index.htm");
+    // The name comes from the record file: it is put in as text, never as markup.
+    page = ReplaceAll(page, {std::string(kTitlePlaceholder)}, {HtmlEscape(title)});
+    response.ContentType = "text/html; charset=UTF-8";
+    response.SetStatusCode(200);
+    response.StatusText = "OK";
+    response.SetBodyStream(std::make_unique<TStringStream>(std::move(page)));
+}
+
+// Whether relativePath (the request path without its first "/") names a regular file inside the
+// web folder. Paths with a ".." segment (with "/" or "\" as separator) or a zero byte are
+// refused before the disk is touched; a symbolic link may not lead out of the folder.
+bool TForm1::IsServableFile(const std::string& relativePath) const {
+    if (relativePath.find('\0') != std::string::npos)
+        return false;
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t end = relativePath.find_first_of("/\\", start);
+        if (relativePath.compare(start, end == std::string::npos ? std::string::npos : end - start,
+                                 "..") == 0)
+            return false;
+        if (end == std::string::npos)
+            break;
+        start = end + 1;
+    }
+    namespace fs = std::filesystem;
+    std::error_code error;
+    const fs::path file = fs::path(WebFolder + relativePath);
+    if (!fs::is_regular_file(file, error))
+        return false;
+    const fs::path root = fs::canonical(WebFolder, error);
+    if (error)
+        return false;
+    const fs::path real = fs::canonical(file, error);
+    if (error)
+        return false;
+    const auto [rootEnd, realAt] = std::mismatch(root.begin(), root.end(), real.begin(), real.end());
+    return rootEnd == root.end();
+}

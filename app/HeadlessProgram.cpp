@@ -1,0 +1,71 @@
+#include "HeadlessProgram.h"
+
+#include "Shell.h"
+#include "Ticks.h"
+#include "UnitMain.h"
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <thread>
+
+namespace {
+
+volatile std::sig_atomic_t StopRequested = 0;
+
+extern "C" void RequestStop(int) { StopRequested = 1; }
+
+void Report(const char* format, const std::string& text) {
+    std::fprintf(stderr, format, text.c_str());
+    std::fflush(stderr);
+}
+
+} // namespace
+
+int RunHeadless(const std::vector<std::string>& args) {
+    bool timerEnabled = false;
+    bool terminated = false;
+    TFormServices services;
+    services.TickCount = GetTickCount;
+    services.SetTimerEnabled = [&](bool enabled) { timerEnabled = enabled; };
+    services.ExecuteOpenDialog = [](const std::string&, const std::string&, std::string&) {
+        return false; // no dialog without a display
+    };
+    services.OpenBrowser = ShellOpen;
+    services.Terminate = [&] { terminated = true; };
+    services.ShowErrorBox = [](const std::string& text, const std::string& caption) {
+        std::fprintf(stderr, "Zuvraview: %s: %s\n", caption.c_str(), text.c_str());
+    };
+
+    std::signal(SIGINT, RequestStop);
+    std::signal(SIGTERM, RequestStop);
+
+    TForm1 form(services, ExecutableFolder(), args);
+    form.FormCreate();
+    bool addressShown = false;
+    std::int32_t reportedState = form.LoadState;
+    while (!terminated && !StopRequested) {
+        if (timerEnabled) {
+            try {
+                form.Timer1Timer();
+            } catch (const std::exception& e) {
+                Report("Zuvraview: %s\n", e.what());
+            }
+        }
+        if (!addressShown && form.IdHTTPServer1.Active()) {
+            std::printf("%s\n", form.ServerAddress().c_str());
+            std::fflush(stdout);
+            addressShown = true;
+        }
+        if (form.LoadState != reportedState) {
+            reportedState = form.LoadState;
+            if (reportedState == lsLoaded)
+                Report("Zuvraview: showing %s\n", form.RecordFileName);
+            else if (reportedState == lsIdle)
+                Report("Zuvraview: no record could be loaded from %s\n", form.RecordFileName);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(TForm1::kTimerInterval));
+    }
+    form.FormClose();
+    return 0;
+}

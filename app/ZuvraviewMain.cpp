@@ -1,0 +1,57 @@
+// zuvraview [--headless] [FILE | CLOSE]
+#include "HeadlessProgram.h"
+
+#ifdef ZUV_WITH_DESKTOP
+#include "DesktopMain.h"
+#endif
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+const char* const kHelp =
+    "usage: zuvraview [--headless] [FILE | CLOSE]\n"
+    "\n"
+    "Shows a beehive scale's record file (*.korzuv) in your browser. Zuvraview indexes the\n"
+    "record, serves it on http://localhost:PORT (127.0.0.1, a port the system chooses) and opens\n"
+    "the browser there.\n"
+    "\n"
+    "  FILE        show this record and remember it for the next start\n"
+    "  CLOSE       end at once (nothing is started)\n"
+    "  --headless  no window even when a display is available: print the address and run\n"
+    "              until Ctrl+C (this is also what happens without a display)\n"
+    "  --help      this text\n"
+    "\n"
+    "Without FILE the last record is shown, or else the demonstration record\n"
+    "<documents folder>/KOR/Zuvraview/Demo.korzuv.\n"
+    "\n"
+    "Settings: the last record is remembered in the file\n"
+    "$XDG_CONFIG_HOME/Software/KOR s.r.o./Zuvraview/Settings (XDG_CONFIG_HOME defaults to\n"
+    "~/.config). The documents folder is XDG_DOCUMENTS_DIR of ~/.config/user-dirs.dirs,\n"
+    "else ~/Documents.\n";
+
+} // namespace
+
+int main(int argc, char** argv) {
+    std::vector<std::string> args;
+    bool headless = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--help" || arg == "-h") {
+            std::fputs(kHelp, stdout);
+            return 0;
+        }
+        if (arg == "--headless")
+            headless = true;
+        else
+            args.push_back(arg);
+    }
+#ifdef ZUV_WITH_DESKTOP
+    if (!headless && (std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY")))
+        return RunDesktop(argc, argv);
+#endif
+    return RunHeadless(args);
+}

@@ -1,0 +1,13 @@
+// The desktop shell's services: the program's own folder and opening an address in the user's
+// browser.
+#pragma once
+
+#include <string>
+
+// The folder of the running program file, with a trailing "/".
+std::string ExecutableFolder();
+
+// Opens target with the desktop's default handler (xdg-open), detached: the call does not wait,
+// and the outcome is not examined. folder becomes the handler's working folder. Without a
+// display nothing is started (a terminal browser would take over the console).
+void ShellOpen(const std::string& target, const std::string& folder);

@@ -1,0 +1,223 @@
+// The start-up machine stepped tick by tick with a clock, a timer, a dialog and a browser that
+// the test controls, and settings in a temporary home.
+#include "UnitMain.h"
+
+#include "RecordTestFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <deque>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+namespace {
+
+const char* const kRecord = R"({"device":{"name":"Scale"},"hives":[{"id":1,"name":"A"}]})";
+
+class Startup : public ::testing::Test {
+protected:
+    Startup() {
+        setenv("XDG_CONFIG_HOME", Home.PathOf("config").c_str(), 1);
+        setenv("HOME", Home.PathOf("home").c_str(), 1);
+        Services.TickCount = [this] { return Now; };
+        Services.SetTimerEnabled = [this](bool enabled) { TimerEnabled = enabled; };
+        Services.ExecuteOpenDialog = [this](const std::string& title, const std::string& filter,
+                                            std::string& fileName) {
+            DialogTitle = title;
+            DialogFilter = filter;
+            if (Choices.empty())
+                return false;
+            fileName = Choices.front();
+            Choices.pop_front();
+            return !fileName.empty();
+        };
+        Services.OpenBrowser = [this](const std::string& address, const std::string&) {
+            Opened.push_back(address);
+        };
+        Services.Terminate = [this] { Terminated = true; };
+        Services.ShowErrorBox = [this](const std::string& text, const std::string& caption) {
+            Errors.push_back(caption + ": " + text);
+        };
+    }
+
+    std::unique_ptr<TForm1> Create(std::vector<std::string> args = {}) {
+        auto form = std::make_unique<TForm1>(Services, Home.PathOf("bin/"), std::move(args));
+        form->FormCreate();
+        return form;
+    }
+
+    // One timer tick, 20 ms after the last.
+    void Tick(TForm1& form) {
+        Now += TForm1::kTimerInterval;
+        form.Timer1Timer();
+    }
+
+    // Ticks until the timer stops (at most a given number of ticks).
+    void RunToIdle(TForm1& form, int maxTicks = 10) {
+        for (int i = 0; i < maxTicks && TimerEnabled; ++i)
+            Tick(form);
+    }
+
+    std::string LastFile() {
+        TSettingsStore store;
+        store.AppName = "Zuvraview";
+        store.SetRegistryPath("Software/KOR s.r.o./");
+        return store.ReadSetting("Settings", "LastFile", "");
+    }
+
+    TempFolder Home;
+    TFormServices Services;
+    std::uint32_t Now = 0xFFFFFFFFu - 1000; // the tick counter wraps during the tests
+    bool TimerEnabled = false;
+    bool Terminated = false;
+    std::deque<std::string> Choices; // answers of the open dialog; "" = cancel
+    std::string DialogTitle, DialogFilter;
+    std::vector<std::string> Opened, Errors;
+};
+
+TEST_F(Startup, GoodRecordGivenOnTheCommandLine) {
+    const std::string file = Home.Write("hives.korzuv", kRecord);
+    auto form = Create({file});
+    EXPECT_EQ(form->WebFolder, Home.PathOf("bin/") + "web/");
+    EXPECT_EQ(form->RecordFileName, file);
+    EXPECT_EQ(LastFile(), file) << "stored at once";
+    EXPECT_TRUE(TimerEnabled);
+
+    Tick(*form);
+    EXPECT_EQ(form->LoadState, lsLoadRecord);
+    EXPECT_TRUE(form->IdHTTPServer1.Active());
+    const int port = form->IdHTTPServer1.Bindings[0].Port;
+    EXPECT_GT(port, 0);
+    Tick(*form);
+    EXPECT_EQ(form->LoadState, lsLoaded);
+    EXPECT_NE(form->CurrentRecord(), nullptr);
+    EXPECT_TRUE(Opened.empty());
+    Tick(*form);
+    EXPECT_FALSE(TimerEnabled);
+    EXPECT_EQ(Opened, std::vector<std::string>{"http://localhost:" + std::to_string(port)});
+}
+
+TEST_F(Startup, CloseEndsAtOnce) {
+    auto form = Create({"CLOSE"});
+    EXPECT_EQ(form->LoadState, lsClosing);
+    EXPECT_TRUE(Terminated);
+    Tick(*form);
+    EXPECT_FALSE(form->IdHTTPServer1.Active());
+    EXPECT_EQ(form->CurrentRecord(), nullptr);
+
+    Terminated = false;
+    auto other = Create({"close"});
+    EXPECT_EQ(other->LoadState, lsStartServer) << "only the exact word ends the program";
+    EXPECT_FALSE(Terminated);
+}
+
+TEST_F(Startup, ArgumentsAndLastFile) {
+    const std::string remembered = Home.Write("remembered.korzuv", kRecord);
+    // No LastFile: the demonstration record in the documents folder, not stored.
+    EXPECT_EQ(Create()->RecordFileName, Home.PathOf("home/Documents/") + "KOR/Zuvraview/Demo.korzuv");
+    EXPECT_EQ(LastFile(), "");
+
+    // An argument naming no file is ignored; so are two arguments.
+    auto first = Create({remembered});
+    EXPECT_EQ(Create({Home.PathOf("nothing.korzuv")})->RecordFileName, remembered);
+    EXPECT_EQ(Create({remembered, remembered})->RecordFileName, remembered);
+    EXPECT_EQ(LastFile(), remembered);
+
+    // LastFile names a deleted file: nothing loads, the timer stops, no browser.
+    std::filesystem::remove(remembered);
+    auto form = Create();
+    EXPECT_EQ(form->RecordFileName, remembered);
+    RunToIdle(*form);
+    EXPECT_EQ(form->LoadState, lsIdle);
+    EXPECT_FALSE(TimerEnabled);
+    EXPECT_TRUE(Opened.empty());
+    EXPECT_TRUE(form->IdHTTPServer1.Active()) << "the server keeps running";
+}
+
+TEST_F(Startup, ServerStartFailingThenSucceeding) {
+    // Hold a port so that the first start attempts fail to bind.
+    const int blocker = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(blocker, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(blocker, 1), 0);
+    socklen_t length = sizeof address;
+    ::getsockname(blocker, reinterpret_cast<sockaddr*>(&address), &length);
+    const int busyPort = ntohs(address.sin_port);
+
+    auto form = Create({Home.Write("a.korzuv", kRecord)});
+    form->IdHTTPServer1.Bindings[0].Port = busyPort;
+    try {
+        Tick(*form);
+        FAIL() << "the start did not fail";
+    } catch (const std::exception& e) {
+        EXPECT_STREQ(e.what(), "Could not bind socket. Address and port are already in use.");
+    }
+    EXPECT_EQ(form->LoadState, lsRetryWait);
+    const std::uint32_t failedAt = Now;
+
+    // A record chosen while the start is retried waits for the server.
+    Choices.push_back(Home.Write("chosen.korzuv", kRecord));
+    form->BitBtn1Click();
+    EXPECT_EQ(form->LoadState, lsRetryWait);
+    EXPECT_EQ(LastFile(), Home.PathOf("chosen.korzuv"));
+
+    // No new attempt until more than 3000 ms have passed (across the counter's wrap).
+    while (Now - failedAt < TForm1::kRetryInterval) {
+        Tick(*form);
+        ASSERT_EQ(form->LoadState, lsRetryWait) << Now - failedAt << " ms after";
+    }
+    ::close(blocker);
+    form->IdHTTPServer1.Bindings[0].Port = 0;
+    Tick(*form);
+    EXPECT_EQ(form->LoadState, lsStartServer);
+    RunToIdle(*form);
+    EXPECT_EQ(form->LoadState, lsLoaded);
+    EXPECT_EQ(form->RecordFileName, Home.PathOf("chosen.korzuv"));
+    EXPECT_EQ(Opened.size(), 1u);
+}
+
+TEST_F(Startup, ChoosingAnotherRecord) {
+    auto form = Create({Home.Write("one.korzuv", kRecord)});
+    RunToIdle(*form);
+    ASSERT_EQ(form->LoadState, lsLoaded);
+    auto first = form->CurrentRecord();
+
+    // A cancelled choice changes nothing.
+    Choices.push_back("");
+    form->BitBtn1Click();
+    EXPECT_EQ(DialogTitle, "Vyberte záznam");
+    EXPECT_EQ(DialogFilter, "Záznamy ZUVRANY (*.korzuv)|*.korzuv");
+    EXPECT_FALSE(TimerEnabled);
+    EXPECT_EQ(form->LoadState, lsLoaded);
+    EXPECT_EQ(form->CurrentRecord(), first);
+
+    // A record chosen while another is loaded: reloaded, and the browser opens again.
+    Choices.push_back(Home.Write("two.korzuv", kRecord));
+    form->MenuItemTrayOpenClick();
+    EXPECT_TRUE(TimerEnabled);
+    EXPECT_EQ(form->LoadState, lsLoadRecord);
+    RunToIdle(*form);
+    EXPECT_EQ(form->LoadState, lsLoaded);
+    EXPECT_NE(form->CurrentRecord(), first);
+    EXPECT_EQ(Opened.size(), 2u);
+
+    // A malformed record: nothing loaded, no browser, no message.
+    Choices.push_back(Home.Write("bad.korzuv", "{\t}"));
+    form->BitBtn1Click();
+    RunToIdle(*form);
+    EXPECT_EQ(form->LoadState, lsIdle);
+    EXPECT_EQ(form->CurrentRecord(), nullptr);
+    EXPECT_EQ(Opened.size(), 2u);
+    EXPECT_TRUE(Errors.empty());
+}
+
+TEST_F(Startup, BrowserBeforeTheServerRunsUsesPortZero) {
+    auto form = Create();
+    form->BitBtn2Click();
+    EXPECT_EQ(Opened, std::vector<std::string>{"http://localhost:0"});
+}
+
+} // namespace
