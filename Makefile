@@ -38,7 +38,8 @@ fuzz: deps
 	tests/run-fuzzers.sh $(FUZZ_SECONDS)
 
 run: build
-	@echo "Zuvraview itself is not built yet; see README.md for the korzuv tool."
+	tools/place-demo-record.sh $(BUILD)/tools/korzuv-gen
+	$(BUILD)/zuvraview
 
 clean:
 	rm -rf $(BUILD) build-asan build-tsan build-fuzz

@@ -1,0 +1,213 @@
+"""The route table of the real program, over HTTP.
+
+Usage: routes_test.py ZUVRAVIEW KORZUV
+
+Two copies of the program run headless from temporary folders, each with a web folder of its
+own: one with a record loaded, one without a record (and with the files whose presence changes
+the routes: favicon.ico and index.php). Every case is one row of a table.
+"""
+import http.client
+import os
+import shutil
+import socket
+import subprocess
+import sys
+import tempfile
+import unittest
+
+ZUVRAVIEW, KORZUV = sys.argv[1], sys.argv[2]
+
+RECORD = (
+    '{"device":{"name":"Včelín <b>&\\"U lesa\\"</b>","sn":"SN1"},'
+    '"hives":[{"id":1,"name":"Alfa"},{"id":3,"name":"Gama"}],'
+    '"history":[{"hive":1,"d":[1700000000,30000,1150,600],"c":["1700000000|inspection|ok"]},'
+    '{"hive":"3","d":[],"c":[]}]}'
+)
+PAGE = b"<title>{ZuvraviewTitle}</title><h1>{ZuvraviewTitle}</h1>"
+
+
+class Program:
+    """A copy of the program in its own folder, started headless on a record."""
+
+    def __init__(self, root, files, record_arg):
+        self.folder = os.path.join(root, "bin")
+        os.makedirs(os.path.join(self.folder, "web"))
+        shutil.copy(ZUVRAVIEW, self.folder)
+        for name, content in files.items():
+            path = os.path.join(self.folder, "web", name)
+            os.makedirs(os.path.dirname(path), exist_ok=True)
+            with open(path, "wb") as f:
+                f.write(content)
+        env = dict(os.environ, HOME=root, XDG_CONFIG_HOME=os.path.join(root, "config"))
+        env.pop("DISPLAY", None)
+        env.pop("WAYLAND_DISPLAY", None)
+        self.process = subprocess.Popen(
+            [os.path.join(self.folder, "zuvraview"), "--headless", record_arg],
+            stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=env, text=True)
+        address = self.process.stdout.readline().strip()
+        assert address.startswith("http://localhost:"), address
+        self.port = int(address.rsplit(":", 1)[1])
+        # The record is loaded right after the server starts; wait for the report of it.
+        loaded = self.process.stderr.readline()
+        assert "showing" in loaded or "no record" in loaded, loaded
+
+    def request(self, method, target, body=None):
+        connection = http.client.HTTPConnection("127.0.0.1", self.port, timeout=10)
+        connection.request(method, target, body=body)
+        response = connection.getresponse()
+        # The status text is UTF-8 on the wire; the client reads it as Latin-1.
+        reason = response.reason.encode("latin-1").decode("utf-8")
+        result = (response.status, reason, response.getheader("Content-Type"),
+                  response.read())
+        connection.close()
+        return result
+
+    def raw(self, request_bytes):
+        with socket.create_connection(("127.0.0.1", self.port), timeout=10) as s:
+            s.sendall(request_bytes)
+            chunks = []
+            while True:
+                chunk = s.recv(65536)
+                if not chunk:
+                    break
+                chunks.append(chunk)
+        return b"".join(chunks)
+
+    def stop(self):
+        self.process.terminate()
+        code = self.process.wait(timeout=10)
+        self.process.stdout.close()
+        self.process.stderr.close()
+        return code
+
+
+class Routes(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.root = tempfile.mkdtemp(prefix="zuv-routes-")
+        record = os.path.join(cls.root, "record.korzuv")
+        with open(record, "w", encoding="utf-8") as f:
+            f.write(RECORD)
+        with open(os.path.join(cls.root, "secret.txt"), "wb") as f:
+            f.write(b"secret")
+        common = {
+            "index.htm": PAGE,
+            "ajax-loader.gif": b"GIF-top",
+            "images/ajax-loader.gif": b"GIF-sub",
+            "fonts/glyphicons-halflings-regular.woff": b"woff",
+            "fonts/glyphicons-halflings-regular.ttf": b"ttf",
+            "fonts/glyphicons-halflings-regular.eot": b"eot",
+            "fonts/glyphicons-halflings-regular.svg": b"<svg/>",
+            "css/site.css": b"body{}",
+            "app.JS": b"upper",
+            "app.js": b"lower",
+            "README": b"no extension",
+            "bootstrap.css.map": b"{}",
+            "css/bootstrap.css.map": b"{}",
+        }
+        cls.loaded = Program(os.path.join(cls.root, "a"), common, record)
+        os.symlink(os.path.join(cls.root, "secret.txt"),
+                   os.path.join(cls.loaded.folder, "web", "outside.txt"))
+        cls.empty = Program(os.path.join(cls.root, "b"),
+                            dict(common, **{"favicon.ico": b"ico", "index.php": b"php"}),
+                            os.path.join(cls.root, "missing.korzuv"))
+        cls.record = record
+
+    @classmethod
+    def tearDownClass(cls):
+        codes = (cls.loaded.stop(), cls.empty.stop())
+        shutil.rmtree(cls.root)
+        assert codes == (0, 0), codes
+
+    @staticmethod
+    def korzuv(*args):
+        return subprocess.run([KORZUV, *args], check=True, capture_output=True).stdout
+
+    def test_route_table(self):
+        hives = self.korzuv("hives", self.record)
+        history1 = self.korzuv("history", self.record, "1")
+        history3 = self.korzuv("history", self.record, "3")
+        title = "Včelín &lt;b&gt;&amp;&quot;U lesa&quot;&lt;/b&gt;".encode()
+        page = PAGE.replace(b"{ZuvraviewTitle}", title)
+        octet = "application/octet-stream"
+        fallback = (200, "Myslím, že se daří", "text/plain", b"A tady sou tydata")
+        ok = lambda ctype, body: (200, "OK", ctype, body)
+        html = "text/html; charset=UTF-8"
+        json = "application/json"
+        no_record = (555, "Internal Server Error", "text/plain",
+                     b"Exception during processing the request: No record is loaded")
+        L, E = self.loaded, self.empty
+        cases = [
+            # start page
+            (L, "/", ok(html, page)),
+            (L, "/index.htm", ok(html, page)),
+            (L, "/Index.Html", ok(html, page)),
+            (L, "/index.htm?x=1", ok(html, page)),
+            (E, "/", no_record),
+            # fixed files, whatever the case of the path
+            (L, "/images/ajax-loader.gif", ok("image/gif", b"GIF-top")),
+            (L, "/IMAGES/Ajax-Loader.GIF", ok("image/gif", b"GIF-top")),
+            (E, "/favicon.ico", ok("image/vnd.microsoft.icon", b"ico")),
+            (L, "/fonts/glyphicons-halflings-regular.woff", ok("application/x-font-woff", b"woff")),
+            (L, "/fonts/glyphicons-halflings-regular.ttf", ok(octet, b"ttf")),
+            (L, "/fonts/glyphicons-halflings-regular.eot", ok("application/vnd.ms-fontobject", b"eot")),
+            (L, "/FONTS/GLYPHICONS-HALFLINGS-REGULAR.SVG", ok("image/svg+xml", b"<svg/>")),
+            # generic files, by extension
+            (L, "/css/site.css", ok("text/css; charset=UTF-8", b"body{}")),
+            (L, "/app.js", ok("text/javascript", b"lower")),
+            (L, "/app.JS", ok(octet, b"upper")),
+            (L, "/README", ok(octet, b"no extension")),
+            (L, "/bootstrap.css.map", ok("text/css", b"{}")),
+            (L, "/css/bootstrap.css.map", ok(octet, b"{}")),
+            (L, "/images/ajax-loader.gif?v=2", ok("image/gif", b"GIF-top")),
+            (L, "/css", fallback),
+            (L, "/css/", fallback),
+            (L, "/missing.txt", fallback),
+            (E, "/index.php?r=dbget/hives", ok(octet, b"php")),
+            # the data API
+            (L, "/index.php?r=dbget/hives", ok(json, hives)),
+            (L, "/INDEX.PHP?r=dbget/hives&x=1", ok(json, hives)),
+            (L, "/index.php?r=dbget/history&hiveid=1", ok(json, history1)),
+            (L, "/index.php?r=dbget/history&hiveid=3", ok(json, history3)),
+            (L, "/index.php?r=dbget/history&hiveid=42", ok(json, b'{"hive":42, "d":[], "c":[]}')),
+            (L, "/index.php?r=dbget/history&hiveid=", ok(json, b'{"hive":"", "d":[], "c":[]}')),
+            (L, "/index.php?r=dbget/history&hiveid=1%2C%22x%22", ok(json, b'{"hive":"1,\\"x\\"", "d":[], "c":[]}')),
+            (L, "/index.php?hiveid=3&r=dbget/history", fallback),
+            (L, "/index.php?r=dbget/history", fallback),
+            (L, "/index.php?r=dbget/history&id=3", fallback),
+            (L, "/index.php?r=DBGET/HIVES", fallback),
+            (L, "/index.php", fallback),
+            (L, "/index.php?r=dbget/other", fallback),
+            (E, "/index.PHP?r=dbget/history&hiveid=1", no_record),
+            (E, "/INDEX.php?r=dbget/hives&hiveid=1", no_record),
+            # the fall-back and a missing fixed file
+            (L, "/anything", fallback),
+            (L, "/favicon.ico", (555, "Internal Server Error", "text/plain",
+                                 b"Exception during processing the request: Cannot create file "
+                                 + os.path.join(L.folder, "web", "favicon.ico").encode())),
+        ]
+        for program, target, expected in cases:
+            with self.subTest(program="loaded" if program is L else "empty", target=target):
+                self.assertEqual(program.request("GET", target), expected)
+
+    def test_other_methods_get_the_default_answer(self):
+        for method in ("POST", "HEAD"):
+            with self.subTest(method=method):
+                status, reason, ctype, body = self.loaded.request(
+                    method, "/index.php?r=dbget/hives", body=b"a=1" if method == "POST" else None)
+                self.assertEqual((status, reason, ctype, body), (200, "OK", "text/html", b""))
+
+    def test_files_stay_inside_the_web_folder(self):
+        # Every way out of the web folder ends in the fall-back answer, never in the file.
+        for target in (b"/../secret.txt", b"/..%2fsecret.txt", b"/css/..%2F..%2F..%2Fsecret.txt",
+                       b"/css\\..\\..\\..\\secret.txt", b"/%2e%2e/%2e%2e/secret.txt",
+                       b"/outside.txt", b"/css/site.css%00.js"):
+            with self.subTest(target=target):
+                answer = self.loaded.raw(b"GET " + target + b" HTTP/1.0\r\n\r\n")
+                self.assertTrue(answer.startswith("HTTP/1.1 200 Myslím, že se daří".encode()),
+                                answer[:80])
+                self.assertNotIn(b"secret", answer)
+
+
+if __name__ == "__main__":
+    unittest.main(argv=[sys.argv[0], "-v"])
