@@ -8,6 +8,7 @@ packages=(
   libgtest-dev libgmock-dev
   clang libclang-rt-14-dev
   python3 curl
+  qt6-base-dev xvfb xauth
 )
 packages+=("$@")
 
