@@ -323,10 +323,11 @@ private:
         }
         case TAction::akAddSuper:
             Plan_.SpringCheckDone = true;
+            // The lid comes off first; the super goes on when the hive is closed.
             Open(Random_.Uniform(0.3, 2.0), Random_.Int(1, 3));
-            ++Supers_;
+            SuperOnClose_ = true;
             AddEvent(day, step, true, "inspection",
-                     Supers_ == 1 ? "Prohlídka: přidán medník" : "Prohlídka: přidán další medník");
+                     Supers_ == 0 ? "Prohlídka: přidán medník" : "Prohlídka: přidán další medník");
             break;
         case TAction::akHarvest:
         case TAction::akFinalHarvest: {
@@ -422,13 +423,6 @@ private:
                 SwarmPending_ = true;
             }
         }
-        if (OpeningSteps_ > 0 && --OpeningSteps_ == 0)
-            Opening_ = 0;
-        if (ReturnSteps_ > 0 && --ReturnSteps_ == 0) {
-            Supers_ = SupersAway_;
-            SuperHoney_ = ReturnHoney_;
-            SupersAway_ = 0;
-        }
 
         // Colony size follows the season; a swarmed colony rebuilds over a few weeks.
         SwarmStrength_ += (1 - SwarmStrength_) * (1.0 / (StepsPerDay * 25));
@@ -466,8 +460,26 @@ private:
             Roof_ -= Roof_ * (fly > 0 ? 1.0 / 18 : 1.0 / 60);
 
         const std::int64_t global = GlobalStep(day, step);
-        if (day < OutFirstDay_ || (global >= GapFrom_ && global < GapTo_))
-            return;
+        if (day >= OutFirstDay_ && !(global >= GapFrom_ && global < GapTo_))
+            Measure(k, global, StepTime(day, step), temp, fly);
+
+        // What the beekeeper lifted off goes back on after the readings it showed in.
+        if (OpeningSteps_ > 0 && --OpeningSteps_ == 0) {
+            Opening_ = 0;
+            if (SuperOnClose_) {
+                ++Supers_;
+                SuperOnClose_ = false;
+            }
+        }
+        if (ReturnSteps_ > 0 && --ReturnSteps_ == 0) {
+            Supers_ = SupersAway_;
+            SuperHoney_ = ReturnHoney_;
+            SupersAway_ = 0;
+        }
+    }
+
+    // One reading of the scale and its sensors.
+    void Measure(std::size_t k, std::int64_t global, std::int64_t time, double temp, double fly) {
 
         const double kg = Tare_ + Supers_ * SuperTare_ + Stores_ + SuperHoney_ + Colony_ + Water_ +
                           SyrupWater_ + Roof_ + Device_ + Opening_ - Foragers_ * fly +
@@ -487,7 +499,7 @@ private:
             std::clamp(Climate_.Rh10[k] + RhOffset10_ + rhJitter, 0, 1000));
         if (global >= FaultFrom_ && global < FaultTo_)
             humidity = NotMeasured; // the humidity sensor is out
-        Sink_.OnRow(StepTime(day, step), weight, static_cast<std::uint32_t>(temp10), humidity);
+        Sink_.OnRow(time, weight, static_cast<std::uint32_t>(temp10), humidity);
     }
 
     const TGenHiveSetup& Setup_;
@@ -511,6 +523,7 @@ private:
     int ReturnSteps_ = 0;
     double ReturnHoney_ = 0;
     int OpeningSteps_ = 0;
+    bool SuperOnClose_ = false;
     double SwarmStrength_ = 1;
     double SwarmLeft_ = 0;
     bool SwarmPending_ = false;

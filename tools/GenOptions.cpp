@@ -132,7 +132,7 @@ TGenCommandLine ParseCommandLine(const std::vector<std::string>& args) {
             if (line.OutputPath.empty())
                 throw EGenError("-o needs a file name");
         } else if (arg == "--allow-over-2g") {
-            o.AllowOver2G = true;
+            o.SizeCap = UINT64_MAX;
         } else if (arg == "--progress") {
             line.Progress = true;
         } else if (arg == "--help" || arg == "-h") {

@@ -57,6 +57,9 @@ void AppendJsonEscaped(std::string& out, std::string_view text) {
 
 TGenOutput::TGenOutput(int fd, std::size_t bufferSize) : Fd_(fd), Buffer_(bufferSize) {}
 
+TGenOutput::TGenOutput(std::string& target, std::size_t bufferSize)
+    : Fd_(-1), Target_(&target), Buffer_(bufferSize) {}
+
 TGenOutput::~TGenOutput() = default;
 
 void TGenOutput::Put(std::string_view text) {
@@ -102,6 +105,8 @@ void TGenOutput::PutFixed(std::int64_t scaled, int fractionDigits) {
 }
 
 void TGenOutput::Flush() {
+    if (Target_)
+        Target_->append(Buffer_.data(), Used_);
     if (Fd_ >= 0) {
         const char* data = Buffer_.data();
         std::size_t left = Used_;

@@ -27,6 +27,8 @@ class TGenOutput {
 public:
     // Writes to the descriptor fd; fd -1 only counts the bytes.
     explicit TGenOutput(int fd, std::size_t bufferSize = 4u << 20);
+    // Appends to a string.
+    explicit TGenOutput(std::string& target, std::size_t bufferSize = 1u << 16);
     TGenOutput(const TGenOutput&) = delete;
     TGenOutput& operator=(const TGenOutput&) = delete;
     ~TGenOutput();
@@ -57,6 +59,7 @@ public:
 
 private:
     int Fd_;
+    std::string* Target_ = nullptr;
     std::vector<char> Buffer_;
     std::size_t Used_ = 0;
     std::uint64_t Flushed_ = 0;

@@ -182,43 +182,42 @@ int YearsToDays(double years) {
 TGenPlan PlanRecord(const TGenOptions& options,
                     const std::function<void(const std::string&)>& progress) {
     TGenPlan plan;
-    const std::uint64_t cap = options.AllowOver2G ? UINT64_MAX : MaxRecordSize;
+    const std::uint64_t cap = options.SizeCap;
+    const bool lengthGiven = options.Days > 0 || options.YearsGiven;
+    const int givenDays = options.Days > 0 ? options.Days : YearsToDays(options.Years);
     if (options.TargetSize == 0) {
         plan.Hives = options.Hives;
-        plan.Days = YearsToDays(options.Years);
+        plan.Days = givenDays;
+        // Near the cap the size is worked out exactly before anything is written.
         const double estimate = EstimatedBytesPerHiveDay * plan.Hives * plan.Days;
-        if (!options.AllowOver2G && estimate > 0.75 * static_cast<double>(MaxRecordSize)) {
+        if (estimate > 0.75 * static_cast<double>(cap)) {
             plan.Size = SizesByDays(options, plan.Hives, plan.Days, progress).back();
-            if (plan.Size > MaxRecordSize)
+            if (plan.Size > cap)
                 throw EGenError("the record would be " + std::to_string(plan.Size) +
-                                " bytes, over the 2 GiB the indexer accepts (fewer hives or "
-                                "years, or --allow-over-2g)");
+                                " bytes, over the limit of " + std::to_string(cap) +
+                                " (the indexer accepts at most 2 GiB; fewer hives or years, or "
+                                "--allow-over-2g)");
         }
         return plan;
     }
 
     const std::uint64_t limit = std::min(options.TargetSize, cap);
     const double perHiveDay = EstimatedBytesPerHiveDay;
+    const int longest = YearsToDays(200);
     int maxDays;
-    bool daysBounded;
     if (options.HivesGiven) {
         plan.Hives = options.Hives;
-        daysBounded = options.YearsGiven;
-        maxDays =
-            options.YearsGiven
-                ? YearsToDays(options.Years)
-                : static_cast<int>(static_cast<double>(limit) / (perHiveDay * plan.Hives) * 1.1) +
-                      2;
+        maxDays = lengthGiven
+                      ? givenDays
+                      : std::min(longest, static_cast<int>(static_cast<double>(limit) /
+                                                           (perHiveDay * plan.Hives) * 1.1) +
+                                              2);
     } else {
-        const int years =
-            options.YearsGiven ? YearsToDays(options.Years) : YearsToDays(MaxTargetYears);
+        maxDays = lengthGiven ? givenDays : YearsToDays(MaxTargetYears);
         plan.Hives = std::max(
-            1, static_cast<int>(std::ceil(static_cast<double>(limit) / (perHiveDay * years))));
-        daysBounded = true;
-        maxDays = years;
+            1, static_cast<int>(std::ceil(static_cast<double>(limit) / (perHiveDay * maxDays))));
     }
-    if (!daysBounded)
-        maxDays = std::min(maxDays, YearsToDays(200));
+    const bool daysBounded = lengthGiven || !options.HivesGiven;
     for (;;) {
         const std::vector<std::uint64_t> sizes =
             SizesByDays(options, plan.Hives, maxDays, progress);
@@ -226,15 +225,16 @@ TGenPlan PlanRecord(const TGenOptions& options,
         const auto fits = std::upper_bound(sizes.begin(), sizes.end(), limit);
         plan.Days = std::max(1, static_cast<int>(fits - sizes.begin()));
         plan.Size = sizes[static_cast<std::size_t>(plan.Days) - 1];
-        if (fits == sizes.end() && !daysBounded && maxDays < YearsToDays(200)) {
-            maxDays = std::min(YearsToDays(200), maxDays * 2);
+        if (fits == sizes.end() && !daysBounded && maxDays < longest) {
+            maxDays = std::min(longest, maxDays * 2);
             continue; // the estimate was short: size a longer period
         }
         break;
     }
     if (plan.Size > cap)
         throw EGenError("even one day of " + std::to_string(plan.Hives) + " hives is " +
-                        std::to_string(plan.Size) + " bytes, over the 2 GiB the indexer accepts");
+                        std::to_string(plan.Size) + " bytes, over the limit of " +
+                        std::to_string(cap));
     return plan;
 }
 

@@ -23,10 +23,12 @@ struct TGenOptions {
     bool HivesGiven = false;
     double Years = 1;
     bool YearsGiven = false;
+    int Days = 0; // when above 0, the length in days; Years is then ignored
     std::uint64_t Seed = 1;
     std::int64_t StartDay = DaysFromCivil(2022, 1, 1);
     std::uint64_t TargetSize = 0; // 0 = none
-    bool AllowOver2G = false;
+    // The largest record written; --allow-over-2g lifts it.
+    std::uint64_t SizeCap = MaxRecordSize;
     double SwarmRate = 0.3;
     std::string DeviceName = "Včelnice Pod Hájem";
 };
@@ -47,9 +49,8 @@ struct EGenError : std::runtime_error {
 int YearsToDays(double years);
 
 // Resolves the hive count and the period. With a target size the record is the largest one not
-// over the target (and, unless AllowOver2G, not over MaxRecordSize); the hives and years that
-// were not given are chosen for it. Raises EGenError when the record would exceed MaxRecordSize
-// and that is not allowed.
+// over the target and not over SizeCap; the hives and years that were not given are chosen for
+// it. Raises EGenError when the record would exceed SizeCap.
 TGenPlan PlanRecord(const TGenOptions& options,
                     const std::function<void(const std::string&)>& progress = {});
 
