@@ -29,7 +29,7 @@ const char* const kHelp =
     "<documents folder>/KOR/Zuvraview/Demo.korzuv.\n"
     "\n"
     "Settings: the last record is remembered in the file\n"
-    "$XDG_CONFIG_HOME/Software/KOR s.r.o./Zuvraview/Settings (XDG_CONFIG_HOME defaults to\n"
+    "$XDG_CONFIG_HOME/Software/KOR s.r.o./Zuvraview/Settings.conf (XDG_CONFIG_HOME defaults to\n"
     "~/.config). The documents folder is XDG_DOCUMENTS_DIR of ~/.config/user-dirs.dirs,\n"
     "else ~/Documents.\n";
 
