@@ -1,0 +1,140 @@
+#include "HttpTestSupport.h"
+
+#include "Sockets.h"
+
+#include <cstdio>
+#include <dirent.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+TTestServer::TTestServer(THandler handler, int terminateWaitTime, int listenQueue)
+    : Server_(std::make_unique<TIdHTTPServer>()) {
+    TIdSocketHandle& binding = Server_->Bindings.Add();
+    binding.IP = "127.0.0.1";
+    binding.Port = 0;
+    Server_->ServerSoftware = "Zuvrana Browser";
+    Server_->TerminateWaitTime = terminateWaitTime;
+    Server_->ListenQueue = listenQueue;
+    Server_->OnCommandGet = std::move(handler);
+    Server_->SetActive(true);
+    Port_ = Server_->Bindings[0].Port;
+}
+
+TTestServer::~TTestServer() {
+    try {
+        Server_->SetActive(false);
+    } catch (...) {
+    }
+}
+
+int ConnectTo(int port) {
+    const TSocket socket = SocketAllocate();
+    if (socket == kInvalidSocket)
+        return -1;
+    if (SocketConnect(socket, "127.0.0.1", port) == kSocketError) {
+        SocketClose(socket);
+        return -1;
+    }
+    return socket;
+}
+
+void SendAll(int socket, const std::string& bytes) {
+    std::size_t sent = 0;
+    while (sent < bytes.size()) {
+        const auto n =
+            SocketSend(socket, bytes.data() + sent, static_cast<std::int64_t>(bytes.size() - sent));
+        if (n <= 0)
+            return;
+        sent += static_cast<std::size_t>(n);
+    }
+}
+
+std::string ReadUntilClose(int socket, int timeoutMs) {
+    std::string out;
+    char buffer[65536];
+    for (;;) {
+        if (SocketWaitReadable(socket, timeoutMs) != 1)
+            break;
+        const auto n = SocketReceive(socket, buffer, sizeof buffer);
+        if (n <= 0)
+            break;
+        out.append(buffer, static_cast<std::size_t>(n));
+    }
+    return out;
+}
+
+std::string Exchange(int port, const std::string& request, bool halfClose) {
+    const int socket = ConnectTo(port);
+    if (socket < 0)
+        return "<connect failed>";
+    SendAll(socket, request);
+    if (halfClose)
+        SocketShutdown(socket, kSdSend);
+    std::string reply = ReadUntilClose(socket);
+    SocketClose(socket);
+    return reply;
+}
+
+void ResetClose(int socket) {
+    struct linger hard {
+        1, 0
+    };
+    setsockopt(socket, SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
+    close(socket);
+}
+
+TMemoryRun ServeBytes(TIdHTTPServer& server, const std::string& input, std::size_t pieceSize) {
+    TIdIOHandlerMemory handler(input, pieceSize);
+    TIdTCPConnection connection;
+    connection.SetIOHandler(&handler, false);
+    TMemoryRun run;
+    try {
+        server.ServeRequests(nullptr, connection);
+    } catch (const std::exception& e) {
+        run.Error = e.what();
+    }
+    run.Output = handler.Output;
+    run.HungUp = handler.Closed();
+    return run;
+}
+
+namespace {
+
+int CountEntries(const char* folder) {
+    DIR* dir = opendir(folder);
+    if (!dir)
+        return -1;
+    int count = 0;
+    while (const dirent* entry = readdir(dir))
+        if (entry->d_name[0] != '.')
+            ++count;
+    closedir(dir);
+    return count;
+}
+
+} // namespace
+
+int ThreadCount() {
+    return CountEntries("/proc/self/task");
+}
+
+int DescriptorCount() {
+    return CountEntries("/proc/self/fd") - 1; // less the one opendir holds
+}
+
+std::string RunCommand(const std::string& command, int* exitCode) {
+    std::string out;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe)
+        return out;
+    char buffer[4096];
+    std::size_t n;
+    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
+        out.append(buffer, n);
+    const int status = pclose(pipe);
+    if (exitCode)
+        *exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return out;
+}

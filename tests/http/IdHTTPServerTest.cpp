@@ -1,0 +1,333 @@
+// The server on real sockets on 127.0.0.1: raw requests, curl, Python's http.client, binding,
+// connection limits and deactivation.
+#include "IdHTTPServer.h"
+
+#include "HttpTestSupport.h"
+#include "Sockets.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <fstream>
+#include <thread>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// Echoes what it saw as a small text answer.
+void EchoHandler(TIdPeerThread* thread, TIdHTTPRequestInfo& rq, TIdHTTPResponseInfo& rs) {
+    rs.ContentType = "text/plain";
+    std::string text =
+        rq.Method + " " + rq.Path + " " + rq.ProtocolVersion + " peer=" + rq.PeerAddress;
+    for (const auto& p : rq.QueryParams)
+        text += "\nparam " + p;
+    if (!rq.FormText.empty())
+        text += "\nbody " + rq.FormText;
+    if (thread && thread->Connection())
+        text += "\nthread ok";
+    rs.BodyText = text;
+}
+
+class ServerTest : public ::testing::Test {
+protected:
+    TTestServer Server{EchoHandler};
+};
+
+TEST_F(ServerTest, BindingReportsTheChosenPort) {
+    EXPECT_TRUE(Server.Server().Active());
+    EXPECT_NE(0, Server.Port());
+    EXPECT_EQ("127.0.0.1", Server.Server().Bindings[0].IP);
+    EXPECT_EQ(1u, Server.Server().ListenerCount());
+}
+
+TEST_F(ServerTest, RawRequests) {
+    const std::string reply =
+        Exchange(Server.Port(), "GET /a%20b?x=1&y=2 HTTP/1.1\r\nHost: h\r\n\r\n");
+    EXPECT_EQ(
+        "HTTP/1.1 200 OK\r\nConnection: close\r\nContent-Type: text/plain\r\nContent-Length: 62\r\n"
+        "Server: Zuvrana Browser\r\n\r\nGET /a b HTTP/1.1 peer=127.0.0.1\nparam x=1\nparam "
+        "y=2\nthread ok",
+        reply);
+    // The request line may arrive a byte at a time.
+    const int socket = ConnectTo(Server.Port());
+    for (char c : std::string("GET /slow HTTP/1.0\n\n")) {
+        SendAll(socket, std::string(1, c));
+        std::this_thread::sleep_for(1ms);
+    }
+    EXPECT_NE(std::string::npos, ReadUntilClose(socket).find("GET /slow HTTP/1.0"));
+    SocketClose(socket);
+    // Methods that get no reply, and requests that end the connection without one.
+    for (const char* request : {"PUT /x HTTP/1.1\r\n\r\n", "GET\r\n\r\n",
+                                "GET / HTTP/1.1\r\nAuthorization: NTLM x\r\n\r\n"}) {
+        SCOPED_TRACE(request);
+        EXPECT_EQ("", Exchange(Server.Port(), request));
+    }
+    // A POST without Content-Length reads to the half-close; the answer cannot follow.
+    EXPECT_EQ("", Exchange(Server.Port(), "POST /p HTTP/1.1\r\n\r\nabc", true));
+}
+
+TEST_F(ServerTest, Curl) {
+    const std::string base = "curl -s -S --max-time 10 -D - ";
+    const std::string url =
+        "'http://127.0.0.1:" + std::to_string(Server.Port()) + "/path%20x?a=1&b=%26'";
+    const std::pair<const char*, const char*> versions[] = {{"--http1.1", "HTTP/1.1"},
+                                                            {"--http1.0", "HTTP/1.0"}};
+    for (const auto& [flag, version] : versions) {
+        SCOPED_TRACE(flag);
+        int rc = -1;
+        const std::string out = RunCommand(base + flag + " " + url, &rc);
+        EXPECT_EQ(0, rc);
+        EXPECT_EQ(0u, out.find("HTTP/1.1 200 OK\r\n"));
+        EXPECT_NE(std::string::npos, out.find("\r\nServer: Zuvrana Browser\r\n"));
+        EXPECT_NE(std::string::npos, out.find("GET /path x " + std::string(version)));
+        EXPECT_NE(std::string::npos, out.find("param a=1\nparam b=&"));
+    }
+    int rc = -1;
+    const std::string post = RunCommand(base + "--data-binary 'k=v&w' " + url, &rc);
+    EXPECT_EQ(0, rc);
+    EXPECT_NE(std::string::npos, post.find("POST /path x"));
+    // curl sends the form type: form and query are joined by CR LF and split only at "&".
+    EXPECT_NE(std::string::npos, post.find("param k=v\nparam w\r\na=1\nparam b=&"));
+    EXPECT_NE(std::string::npos, post.find("body k=v&w"));
+    const std::string head = RunCommand(base + "-I " + url, &rc);
+    EXPECT_EQ(0u, head.find("HTTP/1.1 200 OK\r\n"));
+    EXPECT_NE(std::string::npos, head.find("Content-Length: "));
+}
+
+TEST_F(ServerTest, PythonHttpClient) {
+    const std::string script = R"PY(
+import http.client, sys
+port = int(sys.argv[1])
+c = http.client.HTTPConnection('127.0.0.1', port, timeout=10)
+c.request('GET', '/py?q=%C3%A9')
+r = c.getresponse()
+body = r.read()
+print(r.status, r.reason, r.getheader('Connection'), r.getheader('Content-Type'), int(r.getheader('Content-Length')) == len(body))
+print(body.decode('latin-1').splitlines()[0])
+print(r.getheader('Server'))
+names = [k for k, v in r.getheaders()]
+print(','.join(names))
+c.close()
+c = http.client.HTTPConnection('127.0.0.1', port, timeout=10)
+c.request('POST', '/form', body='x=1', headers={'Content-Type': 'application/x-www-form-urlencoded'})
+r = c.getresponse()
+print(r.read().decode('latin-1').replace('\r', '|').replace('\n', '/'))
+)PY";
+    const std::string path = ::testing::TempDir() + "http_client_test.py";
+    std::ofstream(path) << script;
+    int rc = -1;
+    const std::string out =
+        RunCommand("python3 " + path + " " + std::to_string(Server.Port()), &rc);
+    EXPECT_EQ(0, rc) << out;
+    EXPECT_EQ("200 OK close text/plain True\n"
+              "GET /py HTTP/1.1 peer=127.0.0.1\n"
+              "Zuvrana Browser\n"
+              "Connection,Content-Type,Content-Length,Server\n"
+              "POST /form HTTP/1.1 peer=127.0.0.1/param x=1/body x=1/thread ok\n",
+              out);
+}
+
+TEST(ServerBinding, PortInUseAndRetry) {
+    TTestServer first(EchoHandler);
+    TIdHTTPServer second;
+    TIdSocketHandle& binding = second.Bindings.Add();
+    binding.IP = "127.0.0.1";
+    binding.Port = first.Port();
+    try {
+        second.SetActive(true);
+        FAIL() << "bound twice";
+    } catch (const EIdCouldNotBindSocket& e) {
+        EXPECT_EQ("Could not bind socket. Address and port are already in use.", e.Message());
+    }
+    EXPECT_FALSE(second.Active());
+    EXPECT_EQ(0u, second.ListenerCount());
+    binding.Port = 0;
+    second.SetActive(true);
+    EXPECT_TRUE(second.Active());
+    EXPECT_NE(0, second.Bindings[0].Port);
+    second.SetActive(false);
+
+    // Two bindings where the second fails: the first must not go on listening.
+    TIdHTTPServer pair;
+    TIdSocketHandle& spare = pair.Bindings.Add();
+    spare.IP = "127.0.0.1";
+    spare.Port = 0;
+    TIdSocketHandle& busy = pair.Bindings.Add();
+    busy.IP = "127.0.0.1";
+    busy.Port = first.Port();
+    EXPECT_THROW(pair.SetActive(true), EIdCouldNotBindSocket);
+    EXPECT_EQ(0u, pair.ListenerCount());
+    EXPECT_FALSE(pair.Bindings[0].HandleAllocated());
+
+    TIdHTTPServer defaults;
+    EXPECT_EQ(80, defaults.Bindings.Add().Port);
+
+    TIdHTTPServer bad;
+    TIdSocketHandle& odd = bad.Bindings.Add();
+    odd.IP = "127.0.0.1";
+    odd.Port = 0; // an added binding starts with the default port, 80
+    odd.ClientPortMin = 50010;
+    odd.ClientPortMax = 50000;
+    try {
+        bad.SetActive(true);
+        FAIL();
+    } catch (const EIdInvalidPortRange& e) {
+        EXPECT_EQ("Invalid Port Range (50010 - 50000)", e.Message());
+    }
+    TIdHTTPServer range;
+    TIdSocketHandle& ranged = range.Bindings.Add();
+    ranged.IP = "127.0.0.1";
+    ranged.Port = 0;
+    ranged.ClientPortMin = first.Port();
+    ranged.ClientPortMax = first.Port();
+    try {
+        range.SetActive(true);
+        FAIL();
+    } catch (const EIdCanNotBindPortInRange& e) {
+        EXPECT_EQ("Can not bind in port range (" + std::to_string(first.Port()) + " - " +
+                      std::to_string(first.Port()) + ")",
+                  e.Message());
+    }
+    TIdHTTPServer wrongIP;
+    TIdSocketHandle& foreign = wrongIP.Bindings.Add();
+    foreign.IP = "192.0.2.1"; // not a local address
+    foreign.Port = 0;
+    try {
+        wrongIP.SetActive(true);
+        FAIL();
+    } catch (const EIdSocketError& e) {
+        EXPECT_EQ(10049, e.LastError());
+        EXPECT_EQ("Socket Error # 10049\r\nCannot assign requested address.", e.Message());
+    }
+}
+
+TEST(ServerLimits, MaxConnectionsRefusesWithoutBytes) {
+    TTestServer server(EchoHandler);
+    server.Server().MaxConnections = 1;
+    const int idle = ConnectTo(server.Port());
+    SendAll(idle, "GET /held"); // an unfinished request keeps the one slot busy
+    for (int i = 0; i < 100 && server.Server().PeerThreadCount() < 1; ++i)
+        std::this_thread::sleep_for(5ms);
+    ASSERT_EQ(1u, server.Server().PeerThreadCount());
+    EXPECT_EQ("", Exchange(server.Port(), "GET / HTTP/1.1\r\n\r\n"));
+    SendAll(idle, " HTTP/1.1\r\n\r\n");
+    EXPECT_NE(std::string::npos, ReadUntilClose(idle).find("GET /held"));
+    SocketClose(idle);
+}
+
+TEST(ServerEvents, ConnectDisconnectAndExceptions) {
+    std::mutex lock;
+    std::vector<std::string> events;
+    TTestServer server(EchoHandler);
+    auto& s = server.Server();
+    s.OnConnect = [&](TIdPeerThread*) {
+        std::lock_guard g(lock);
+        events.push_back("connect");
+    };
+    s.OnDisconnect = [&](TIdPeerThread*) {
+        std::lock_guard g(lock);
+        events.push_back("disconnect");
+    };
+    s.OnException = [&](TIdPeerThread*, const std::exception& e) {
+        std::lock_guard g(lock);
+        events.push_back(e.what());
+    };
+    Exchange(server.Port(), "GET / HTTP/1.1\r\n\r\n");
+    Exchange(server.Port(), "", true);
+    for (int i = 0; i < 200; ++i) {
+        {
+            std::lock_guard g(lock);
+            if (events.size() >= 5)
+                break;
+        }
+        std::this_thread::sleep_for(5ms);
+    }
+    std::lock_guard g(lock);
+    EXPECT_EQ((std::vector<std::string>{"connect", "disconnect", "connect",
+                                        "Connection Closed Gracefully.", "disconnect"}),
+              events);
+}
+
+TEST(ServerStop, DeactivationWithIdleClientsAndHandlers) {
+    auto server = std::make_unique<TTestServer>(EchoHandler);
+    std::vector<int> idle;
+    for (int i = 0; i < 20; ++i)
+        idle.push_back(ConnectTo(server->Port()));
+    for (int i = 0; i < 200 && server->Server().PeerThreadCount() < idle.size(); ++i)
+        std::this_thread::sleep_for(5ms);
+    EXPECT_EQ(idle.size(), server->Server().PeerThreadCount());
+    const auto start = std::chrono::steady_clock::now();
+    server->Server().SetActive(false);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);
+    EXPECT_FALSE(server->Server().Active());
+    EXPECT_EQ(0u, server->Server().PeerThreadCount());
+    for (int socket : idle) {
+        EXPECT_EQ("", ReadUntilClose(socket, 2000)); // closed without a byte
+        SocketClose(socket);
+    }
+    // Activating again works, on a new port.
+    server->Server().Bindings[0].Port = 0;
+    server->Server().SetActive(true);
+    EXPECT_NE(
+        std::string::npos,
+        Exchange(server->Server().Bindings[0].Port, "GET /again HTTP/1.1\r\n\r\n").find("/again"));
+}
+
+TEST(ServerStop, TimeoutLeavesTheServerActiveAndThreadsAreStillJoined) {
+    std::mutex lock;
+    std::condition_variable cv;
+    bool release = false;
+    std::atomic<bool> entered{false};
+    {
+        TTestServer server(
+            [&](TIdPeerThread*, TIdHTTPRequestInfo&, TIdHTTPResponseInfo& rs) {
+                entered = true;
+                std::unique_lock g(lock);
+                cv.wait(g, [&] { return release; });
+                rs.BodyText = "late";
+            },
+            300);
+        const int client = ConnectTo(server.Port());
+        SendAll(client, "GET / HTTP/1.1\r\n\r\n");
+        for (int i = 0; i < 200 && !entered; ++i)
+            std::this_thread::sleep_for(5ms);
+        ASSERT_TRUE(entered);
+        try {
+            server.Server().SetActive(false);
+            FAIL() << "no time-out";
+        } catch (const EIdTerminateThreadTimeout& e) {
+            EXPECT_EQ("Terminate Thread Timeout", e.Message());
+        }
+        EXPECT_TRUE(server.Server().Active());
+        EXPECT_EQ(0u, server.Server().ListenerCount());
+        {
+            std::lock_guard g(lock);
+            release = true;
+        }
+        cv.notify_all();
+        server.Server().SetActive(false);
+        EXPECT_FALSE(server.Server().Active());
+        SocketClose(client);
+    }
+    // With a wait below one poll and no connection left, deactivation succeeds at once.
+    TTestServer quick(EchoHandler, 100);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_NO_THROW(quick.Server().SetActive(false));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 200ms);
+}
+
+TEST(ServerStop, DestroyingAnActiveServerJoinsEverything) {
+    const int threadsBefore = ThreadCount();
+    {
+        TTestServer server(EchoHandler);
+        const int idle = ConnectTo(server.Port());
+        Exchange(server.Port(), "GET / HTTP/1.1\r\n\r\n");
+        SocketClose(idle);
+    }
+    EXPECT_EQ(threadsBefore, ThreadCount());
+}
+
+} // namespace

@@ -1,0 +1,339 @@
+#include "IdTCPConnection.h"
+
+#include "IdException.h"
+#include "IdIOHandlerMemory.h"
+#include "Sockets.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <memory>
+
+namespace {
+
+// Every streaming read is checked with its input handed out in these piece sizes (0 = at once).
+constexpr std::size_t kPieces[] = {0, 1, 2, 3, 5, 64, 4096};
+
+struct TConnectionOverMemory {
+    explicit TConnectionOverMemory(std::string input, std::size_t piece = 0)
+        : Handler(std::move(input), piece) {
+        Connection.SetIOHandler(&Handler, false);
+    }
+    TIdIOHandlerMemory Handler;
+    TIdTCPConnection Connection;
+};
+
+// Runs body on a connection over input for every piece size; body returns what it observed, and
+// all piece sizes must observe the same.
+void Grind(const std::string& input, const std::function<std::string(TIdTCPConnection&)>& body) {
+    std::string first;
+    for (const std::size_t piece : kPieces) {
+        SCOPED_TRACE("piece size " + std::to_string(piece));
+        TConnectionOverMemory c(input, piece);
+        std::string seen;
+        try {
+            seen = body(c.Connection);
+        } catch (const std::exception& e) {
+            seen += std::string("!") + e.what();
+        }
+        if (piece == kPieces[0])
+            first = seen;
+        else
+            EXPECT_EQ(first, seen);
+    }
+}
+
+// Reads count lines; what came out, with a raised error as "!message" at the end.
+std::string Lines(TIdTCPConnection& c, int count) {
+    std::string seen;
+    try {
+        for (int i = 0; i < count; ++i) {
+            const std::string line = c.ReadLine();
+            seen += "[" + line + "]" + (c.LineTimeout() ? "T" : "");
+        }
+    } catch (const std::exception& e) {
+        seen += std::string("!") + e.what();
+    }
+    return seen;
+}
+
+TEST(ReadLine, LineEndingsAndLimits) {
+    const std::string max(16384, 'a');
+    struct Case {
+        const char* Name;
+        std::string Input;
+        int Reads;
+        std::string Expected;
+    } cases[] = {
+        {"CR LF and LF give the same line", "GET / HTTP/1.1\r\nGET / HTTP/1.1\n", 2,
+         "[GET / HTTP/1.1][GET / HTTP/1.1]"},
+        {"a CR not just before the LF stays", "a\rb\n\r\n", 2, "[a\rb][]"},
+        {"16384 bytes before the LF are accepted", max + "\n", 1, "[" + max + "]"},
+        {"16385 bytes before the LF raise", max + "a\n", 1, "!Max line length exceeded."},
+        {"the CR counts: 16383 bytes of text with CR LF", max.substr(1) + "\r\n", 1,
+         "[" + max.substr(1) + "]"},
+        {"16384 bytes of text with CR LF raise", max + "\r\n", 1, "!Max line length exceeded."},
+        {"no LF: more than 16384 buffered raise", max + "a", 1, "!Max line length exceeded."},
+        {"peer closes after a partial line", "partial", 1, "[]T"},
+        {"peer closes with nothing buffered", "", 1, "!Connection Closed Gracefully."},
+        {"a line, then the close", "one\n", 2, "[one]!Connection Closed Gracefully."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        for (const std::size_t piece : kPieces) {
+            SCOPED_TRACE("piece size " + std::to_string(piece));
+            TConnectionOverMemory conn(c.Input, piece);
+            EXPECT_EQ(c.Expected, Lines(conn.Connection, c.Reads));
+        }
+    }
+}
+
+TEST(ReadLine, SplitActionAndOtherTerminators) {
+    Grind(std::string(10, 'x') + "yz\n", [](TIdTCPConnection& c) {
+        c.MaxLineLength = 4;
+        c.MaxLineAction = TIdMaxLineAction::maSplit;
+        std::string seen;
+        for (int i = 0; i < 4; ++i)
+            seen += c.ReadLine() + (c.LineWasSplit() ? "|S " : "| ");
+        return seen;
+    });
+    TConnectionOverMemory c(std::string(10, 'x') + "yz\n");
+    c.Connection.MaxLineLength = 4;
+    c.Connection.MaxLineAction = TIdMaxLineAction::maSplit;
+    EXPECT_EQ("xxxx", c.Connection.ReadLine());
+    EXPECT_TRUE(c.Connection.LineWasSplit());
+
+    TConnectionOverMemory term("a::b::::c");
+    EXPECT_EQ("a", term.Connection.ReadLine("::"));
+    EXPECT_EQ("b", term.Connection.ReadLine("::"));
+    EXPECT_EQ("", term.Connection.ReadLine("::"));
+    EXPECT_EQ("", term.Connection.ReadLine("::")); // "c" then the close: a partial line
+    EXPECT_TRUE(term.Connection.LineTimeout());
+
+    TConnectionOverMemory unlimited(std::string(100000, 'q') + "\n");
+    unlimited.Connection.MaxLineLength = 0;
+    EXPECT_EQ(100000u, unlimited.Connection.ReadLine().size());
+}
+
+TEST(ReadHeaderBlock, StopsAtTheDelimiterAndAppliesTheDotRule) {
+    const std::string input = "A: 1\r\n..dots\r\n.one\r\n\r\nrest\n";
+    Grind(input, [](TIdTCPConnection& c) {
+        TIdHeaderList list;
+        c.ReadHeaderBlock(list);
+        return list.Text() + "|" + c.ReadLine();
+    });
+    TConnectionOverMemory c(input);
+    TIdHeaderList list;
+    c.Connection.ReadHeaderBlock(list);
+    EXPECT_EQ((std::vector<std::string>{"A: 1", ".dots", ".one"}), list.Lines());
+
+    TConnectionOverMemory s("x\n..y\nEND\n");
+    TStringStream stream;
+    s.Connection.ReadHeaderBlock(stream, "END");
+    EXPECT_EQ("x\r\n.y\r\n", stream.DataString());
+
+    TConnectionOverMemory limited("a\nb\nc\n\n");
+    TIdHeaderList few;
+    EXPECT_THROW(limited.Connection.ReadHeaderBlock(few, "", true, 2), EIdReadLimitExceeded);
+}
+
+TEST(ReadExactAndStreams, CountsAndTheClose) {
+    Grind("0123456789", [](TIdTCPConnection& c) {
+        std::string a = c.ReadString(3), b = c.ReadString(7);
+        return a + "|" + b;
+    });
+    Grind("abc", [](TIdTCPConnection& c) { return c.ReadString(4); });
+    TConnectionOverMemory shortInput("abc");
+    EXPECT_THROW(shortInput.Connection.ReadString(4), EIdConnClosedGracefully);
+
+    // Until close: everything the peer sent, and the stream ends exactly there.
+    const std::string big(100000, 'z');
+    Grind("head\n" + big, [](TIdTCPConnection& c) {
+        c.ReadLine();
+        TStringStream stream("previous contents that are longer than nothing");
+        stream.SetPosition(0);
+        c.ReadIntoStream(stream, -1, true);
+        return std::to_string(stream.Size()) + ":" +
+               std::to_string(stream.DataString().find_first_not_of('z'));
+    });
+    TConnectionOverMemory all("head\n" + big);
+    all.Connection.ReadLine();
+    TStringStream stream;
+    all.Connection.ReadIntoStream(stream, -1, true);
+    EXPECT_EQ(big, stream.DataString());
+
+    // A count larger than what arrives: the pieces that came in full are written, then the error.
+    TConnectionOverMemory partial(std::string(70000, 'p'));
+    TStringStream target;
+    EXPECT_THROW(partial.Connection.ReadIntoStream(target, 100000), EIdConnClosedGracefully);
+    EXPECT_EQ(65536, target.Size()); // two full pieces of RecvBufferSize
+
+    // A 4-byte count in network byte order first.
+    TConnectionOverMemory counted(std::string("\0\0\0\5hello!", 10));
+    TStringStream five;
+    counted.Connection.ReadIntoStream(five);
+    EXPECT_EQ("hello", five.DataString());
+
+    TConnectionOverMemory tooMuch(std::string(5000, 'b'));
+    TStringStream limited;
+    EXPECT_THROW(tooMuch.Connection.ReadIntoStream(limited, -1, true, 4096), EIdReadLimitExceeded);
+    TConnectionOverMemory declared("x");
+    EXPECT_THROW(declared.Connection.ReadIntoStream(limited, 1 << 30, false, 4096),
+                 EIdReadLimitExceeded);
+}
+
+TEST(PendingInput, ConsumedPrefixCompactsAt32768) {
+    TIdManagedBuffer buffer;
+    const std::string bytes(40000, 'k');
+    buffer.Append(bytes.data(), bytes.size());
+    buffer.Remove(32767);
+    EXPECT_EQ(32767u, buffer.ConsumedPrefix());
+    EXPECT_EQ(40000u - 32767u, buffer.Size());
+    buffer.Remove(1);
+    EXPECT_EQ(0u, buffer.ConsumedPrefix());
+    EXPECT_EQ(40000u - 32768u, buffer.Size());
+    EXPECT_THROW(buffer.Remove(buffer.Size() + 1), EIdNotEnoughDataInBuffer);
+    buffer.Remove(buffer.Size());
+    EXPECT_TRUE(buffer.Empty());
+    try {
+        buffer.Remove(1);
+    } catch (const Exception& e) {
+        EXPECT_EQ("Not enough data in buffer.", e.Message());
+    }
+}
+
+TEST(Receive, SocketErrorsAndTheirTexts) {
+    TConnectionOverMemory reset("");
+    reset.Handler.EndErrorCode = kWsaEconnreset;
+    try {
+        reset.Connection.ReadLine();
+        FAIL() << "no error";
+    } catch (const EIdSocketError& e) {
+        EXPECT_EQ(10054, e.LastError());
+        EXPECT_EQ("Socket Error # 10054\r\nConnection reset by peer.", e.Message());
+    }
+    // 10053 and 10058 count as a close: with bytes buffered the read goes on with them.
+    TConnectionOverMemory aborted("partial");
+    aborted.Handler.EndErrorCode = kWsaEconnaborted;
+    EXPECT_EQ("", aborted.Connection.ReadLine());
+    EXPECT_TRUE(aborted.Connection.LineTimeout());
+    EXPECT_FALSE(aborted.Handler.Connected());
+
+    TConnectionOverMemory empty("");
+    empty.Handler.EndErrorCode = kWsaEshutdown;
+    EXPECT_THROW(empty.Connection.ReadLine(), EIdSocketError);
+
+    TConnectionOverMemory filtered("\xC1\xE2\n");
+    filtered.Connection.ASCIIFilter = true;
+    EXPECT_EQ("Ab", filtered.Connection.ReadLine());
+
+    TIdTCPConnection none;
+    EXPECT_THROW(none.ReceiveChunk(true, -1, true), EIdNotConnected);
+    EXPECT_EQ(0, none.ReceiveChunk(false, -1, true));
+}
+
+TEST(Send, BatchesStreamsAndErrors) {
+    TConnectionOverMemory c("");
+    c.Connection.BeginWriteBatch();
+    c.Connection.SendLine("HTTP/1.1 200 OK");
+    c.Connection.SendText("");
+    c.Connection.SendLine("");
+    EXPECT_EQ("", c.Handler.Output);
+    c.Connection.EndWriteBatch();
+    EXPECT_EQ("HTTP/1.1 200 OK\r\n\r\n", c.Handler.Output);
+
+    // An early flush at the threshold.
+    TConnectionOverMemory t("");
+    t.Connection.BeginWriteBatch(4);
+    t.Connection.SendText("abcdef");
+    EXPECT_EQ("abcd", t.Handler.Output);
+    t.Connection.EndWriteBatch();
+    EXPECT_EQ("abcdef", t.Handler.Output);
+
+    // Streams go from position 0 however they were left, in memory or read piece by piece.
+    class TReadOnlyStream : public TStream {
+    public:
+        explicit TReadOnlyStream(std::string data, std::int64_t claimed)
+            : Data_(std::move(data)), Claimed_(claimed) {}
+        std::int64_t Read(void* buffer, std::int64_t count) override {
+            const auto n =
+                std::min<std::int64_t>(count, static_cast<std::int64_t>(Data_.size()) - Pos_);
+            if (n <= 0)
+                return 0;
+            std::memcpy(buffer, Data_.data() + Pos_, static_cast<std::size_t>(n));
+            Pos_ += n;
+            return n;
+        }
+        std::int64_t Write(const void*, std::int64_t) override { return 0; }
+        std::int64_t Seek(std::int64_t offset, TSeekOrigin origin) override {
+            Pos_ = origin == TSeekOrigin::soBeginning ? offset
+                   : origin == TSeekOrigin::soCurrent ? Pos_ + offset
+                                                      : Claimed_ + offset;
+            return Pos_;
+        }
+
+    private:
+        std::string Data_;
+        std::int64_t Claimed_;
+        std::int64_t Pos_ = 0;
+    };
+    const std::string body(100000, 'b');
+    for (int kind = 0; kind < 2; ++kind) {
+        SCOPED_TRACE(kind == 0 ? "memory stream" : "other stream");
+        TConnectionOverMemory s("");
+        std::unique_ptr<TStream> stream;
+        if (kind == 0)
+            stream = std::make_unique<TStringStream>(body);
+        else
+            stream =
+                std::make_unique<TReadOnlyStream>(body, static_cast<std::int64_t>(body.size()));
+        stream->Seek(0, TSeekOrigin::soEnd);
+        s.Connection.SendStream(*stream);
+        EXPECT_EQ(body, s.Handler.Output);
+    }
+    TConnectionOverMemory shortStream("");
+    TReadOnlyStream liar("12345", 10);
+    EXPECT_THROW(shortStream.Connection.SendStream(liar), EIdNoDataToRead);
+    EXPECT_EQ("12345", shortStream.Handler.Output);
+
+    TConnectionOverMemory counted("");
+    TStringStream abc("abc");
+    counted.Connection.SendStream(abc, true, 0, true);
+    EXPECT_EQ(std::string("\0\0\0\3abc", 7), counted.Handler.Output);
+
+    // A reset while sending drops the socket and raises the code.
+    TConnectionOverMemory r("");
+    r.Handler.SendErrorCode = kWsaEconnreset;
+    r.Handler.SendLimit = 3;
+    EXPECT_THROW(r.Connection.SendText("abcdef"), EIdSocketError);
+    EXPECT_EQ("abc", r.Handler.Output);
+    EXPECT_FALSE(r.Handler.Connected());
+    EXPECT_THROW(r.Connection.SendText("x"), EIdConnClosedGracefully);
+}
+
+TEST(Connection, ClosedPeerHangupAndInterrupt) {
+    TConnectionOverMemory c("x\n");
+    int disconnects = 0;
+    c.Connection.OnDisconnected = [&](TIdTCPConnection&) { ++disconnects; };
+    EXPECT_EQ("x", c.Connection.ReadLine());
+    EXPECT_TRUE(c.Connection.IsConnected());
+    EXPECT_THROW(c.Connection.ReadLine(), EIdConnClosedGracefully);
+    EXPECT_TRUE(c.Connection.PeerClosed());
+    EXPECT_FALSE(c.Connection.IsConnected());
+    EXPECT_EQ(1, disconnects);
+    c.Connection.Hangup();
+    EXPECT_EQ(2, disconnects);
+    EXPECT_EQ(1, c.Handler.CloseCount());
+
+    // An owned handler is freed by Hangup; an interrupted one reads as closed.
+    TIdTCPConnection owner;
+    auto* handler = new TIdIOHandlerMemory("never read\n");
+    owner.SetIOHandler(handler, true);
+    owner.Interrupt();
+    EXPECT_THROW(owner.ReadLine(), EIdConnClosedGracefully);
+    owner.Hangup();
+    EXPECT_EQ(nullptr, owner.IOHandler());
+}
+
+} // namespace

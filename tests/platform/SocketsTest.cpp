@@ -1,0 +1,101 @@
+#include "Sockets.h"
+
+#include "WinsockErrors.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <set>
+#include <thread>
+
+namespace {
+
+TEST(WinsockErrors, EveryRowOnceSortedAndMapped) {
+    const auto rows = WinsockErrorRows();
+    ASSERT_FALSE(rows.empty());
+    std::set<int> errnos;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const TWinsockErrorRow& row = rows[i];
+        SCOPED_TRACE(row.Code);
+        if (i > 0) {
+            EXPECT_LT(rows[i - 1].Code, row.Code); // sorted, so no code twice
+        }
+        ASSERT_NE(nullptr, row.Text);
+        EXPECT_NE('\0', row.Text[0]);
+        EXPECT_EQ(&row, FindWinsockError(row.Code));
+        EXPECT_STREQ(row.Text, SocketErrorText(row.Code));
+        for (int err : {row.Errno, row.OtherErrno}) {
+            if (err != 0) {
+                EXPECT_EQ(row.Code, WinsockCodeFromErrno(err)) << "errno " << err;
+            }
+        }
+        if (row.Errno != 0) {
+            EXPECT_TRUE(errnos.insert(row.Errno).second) << "errno " << row.Errno << " twice";
+        }
+    }
+    // The codes the server's logic names.
+    EXPECT_EQ(10048, WinsockCodeFromErrno(EADDRINUSE));
+    EXPECT_EQ(10054, WinsockCodeFromErrno(ECONNRESET));
+    EXPECT_EQ(10038, WinsockCodeFromErrno(ENOTSOCK));
+    EXPECT_EQ(10058, WinsockCodeFromErrno(EPIPE));
+    EXPECT_STREQ("Connection reset by peer.", SocketErrorText(10054));
+    EXPECT_STREQ("Operation would block. ", SocketErrorText(10035));
+    EXPECT_STREQ("Host not found.", SocketErrorText(11001));
+    EXPECT_STREQ("", SocketErrorText(10001));
+    EXPECT_EQ(EDOM, WinsockCodeFromErrno(EDOM)); // no Winsock counterpart: passed through
+}
+
+TEST(Sockets, FailuresReportWinsockCodes) {
+    const TSocket a = SocketAllocate();
+    ASSERT_NE(kInvalidSocket, a);
+    ASSERT_EQ(0, SocketBind(a, "127.0.0.1", 0));
+    ASSERT_EQ(0, SocketListen(a, 4));
+    TSocketAddress local;
+    ASSERT_EQ(0, SocketLocalAddress(a, local));
+    EXPECT_EQ("127.0.0.1", local.IP);
+    EXPECT_NE(0, local.Port);
+
+    const TSocket b = SocketAllocate();
+    EXPECT_EQ(kSocketError, SocketBind(b, "127.0.0.1", local.Port));
+    EXPECT_EQ(10048, SocketLastError());
+    EXPECT_EQ(kSocketError, SocketBind(b, "not an address", 0));
+    EXPECT_EQ(10049, SocketLastError());
+    EXPECT_EQ(kSocketError, SocketListen(-1, 1));
+    EXPECT_EQ(10009, SocketLastError());
+
+    // Sending to a peer that reset gives an error code, never SIGPIPE.
+    ASSERT_EQ(0, SocketConnect(b, "127.0.0.1", local.Port));
+    const TSocket accepted = SocketAccept(a, nullptr);
+    ASSERT_NE(kInvalidSocket, accepted);
+    SocketClose(accepted);
+    std::int64_t rc = 0;
+    for (int i = 0; i < 100 && rc != kSocketError; ++i)
+        rc = SocketSend(b, "data", 4);
+    EXPECT_EQ(kSocketError, rc);
+    const int code = SocketLastError();
+    EXPECT_TRUE(code == 10054 || code == 10058) << code;
+    SocketClose(b);
+    SocketClose(a);
+}
+
+TEST(Sockets, InterruptWakesABlockedThreadAndKeepsTheNumber) {
+    TSystemSocket listening;
+    listening.Attach(SocketAllocate());
+    ASSERT_EQ(0, SocketBind(listening.Handle(), "127.0.0.1", 0));
+    ASSERT_EQ(0, SocketListen(listening.Handle(), 4));
+    int woke = -2;
+    std::thread blocked([&] { woke = SocketWaitReadable(listening.Handle(), -1); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    const TSocket number = listening.Handle();
+    listening.Interrupt();
+    blocked.join();
+    EXPECT_EQ(1, woke);
+    EXPECT_TRUE(listening.Interrupted());
+    EXPECT_EQ(number, listening.Handle()); // still open and owned: the number cannot be reused
+    EXPECT_EQ(kInvalidSocket, SocketAccept(listening.Handle(), nullptr));
+    listening.Close();
+    EXPECT_FALSE(listening.Allocated());
+    listening.Interrupt(); // after the close: does nothing
+}
+
+} // namespace
