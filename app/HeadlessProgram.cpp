@@ -45,6 +45,7 @@ int RunHeadless(const std::vector<std::string>& args) {
     bool addressShown = false;
     std::int32_t reportedState = form.LoadState;
     while (!terminated && !StopRequested) {
+        const std::int32_t stateBefore = form.LoadState;
         if (timerEnabled) {
             try {
                 form.Timer1Timer();
@@ -52,6 +53,9 @@ int RunHeadless(const std::vector<std::string>& args) {
                 Report("Zuvraview: %s\n", e.what());
             }
         }
+        // A step that moved the machine on (server started, record loaded) is followed by the
+        // next one at once; waiting states (the retry after a failed start) keep the 20 ms pace.
+        const bool movedOn = form.LoadState != stateBefore && form.LoadState != lsRetryWait;
         if (!addressShown && form.IdHTTPServer1.Active()) {
             std::printf("%s\n", form.ServerAddress().c_str());
             std::fflush(stdout);
@@ -64,7 +68,8 @@ int RunHeadless(const std::vector<std::string>& args) {
             else if (reportedState == lsIdle)
                 Report("Zuvraview: no record could be loaded from %s\n", form.RecordFileName);
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(TForm1::kTimerInterval));
+        if (!(movedOn && timerEnabled))
+            std::this_thread::sleep_for(std::chrono::milliseconds(TForm1::kTimerInterval));
     }
     form.FormClose();
     return 0;

@@ -14,6 +14,23 @@ std::shared_ptr<TLoadedRecord> OpenRecord(const std::string& fileName) {
     return record;
 }
 
+namespace {
+
+// Bytes of the raw spans in table, recursively: what an answer copies from the file, so that
+// its memory stream can be sized once.
+std::size_t SpanBytes(const TJson& table) {
+    std::size_t total = 0;
+    for (std::int32_t i = 0; i < table.Count; ++i) {
+        const TJsonMember& member = table.Members[static_cast<std::size_t>(i)];
+        total += static_cast<std::size_t>(member.ValueEnd - member.ValueStart) + member.Key.size();
+        for (const auto& child : member.Children)
+            total += SpanBytes(*child);
+    }
+    return total;
+}
+
+} // namespace
+
 std::unique_ptr<TStream> BuildHiveList(TLoadedRecord& record) {
     TJsonElement* hives;
     {
@@ -43,6 +60,7 @@ std::unique_ptr<TStream> BuildHistory(TLoadedRecord& record, const std::string& 
         return std::make_unique<TStringStream>("{\"hive\":" + HiveIdAsJson(hiveId) +
                                                ", \"d\":[], \"c\":[]}");
     auto body = std::make_unique<TMemoryStream>();
+    body->Data().reserve(SpanBytes(*entry) + 256);
     entry->WriteRaw(source, *body, woIndent);
     return body;
 }

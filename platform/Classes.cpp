@@ -61,6 +61,11 @@ std::int64_t TMemoryStream::Read(void* buffer, std::int64_t count) {
 std::int64_t TMemoryStream::Write(const void* buffer, std::int64_t count) {
     if (count <= 0)
         return 0;
+    if (Pos_ == Size()) { // the usual case: appending
+        Data_.append(static_cast<const char*>(buffer), static_cast<std::size_t>(count));
+        Pos_ += count;
+        return count;
+    }
     const auto end = static_cast<std::size_t>(Pos_ + count);
     if (end > Data_.size())
         Data_.resize(end);
