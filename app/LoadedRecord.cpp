@@ -1,5 +1,6 @@
 #include "LoadedRecord.h"
 
+#include "KorSpliceStream.h"
 #include "UnitMain.h"
 
 #include <cstdio>
@@ -14,23 +15,6 @@ std::shared_ptr<TLoadedRecord> OpenRecord(const std::string& fileName) {
     return record;
 }
 
-namespace {
-
-// Bytes of the raw spans in table, recursively: what an answer copies from the file, so that
-// its memory stream can be sized once.
-std::size_t SpanBytes(const TJson& table) {
-    std::size_t total = 0;
-    for (std::int32_t i = 0; i < table.Count; ++i) {
-        const TJsonMember& member = table.Members[static_cast<std::size_t>(i)];
-        total += static_cast<std::size_t>(member.ValueEnd - member.ValueStart) + member.Key.size();
-        for (const auto& child : member.Children)
-            total += SpanBytes(*child);
-    }
-    return total;
-}
-
-} // namespace
-
 std::unique_ptr<TStream> BuildHiveList(TLoadedRecord& record) {
     TJsonElement* hives;
     {
@@ -39,7 +23,7 @@ std::unique_ptr<TStream> BuildHiveList(TLoadedRecord& record) {
     }
     if (!hives)
         return std::make_unique<TStringStream>("[]");
-    auto body = std::make_unique<TMemoryStream>();
+    auto body = std::make_unique<TSpliceStream>(record.shared_from_this());
     TKorFileReader source(*record.RecordStream);
     hives->WriteRaw(source, *body, woIndent);
     return body;
@@ -59,8 +43,7 @@ std::unique_ptr<TStream> BuildHistory(TLoadedRecord& record, const std::string& 
     if (!entry)
         return std::make_unique<TStringStream>("{\"hive\":" + HiveIdAsJson(hiveId) +
                                                ", \"d\":[], \"c\":[]}");
-    auto body = std::make_unique<TMemoryStream>();
-    body->Data().reserve(SpanBytes(*entry) + 256);
+    auto body = std::make_unique<TSpliceStream>(record.shared_from_this());
     entry->WriteRaw(source, *body, woIndent);
     return body;
 }

@@ -3,8 +3,10 @@
 // A record is shared by every request that uses it: requests hold it through a shared pointer
 // taken at their start, so a record replaced meanwhile is released only when the last request
 // that uses it is done. Requests never move the file's position: each copies spans through a
-// reader of its own (TKorFileReader), so large answers are written side by side. Lock guards the
-// index's lazily filled parts (element views and cached texts) while a lookup fills them.
+// reader of its own (TKorFileReader), so large answers are written side by side, and the spans
+// of an answer are read from the file only while it is sent (TSpliceStream, which keeps the
+// record alive until then). Lock guards the index's lazily filled parts (element views and
+// cached texts) while a lookup fills them.
 #pragma once
 
 #include "KorBigJSON.h"
@@ -14,7 +16,7 @@
 #include <mutex>
 #include <string>
 
-struct TLoadedRecord {
+struct TLoadedRecord : std::enable_shared_from_this<TLoadedRecord> {
     std::unique_ptr<TKorFileStream> RecordStream;
     std::unique_ptr<TJson> RecordIndex;
     std::mutex Lock;

@@ -36,8 +36,9 @@ public:
         WriteBuffer(text.data(), static_cast<std::int64_t>(text.size()));
     }
     // Copies exactly count bytes from source's current position through a bounded buffer;
-    // raises EReadError when source ends first.
-    void CopyFrom(TStream& source, std::int64_t count);
+    // raises EReadError when source ends first. A stream that can refer to the bytes instead
+    // of copying them may do so.
+    virtual void CopyFrom(TStream& source, std::int64_t count);
 
     // Size of the buffer CopyFrom moves bytes through.
     static constexpr std::int64_t kCopyBufferSize = 64 * 1024;

@@ -44,6 +44,7 @@ public:
     std::int64_t Read(void* buffer, std::int64_t count) override;
     std::int64_t Write(const void* buffer, std::int64_t count) override;
     std::int64_t Seek(std::int64_t offset, TSeekOrigin origin) override;
+    HANDLE Handle() const { return Handle_; }
 
 private:
     HANDLE Handle_;

@@ -155,4 +155,42 @@ TEST(Answers, EchoedHiveIdIsAlwaysValidJson) {
         EXPECT_EQ(HiveIdAsJson(c.id), c.json) << c.id;
 }
 
+TEST(Answers, BodyReadsTheFileOnlyWhenSentAndKeepsTheRecord) {
+    TempFolder folder;
+    TForm1 form({}, "", {});
+    form.RecordFileName = folder.Write("a.korzuv", kRecord);
+    ASSERT_TRUE(form.LoadRecord());
+    std::unique_ptr<TStream> body = BuildHistory(*form.CurrentRecord(), "1");
+    const std::string expected =
+        " {\r\n  \"hive\": 1,\r\n  \"d\":  [100,2,3,4],\r\n  \"c\":  [\"5|swarm|z\"],\r\n"
+        "  \"extra\": \r\n   {\r\n    \"d\":  [9]\r\n   }\r\n }";
+    // The record is replaced before the body is read: the body still reads its own record.
+    form.RecordFileName = folder.Write("b.korzuv", R"({"history":[{"hive":1,"d":[7],"c":[]}]})");
+    ASSERT_TRUE(form.LoadRecord());
+    EXPECT_EQ(body->Size(), static_cast<std::int64_t>(expected.size()));
+    EXPECT_EQ(ReadAll(*body), expected);
+    // Read in small pieces from a position in the middle, across memory and file parts.
+    body->SetPosition(20);
+    std::string pieces;
+    char buffer[3];
+    for (std::int64_t n; (n = body->Read(buffer, sizeof buffer)) > 0;)
+        pieces.append(buffer, static_cast<std::size_t>(n));
+    EXPECT_EQ(pieces, expected.substr(20));
+}
+
+TEST(Answers, AFileShorterThanItsIndexRaisesStreamReadError) {
+    TempFolder folder;
+    const std::string file = folder.Write("a.korzuv", kRecord);
+    auto record = OpenRecord(file);
+    ASSERT_NE(record, nullptr);
+    // Cut the file inside the first entry's "d", after its "hive".
+    std::filesystem::resize_file(file, std::string(kRecord).find("[100") + 3);
+    try {
+        BuildHistory(*record, "1");
+        FAIL() << "no error";
+    } catch (const EReadError& e) {
+        EXPECT_EQ(e.Message(), "Stream read error");
+    }
+}
+
 } // namespace

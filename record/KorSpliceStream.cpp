@@ -1,0 +1,75 @@
+#include "KorSpliceStream.h"
+
+#include "SysUtils.h"
+
+#include <algorithm>
+#include <cstring>
+#include <sys/stat.h>
+
+std::int64_t TSpliceStream::Write(const void* buffer, std::int64_t count) {
+    if (count <= 0 || Pos_ != Size_)
+        return 0;
+    const auto textOffset = static_cast<std::int64_t>(Text_.size());
+    Text_.append(static_cast<const char*>(buffer), static_cast<std::size_t>(count));
+    if (!Segments_.empty() && Segments_.back().File == INVALID_HANDLE_VALUE)
+        Segments_.back().Length += count;
+    else
+        Segments_.push_back({Size_, count, INVALID_HANDLE_VALUE, textOffset});
+    Size_ += count;
+    Pos_ = Size_;
+    return count;
+}
+
+void TSpliceStream::CopyFrom(TStream& source, std::int64_t count) {
+    auto* reader = dynamic_cast<TKorFileReader*>(&source);
+    if (!reader || Pos_ != Size_) {
+        TStream::CopyFrom(source, count);
+        return;
+    }
+    if (count <= 0)
+        return;
+    const std::int64_t from = reader->Position();
+    struct stat st {};
+    if (::fstat(reader->Handle(), &st) != 0 || from + count > st.st_size)
+        throw EReadError();
+    Segments_.push_back({Size_, count, reader->Handle(), from});
+    reader->SetPosition(from + count);
+    Size_ += count;
+    Pos_ = Size_;
+}
+
+std::size_t TSpliceStream::SegmentAt(std::int64_t position) const {
+    const auto after = std::upper_bound(
+        Segments_.begin(), Segments_.end(), position,
+        [](std::int64_t p, const TSegment& segment) { return p < segment.Start; });
+    return static_cast<std::size_t>(after - Segments_.begin()) - 1;
+}
+
+std::int64_t TSpliceStream::Read(void* buffer, std::int64_t count) {
+    auto* out = static_cast<char*>(buffer);
+    std::int64_t done = 0;
+    while (done < count && Pos_ < Size_) {
+        const TSegment& segment = Segments_[SegmentAt(Pos_)];
+        const std::int64_t inside = Pos_ - segment.Start;
+        const std::int64_t want = std::min(count - done, segment.Length - inside);
+        std::int64_t got = want;
+        if (segment.File == INVALID_HANDLE_VALUE) {
+            std::memcpy(out + done, Text_.data() + segment.Offset + inside,
+                        static_cast<std::size_t>(want));
+        } else if (!ReadFileAt(segment.File, out + done, want, segment.Offset + inside, got) ||
+                   got <= 0) {
+            break; // the file no longer delivers: the reader sees a short read
+        }
+        done += got;
+        Pos_ += got;
+    }
+    return done;
+}
+
+std::int64_t TSpliceStream::Seek(std::int64_t offset, TSeekOrigin origin) {
+    const std::int64_t base = origin == TSeekOrigin::soBeginning ? 0
+                              : origin == TSeekOrigin::soCurrent ? Pos_
+                                                                 : Size_;
+    Pos_ = std::max<std::int64_t>(0, base + offset);
+    return Pos_;
+}
