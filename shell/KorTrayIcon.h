@@ -1,0 +1,121 @@
+// VKorTrayIcon: the application's icon in the notification area, on QSystemTrayIcon.
+//
+// The behaviour lives in TKorTrayCore (KorTrayLogic.h); this class feeds it what Qt reports
+// and carries out what it asks for. Qt reports whole clicks, not button presses, so each
+// activation is turned into the mouse messages a click produces:
+//
+//   Trigger      left down, left up          (the first click of a double click, too)
+//   DoubleClick  left double click, left up
+//   MiddleClick  middle down, middle up
+//   Context      right down, right up, context menu
+#pragma once
+
+#include "KorTrayLogic.h"
+
+#include <QIcon>
+#include <QList>
+#include <QObject>
+#include <QSystemTrayIcon>
+
+#include <functional>
+#include <memory>
+
+class QMenu;
+class QTimer;
+class QWidget;
+
+class VKorTrayIcon : public QObject, private TTrayHost {
+    Q_OBJECT
+public:
+    // mainForm: the window that is minimised to and restored from the tray (may be null).
+    // clock: the millisecond tick counter (GetTickCount when empty).
+    explicit VKorTrayIcon(QWidget* mainForm, QObject* parent = nullptr,
+                          std::function<std::uint32_t()> clock = {});
+    ~VKorTrayIcon() override;
+
+    // Call once all properties are set: adds the icon when Visible.
+    void Loaded();
+
+    TTrayTriggers& Triggers() { return Core_.Triggers; }
+    bool Visible() const { return Core_.Visible(); }
+    void SetVisible(bool visible);
+    bool Hide() const { return Hide_; }
+    void SetHide(bool hide);
+    void SetShowHint(bool show) { Core_.SetShowHint(show); }
+    void SetHint(const std::string& hint) { Core_.SetHint(hint); }
+    void SetBubbleText(std::vector<std::string> lines) { Core_.SetBubbleText(std::move(lines)); }
+    void SetBubbleTitle(const std::string& title) { Core_.SetBubbleTitle(title); }
+    void SetBubbleIcon(VKorTrayIcon_BubbleIcon icon) { Core_.SetBubbleIcon(icon); }
+    void SetBubbleTimeout(std::int32_t timeout) { Core_.SetBubbleTimeout(timeout); }
+    void ShowBubble() { Core_.ShowBubble(); }
+    bool HaltOnEndSession() const { return Core_.HaltOnEndSession; }
+    void SetHaltOnEndSession(bool halt) { Core_.HaltOnEndSession = halt; }
+
+    QMenu* PopupMenu() const { return PopupMenu_; }
+    void SetPopupMenu(QMenu* menu);
+
+    const QIcon& Icon() const { return Icon_; }
+    void SetIcon(const QIcon& icon);
+    void SetIcons(QList<QIcon> icons);
+    int IconIndex() const { return IconIndex_; }
+    void SetIconIndex(int index);
+    bool Animate() const { return Animate_; }
+    void SetAnimate(bool animate);
+    // Raises ERangeError for a negative interval.
+    void SetAnimateInterval(int milliseconds);
+
+    // Events; each fires only when assigned.
+    std::function<void()> OnMinimize, OnRestore, OnClick, OnDblClick, OnMouseEnter, OnMouseExit;
+    std::function<void(TMouseButton, TShiftState, TPoint)> OnMouseDown, OnMouseUp;
+    std::function<void(TShiftState, TPoint)> OnMouseMove;
+
+    // Ends the program: the default quits the event loop.
+    std::function<void()> OnHalt;
+
+    // What Qt reports, also callable from tests.
+    void Activated(QSystemTrayIcon::ActivationReason reason);
+    void SessionEnding();
+    QSystemTrayIcon* TrayIcon() const { return Tray_; }
+    const TKorTrayCore& Core() const { return Core_; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void ShellCall(TShellCommand command, const TShellRecord& record) override;
+    void RestoreApplication() override;
+    void ShowPopup() override;
+    void MouseEnter() override;
+    void MouseExit() override;
+    bool HasMouseExit() const override { return static_cast<bool>(OnMouseExit); }
+    void Click() override;
+    void DblClick() override;
+    bool HasMouseMove() const override { return static_cast<bool>(OnMouseMove); }
+    void MouseMove(TShiftState shift, TPoint at) override;
+    void MouseDown(TMouseButton button, TShiftState shift, TPoint at) override;
+    void MouseUp(TMouseButton button, TShiftState shift, TPoint at) override;
+    void CloseMainForm() override;
+    void HaltProgram() override;
+
+    void Message(std::uint32_t mouseMessage);
+    void IdleCheck();
+    void ScheduleIdleCheck();
+    void ApplicationMinimized();
+    void AnimateTick();
+
+    std::function<std::uint32_t()> Clock_;
+    QWidget* MainForm_;
+    QSystemTrayIcon* Tray_;
+    QTimer* IdleTimer_;
+    QTimer* AnimateTimer_;
+    QTimer* TrayWatch_;
+    QMenu* PopupMenu_ = nullptr;
+    QIcon Icon_;
+    QList<QIcon> Icons_;
+    bool HasIcons_ = false;
+    int IconIndex_ = -1;
+    bool Animate_ = false;
+    bool Hide_ = true;
+    bool TrayAvailable_;
+    TKorTrayCore Core_;
+};
