@@ -107,6 +107,8 @@ void Form1::createControls() {
     Label1_->setGeometry(8, 8, 145, 25);
     Label1_->setAlignment(Qt::AlignCenter);
     Label1_->setAutoFillBackground(true);
+    // Its own role: a child otherwise takes the window's button-face background.
+    Label1_->setBackgroundRole(QPalette::Window);
     QPalette palette = Label1_->palette();
     palette.setColor(QPalette::Window, Qt::yellow);
     palette.setColor(QPalette::WindowText, Qt::black);
