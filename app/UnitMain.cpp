@@ -21,8 +21,15 @@ TForm1::TForm1(TFormServices services, std::string exeFolder, std::vector<std::s
     VKorAppInfo1.SetRegistryPath("Software/KOR s.r.o./");
 }
 
-// The server's threads call back into this window, so they are ended before it goes.
-TForm1::~TForm1() { IdHTTPServer1.SetActive(false); }
+// The server's threads call back into this window, so they are ended before it goes. A stop
+// that fails here cannot be reported any more; the server's own destructor still waits for
+// its threads.
+TForm1::~TForm1() {
+    try {
+        IdHTTPServer1.SetActive(false);
+    } catch (const std::exception&) {
+    }
+}
 
 void TForm1::FormCreate() {
     WebFolder = ExeFolder_ + "web/";
