@@ -1,0 +1,262 @@
+// What the weight rows say: the beekeeper's interventions, probable swarms, daily aggregates
+// (minimum, mean, maximum, last value) and the daily weight change without the interventions.
+// Pure functions over the columns that record.js reads; no drawing here.
+(function (root, factory) {
+  var api = factory();
+  if (typeof module === 'object' && module.exports) module.exports = api;
+  else (root.ZV = root.ZV || {}).analysis = api;
+})(typeof self !== 'undefined' ? self : this, function () {
+  'use strict';
+
+  var DAY = 86400;
+
+  var DEFAULTS = {
+    interventionLimit: 200,   // grams per 5 minutes
+    swarmLimit: 1000,         // grams lost within the swarm window
+    swarmMax: 5000,           // a larger drop is the beekeeper's (supers taken off), not a swarm
+    swarmWindow: 1200,        // seconds: a swarm leaves within about 20 minutes
+    swarmNoReturn: 3600       // seconds after the drop in which the weight must not come back
+  };
+
+  // Calendar days in the browser's time zone: start of the day holding t, and the next day's start.
+  var localCalendar = {
+    dayStart: function (t) {
+      var d = new Date(t * 1000);
+      return new Date(d.getFullYear(), d.getMonth(), d.getDate()).getTime() / 1000;
+    },
+    nextDay: function (start) {
+      var d = new Date(start * 1000);
+      return new Date(d.getFullYear(), d.getMonth(), d.getDate() + 1).getTime() / 1000;
+    }
+  };
+
+  // Days of a fixed offset from UTC (seconds east), for tests and for records read as UTC.
+  function fixedCalendar(offset) {
+    offset = offset || 0;
+    return {
+      dayStart: function (t) { return Math.floor((t + offset) / DAY) * DAY - offset; },
+      nextDay: function (start) { return start + DAY; }
+    };
+  }
+
+  function options(o) {
+    var r = {};
+    for (var k in DEFAULTS) r[k] = o && o[k] != null ? o[k] : DEFAULTS[k];
+    r.calendar = o && o.calendar ? o.calendar : localCalendar;
+    return r;
+  }
+
+  // The limit a weight step must exceed to count as an intervention, for a step of dt seconds.
+  function stepLimit(limitPer5min, dt) {
+    return limitPer5min * Math.max(1, dt / 300);
+  }
+
+  // Marks every step between two consecutive valid weights (by the index of its end row):
+  //   0 natural, 1 intervention, 2 part of a probable swarm.
+  // Returns { flags, prev, interventions, swarms }.
+  function classifySteps(h, o) {
+    var n = h.n, t = h.t, w = h.w;
+    var flags = new Uint8Array(n);
+    var prev = new Int32Array(n);
+    var last = -1;
+    for (var i = 0; i < n; i++) {
+      prev[i] = last;
+      if (w[i] !== w[i]) continue; // NaN: not measured
+      if (last >= 0 && Math.abs(w[i] - w[last]) > stepLimit(o.interventionLimit, t[i] - t[last])) flags[i] = 1;
+      last = i;
+    }
+
+    var swarms = [];
+    for (var s = 0; s < n; s++) {
+      if (flags[s] !== 1) continue;
+      var j = prev[s];
+      if (j < 0 || !(w[s] < w[j])) continue;
+      var found = swarmAt(h, prev, j, s, o);
+      if (!found) continue;
+      for (var m = s; m <= found.end; m++) if (w[m] === w[m]) flags[m] = 2;
+      swarms.push({ t0: t[j], t1: t[found.end], t: t[found.end], drop: found.drop });
+      s = found.end;
+    }
+
+    var interventions = [];
+    var cur = null;
+    for (var k = 0; k < n; k++) {
+      if (flags[k] !== 1) continue;
+      var from = prev[k];
+      var dw = w[k] - w[from];
+      if (cur && t[from] - cur.t1 <= 5400) {
+        cur.t1 = t[k];
+        cur.delta += dw;
+        cur.steps++;
+      } else {
+        cur = { t0: t[from], t1: t[k], delta: dw, steps: 1 };
+        interventions.push(cur);
+      }
+    }
+    return { flags: flags, prev: prev, interventions: interventions, swarms: swarms };
+  }
+
+  // A probable swarm begins with the drop from row j to row s: the weight keeps falling within
+  // the swarm window by at least swarmLimit (and not more than swarmMax), the two readings after
+  // the lowest one confirm it, and it does not come back within swarmNoReturn.
+  function swarmAt(h, prev, j, s, o) {
+    var t = h.t, w = h.w, n = h.n;
+    var base = w[j];
+    var end = s;
+    for (var k = s + 1; k < n && t[k] - t[j] <= o.swarmWindow; k++) {
+      if (w[k] !== w[k]) continue;
+      if (w[k] > w[end]) break;
+      end = k;
+    }
+    var drop = base - w[end];
+    if (drop < o.swarmLimit || drop > o.swarmMax) return null;
+    var confirmed = 0;
+    for (var c = end + 1; c < n && t[c] - t[end] <= o.swarmNoReturn; c++) {
+      if (w[c] !== w[c]) continue;
+      if (w[c] >= base - 0.5 * drop) return null;           // came back: lid off and on again
+      if (confirmed < 2) {
+        if (w[c] > base - 0.75 * drop) return null;         // not down enough to confirm
+        confirmed++;
+      }
+    }
+    if (confirmed < 2) return null;
+    return { end: end, drop: drop };
+  }
+
+  // Daily aggregates in the calendar's days. Days without rows are left out; daily change is
+  // the sum of the natural and swarm steps ending that day, defined only when the day and the
+  // calendar day before it both have a valid weight (which makes it the last weight of the day
+  // minus the last weight of the day before, less the interventions in between).
+  var DAILY_FIELDS = ['start', 'end', 'wMin', 'wMean', 'wMax', 'wLast', 'wCount',
+    'tMin', 'tMean', 'tMax', 'hMin', 'hMean', 'hMax', 'change'];
+
+  function dailyArrays(cap) {
+    var out = { n: 0 };
+    for (var f = 0; f < DAILY_FIELDS.length; f++) out[DAILY_FIELDS[f]] = new Float64Array(cap);
+    return out;
+  }
+
+  function daily(h, steps, o) {
+    var n = h.n, t = h.t, w = h.w, temp = h.temp, hum = h.hum, flags = steps.flags, prev = steps.prev;
+    var cal = o.calendar;
+    var cap = n ? Math.ceil((t[n - 1] - t[0]) / DAY) + 4 : 0;
+    var out = dailyArrays(cap);
+    if (!n) return out;
+    var start = out.start, end = out.end, wMin = out.wMin, wMax = out.wMax, wLast = out.wLast;
+    var tMin = out.tMin, tMax = out.tMax, hMin = out.hMin, hMax = out.hMax;
+    var dayEnd = -Infinity, k = -1;
+    var wSum = 0, wc = 0, tSum = 0, tc = 0, hSum = 0, hc = 0, ch = 0;
+    var wlo = 0, whi = 0, tlo = 0, thi = 0, hlo = 0, hhi = 0, wl = NaN;
+    for (var i = 0; i <= n; i++) {
+      if (i === n || t[i] >= dayEnd) {
+        if (k >= 0) {
+          wMin[k] = wc ? wlo : NaN; wMax[k] = wc ? whi : NaN; wLast[k] = wl;
+          out.wMean[k] = wc ? wSum / wc : NaN;
+          out.wCount[k] = wc;
+          tMin[k] = tc ? tlo : NaN; tMax[k] = tc ? thi : NaN; out.tMean[k] = tc ? tSum / tc : NaN;
+          hMin[k] = hc ? hlo : NaN; hMax[k] = hc ? hhi : NaN; out.hMean[k] = hc ? hSum / hc : NaN;
+          var ok = wc > 0 && k > 0 && out.wCount[k - 1] > 0 && end[k - 1] === start[k];
+          out.change[k] = ok ? ch : NaN;
+        }
+        if (i === n) break;
+        k++;
+        if (k === start.length) { // more days than the span suggested (clock changes): grow
+          var bigger = dailyArrays(start.length * 2 + 4);
+          for (var f = 0; f < DAILY_FIELDS.length; f++) bigger[DAILY_FIELDS[f]].set(out[DAILY_FIELDS[f]]);
+          out = bigger;
+          start = out.start; end = out.end; wMin = out.wMin; wMax = out.wMax; wLast = out.wLast;
+          tMin = out.tMin; tMax = out.tMax; hMin = out.hMin; hMax = out.hMax;
+        }
+        var st = cal.dayStart(t[i]);
+        dayEnd = cal.nextDay(st);
+        start[k] = st; end[k] = dayEnd;
+        wSum = 0; wc = 0; tSum = 0; tc = 0; hSum = 0; hc = 0; ch = 0; wl = NaN;
+      }
+      var v = w[i];
+      if (v === v) {
+        if (wc === 0) { wlo = v; whi = v; } else { if (v < wlo) wlo = v; if (v > whi) whi = v; }
+        wl = v; wSum += v; wc++;
+        if (prev[i] >= 0 && flags[i] !== 1) ch += v - w[prev[i]];
+      }
+      v = temp[i];
+      if (v === v) {
+        if (tc === 0) { tlo = v; thi = v; } else { if (v < tlo) tlo = v; if (v > thi) thi = v; }
+        tSum += v; tc++;
+      }
+      v = hum[i];
+      if (v === v) {
+        if (hc === 0) { hlo = v; hhi = v; } else { if (v < hlo) hlo = v; if (v > hhi) hhi = v; }
+        hSum += v; hc++;
+      }
+    }
+    out.n = k + 1;
+    for (var g = 0; g < DAILY_FIELDS.length; g++) out[DAILY_FIELDS[g]] = out[DAILY_FIELDS[g]].subarray(0, out.n);
+    return out;
+  }
+
+  // Latest valid weight, and the natural change over the 7 days before it (interventions left
+  // out, as in the daily change). NaN where the history is too short.
+  function summary(h, steps) {
+    var n = h.n, t = h.t, w = h.w, flags = steps.flags, prev = steps.prev;
+    var last = n - 1;
+    while (last >= 0 && w[last] !== w[last]) last--;
+    if (last < 0) return { latest: NaN, latestTime: NaN, change7: NaN };
+    var from = t[last] - 7 * DAY;
+    var change = 0, reached = false;
+    for (var i = last; i >= 0; i--) {
+      if (w[i] !== w[i]) continue;
+      if (t[i] <= from) { reached = true; break; }
+      if (prev[i] >= 0 && flags[i] !== 1) change += w[i] - w[prev[i]];
+    }
+    return { latest: w[last], latestTime: t[last], change7: reached ? change : NaN };
+  }
+
+  // Everything at once, for one hive's parsed history.
+  function analyse(h, opts) {
+    var o = options(opts);
+    var steps = classifySteps(h, o);
+    return {
+      options: o,
+      steps: steps,
+      interventions: steps.interventions,
+      swarms: steps.swarms,
+      daily: daily(h, steps, o),
+      summary: summary(h, steps)
+    };
+  }
+
+  // First index whose value is >= x (a.length when none).
+  function lowerBound(a, x) {
+    var lo = 0, hi = a.length;
+    while (lo < hi) {
+      var mid = (lo + hi) >>> 1;
+      if (a[mid] < x) lo = mid + 1; else hi = mid;
+    }
+    return lo;
+  }
+
+  // First index whose value is > x.
+  function upperBound(a, x) {
+    var lo = 0, hi = a.length;
+    while (lo < hi) {
+      var mid = (lo + hi) >>> 1;
+      if (a[mid] <= x) lo = mid + 1; else hi = mid;
+    }
+    return lo;
+  }
+
+  return {
+    DAY: DAY,
+    DEFAULTS: DEFAULTS,
+    localCalendar: localCalendar,
+    fixedCalendar: fixedCalendar,
+    options: options,
+    stepLimit: stepLimit,
+    classifySteps: classifySteps,
+    daily: daily,
+    summary: summary,
+    analyse: analyse,
+    lowerBound: lowerBound,
+    upperBound: upperBound
+  };
+});

@@ -1,0 +1,490 @@
+// The page: loads the hive list, keeps the chosen hive, the range and the settings, and hands
+// the charts what to draw. Data reading, analysis and drawing live in their own files.
+(function (root) {
+  'use strict';
+  var ZV = root.ZV, A = ZV.analysis, S = ZV.series;
+  var DAY = 86400;
+  var CACHE_HIVES = 6;
+
+  var params = new URLSearchParams(location.search);
+  var store = {
+    get: function (k, d) { try { var v = localStorage.getItem('zv.' + k); return v == null ? d : JSON.parse(v); } catch (e) { return d; } },
+    set: function (k, v) { try { localStorage.setItem('zv.' + k, JSON.stringify(v)); } catch (e) { /* private mode */ } }
+  };
+
+  var state = {
+    lang: store.get('lang', null) || ZV.i18n.pickLanguage(navigator.languages || [navigator.language]),
+    weightUnit: store.get('weightUnit', 'kg'),
+    tempUnit: store.get('tempUnit', 'C'),
+    interventionLimit: store.get('interventionLimit', A.DEFAULTS.interventionLimit),
+    swarmLimit: store.get('swarmLimit', A.DEFAULTS.swarmLimit),
+    barScale: store.get('barScale', 2000),           // grams
+    show: store.get('show', { weight: true, change: true, temp: true, hum: true, events: true, interventions: true, swarms: true }),
+    hives: [], selected: null, compare: {},
+    preset: store.get('preset', 'p30'), base: null, range: null,
+    data: {},        // id -> { h, an, summary } (h and an dropped for hives out of the cache)
+    order: [],       // recently used ids, most recent last
+    loading: {}
+  };
+  var i18n = ZV.i18n.create(state.lang);
+  var $ = function (id) { return document.getElementById(id); };
+  var charts = null;
+  var lastRender = null;
+
+  function weightUnit() { return ZV.units.weight(state.weightUnit); }
+  function tempUnit() { return ZV.units.temperature(state.tempUnit); }
+  function fmtWeight(g, signed) {
+    var u = weightUnit(), v = u.fromGrams(g);
+    return (signed && v > 0 ? '+' : '') + i18n.number(v, 2) + ' ' + u.unit;
+  }
+
+  // ---- texts ---------------------------------------------------------------------------------
+  function applyTexts() {
+    document.documentElement.lang = state.lang;
+    Array.prototype.forEach.call(document.querySelectorAll('[data-t]'), function (n) { n.textContent = i18n.t(n.getAttribute('data-t')); });
+    Array.prototype.forEach.call(document.querySelectorAll('[data-title]'), function (n) { n.title = i18n.t(n.getAttribute('data-title')); });
+    $('bar-scale-unit').textContent = weightUnit().unit;
+  }
+
+  // ---- messages ------------------------------------------------------------------------------
+  function message(kind, html, id) {
+    var box = $('messages');
+    if (id) { var old = box.querySelector('[data-id="' + id + '"]'); if (old) old.remove(); }
+    var div = document.createElement('div');
+    div.className = 'alert alert-' + kind + ' zv-alert';
+    if (id) div.setAttribute('data-id', id);
+    div.setAttribute('role', kind === 'danger' ? 'alert' : 'status');
+    div.innerHTML = html;
+    box.appendChild(div);
+    return div;
+  }
+  function clearMessages(id) {
+    Array.prototype.forEach.call($('messages').querySelectorAll(id ? '[data-id="' + id + '"]' : '.zv-alert'), function (n) { n.remove(); });
+  }
+  function esc(s) { return String(s).replace(/[&<>"]/g, function (c) { return { '&': '&amp;', '<': '&lt;', '>': '&gt;', '"': '&quot;' }[c]; }); }
+  function failureText(err) {
+    if (err.kind === 'server') return i18n.t('serverError', { msg: err.message });
+    if (err.kind === 'http') return i18n.t('httpError', { status: err.status });
+    if (err.kind === 'json') return i18n.t('jsonError', { what: err.message });
+    if (err.kind === 'net') return i18n.t('netError');
+    return String(err && err.message || err);
+  }
+  function showFailure(err, id) {
+    message('danger', '<span class="glyphicon glyphicon-exclamation-sign"></span> ' + esc(failureText(err)), id);
+    if (root.console) console.error(err);
+  }
+  function showProblems(hiveName, problems, id) {
+    clearMessages(id);
+    if (!problems.length) return;
+    var items = problems.map(function (p) { return '<li>' + esc(i18n.t(p.code, p)) + '</li>'; }).join('');
+    message('warning', '<span class="glyphicon glyphicon-warning-sign"></span> ' + esc(i18n.t('readProblems', { hive: hiveName })) + '<ul>' + items + '</ul>', id);
+  }
+
+  function busy(on) { $('spinner').style.visibility = on ? 'visible' : 'hidden'; }
+
+  // ---- data ----------------------------------------------------------------------------------
+  function hiveById(id) { for (var i = 0; i < state.hives.length; i++) if (state.hives[i].id === id) return state.hives[i]; return null; }
+  function hiveName(h) { return h.name || (state.lang === 'cs' ? 'Úl ' : 'Hive ') + h.id; }
+
+  function analyseOpts() { return { interventionLimit: state.interventionLimit, swarmLimit: state.swarmLimit }; }
+
+  // Fetches, reads and analyses one hive's history (once; kept for the few hives last used).
+  function load(id) {
+    var entry = state.data[id];
+    touch(id);
+    if (entry && entry.h) return Promise.resolve(entry);
+    if (state.loading[id]) return state.loading[id];
+    var timing = {};
+    var p = ZV.api.history(id).then(function (r) {
+      timing.fetchMs = r.fetchMs; timing.parseMs = r.parseMs;
+      var t0 = performance.now();
+      var h = ZV.record.parseHistory(r.value);
+      var t1 = performance.now();
+      var an = A.analyse(h, analyseOpts());
+      timing.readMs = t1 - t0; timing.analyseMs = performance.now() - t1;
+      var e = { h: h, an: an, summary: an.summary, timing: timing };
+      state.data[id] = e;
+      evict();
+      updateHiveItem(id);
+      return e;
+    });
+    state.loading[id] = p;
+    p.then(function () { delete state.loading[id]; }, function () { delete state.loading[id]; });
+    return p;
+  }
+  function touch(id) {
+    var i = state.order.indexOf(id);
+    if (i >= 0) state.order.splice(i, 1);
+    state.order.push(id);
+  }
+  function evict() {
+    var keep = state.order.slice(-CACHE_HIVES);
+    Object.keys(state.data).forEach(function (id) {
+      if (keep.indexOf(id) < 0 && id !== state.selected && !state.compare[id] && state.data[id].h) {
+        state.data[id] = { summary: state.data[id].summary };
+      }
+    });
+  }
+  function reanalyse() {
+    Object.keys(state.data).forEach(function (id) {
+      var e = state.data[id];
+      if (e.h) { e.an = A.analyse(e.h, analyseOpts()); e.summary = e.an.summary; updateHiveItem(id); }
+    });
+  }
+
+  // ---- hive list -----------------------------------------------------------------------------
+  function renderHiveList() {
+    var list = $('hive-list');
+    list.innerHTML = '';
+    if (!state.hives.length) {
+      list.innerHTML = '<div class="list-group-item zv-empty">' + esc(i18n.t('noHives')) + '</div>';
+      return;
+    }
+    state.hives.forEach(function (h) {
+      var a = document.createElement('a');
+      a.href = '#';
+      a.className = 'list-group-item zv-hive';
+      a.setAttribute('data-id', h.id);
+      a.innerHTML =
+        '<span class="zv-swatch" style="background:' + h.color + '"></span>' +
+        '<span class="zv-hive-name"></span>' +
+        '<label class="zv-compare" title="' + esc(i18n.t('compareHint')) + '"><input type="checkbox"> <span>' + esc(i18n.t('compare')) + '</span></label>' +
+        '<div class="zv-hive-figures"><span class="zv-latest">–</span><span class="zv-change7">–</span></div>';
+      a.querySelector('.zv-hive-name').textContent = hiveName(h);
+      var box = a.querySelector('input');
+      box.checked = !!state.compare[h.id];
+      box.addEventListener('click', function (ev) { ev.stopPropagation(); });
+      box.addEventListener('change', function () { toggleCompare(h.id, box.checked); });
+      a.querySelector('.zv-compare').addEventListener('click', function (ev) { ev.stopPropagation(); });
+      a.addEventListener('click', function (ev) { ev.preventDefault(); select(h.id); });
+      list.appendChild(a);
+      updateHiveItem(h.id);
+    });
+  }
+  function updateHiveItem(id) {
+    var a = document.querySelector('.zv-hive[data-id="' + CSS.escape(id) + '"]');
+    if (!a) return;
+    a.classList.toggle('active', id === state.selected);
+    var e = state.data[id];
+    var latest = a.querySelector('.zv-latest'), ch = a.querySelector('.zv-change7');
+    if (!e) { latest.textContent = '…'; ch.textContent = ''; return; }
+    var s = e.summary;
+    latest.textContent = s.latest === s.latest ? fmtWeight(s.latest) : '–';
+    latest.title = i18n.t('latest') + (s.latestTime === s.latestTime ? ' · ' + i18n.date(s.latestTime, true) : '');
+    ch.className = 'zv-change7 ' + (s.change7 > 0 ? 'zv-up' : s.change7 < 0 ? 'zv-down' : '');
+    ch.innerHTML = s.change7 === s.change7
+      ? '<span class="glyphicon ' + (s.change7 >= 0 ? 'glyphicon-arrow-up' : 'glyphicon-arrow-down') + '"></span> ' + esc(fmtWeight(s.change7, true))
+      : '–';
+    ch.title = i18n.t('change7') + ' (' + i18n.t('excluded') + ')';
+  }
+
+  // ---- ranges --------------------------------------------------------------------------------
+  function presetRange(preset, h) {
+    var first = h.t[0], last = h.t[h.n - 1];
+    var from;
+    if (preset === 'p7') from = last - 7 * DAY;
+    else if (preset === 'p30') from = last - 30 * DAY;
+    else if (preset === 'year') from = last - 365 * DAY;
+    else if (preset === 'season') {
+      var d = new Date(last * 1000), y = d.getFullYear();
+      if (d < new Date(y, 2, 1)) y--;
+      from = new Date(y, 2, 1).getTime() / 1000;
+      return { from: from, to: Math.min(last, new Date(y, 10, 1).getTime() / 1000) };
+    } else from = first;
+    return { from: Math.max(from, first), to: last };
+  }
+
+  function setBase(range, preset) {
+    state.preset = preset;
+    if (preset !== 'custom') store.set('preset', preset);
+    state.base = range;
+    state.range = { from: range.from, to: range.to };
+    markPreset();
+  }
+  function markPreset() {
+    Array.prototype.forEach.call(document.querySelectorAll('[data-preset]'), function (b) {
+      b.classList.toggle('active', b.getAttribute('data-preset') === state.preset);
+    });
+    var zoomed = state.base && state.range && (state.range.from !== state.base.from || state.range.to !== state.base.to);
+    $('reset-zoom').disabled = !zoomed;
+    if (state.range) {
+      $('range-from').value = i18n.isoDate(state.range.from, false);
+      $('range-to').value = i18n.isoDate(state.range.to, false);
+    }
+  }
+
+  // ---- drawing -------------------------------------------------------------------------------
+  function render() {
+    var e = state.data[state.selected];
+    if (!e || !e.h) return;
+    var h = e.h, an = e.an, r = state.range;
+    var hive = hiveById(state.selected);
+    var wu = weightUnit(), tu = tempUnit();
+    var empty = h.n === 0;
+    $('chart-area').classList.toggle('zv-hidden', empty);
+    $('no-data').style.display = empty ? '' : 'none';
+    if (empty) { if (charts) charts.destroy(); lastRender = null; return; }
+
+    var mode = S.modeFor(r.from, r.to);
+    var view = mode === 'raw' ? S.raw(h, r.from, r.to) : S.daily(an.daily, r.from, r.to);
+    var conv = function (a, f) { var out = new Array(a.length); for (var i = 0; i < a.length; i++) out[i] = a[i] == null ? a[i] : f(a[i]); return out; };
+    var g2u = wu.fromGrams, c2u = tu.fromC;
+
+    var has = h.has;
+    var weight = null;
+    if (has.w) {
+      var tables = [[view.x, conv(view.w, g2u)].concat(mode === 'daily' ? [conv(view.wMin, g2u), conv(view.wMax, g2u)] : [])];
+      var others = state.hives.filter(function (x) { return state.compare[x.id] && x.id !== state.selected && state.data[x.id] && state.data[x.id].h; });
+      others.forEach(function (x) {
+        var d = state.data[x.id];
+        var v = mode === 'raw' ? S.raw(d.h, r.from, r.to) : S.daily(d.an.daily, r.from, r.to);
+        tables.push([v.x, conv(v.w, g2u)]);
+      });
+      var joined = tables.length > 1 ? S.join(tables) : tables[0];
+      var series = [{ label: hiveName(hive), color: hive.color, values: joined[1], band: mode === 'daily' ? [joined[2], joined[3]] : null }];
+      var col = mode === 'daily' ? 4 : 2;
+      others.forEach(function (x) { series.push({ label: hiveName(x), color: x.color, values: joined[col++] }); });
+      weight = { x: joined[0], series: series };
+    }
+    var bars = S.changeBars(an.daily, r.from, r.to);
+    var climate = null;
+    if (has.temp || has.hum) {
+      climate = { x: view.x };
+      if (has.temp) {
+        climate.temp = conv(view.temp, c2u);
+        if (mode === 'daily') { climate.tMin = conv(view.tMin, c2u); climate.tMax = conv(view.tMax, c2u); }
+      }
+      if (has.hum) climate.hum = view.hum;
+    }
+    var inRange = function (list) { return list.filter(function (x) { return (x.t1 != null ? x.t1 : x.t) >= r.from && (x.t0 != null ? x.t0 : x.t) <= r.to; }); };
+    var model = {
+      range: r, mode: mode, i18n: i18n, weightUnit: wu.unit, tempUnit: tu.unit,
+      barScale: wu.fromGrams(state.barScale),
+      show: {
+        weight: state.show.weight && has.w, change: state.show.change && has.w, temp: state.show.temp && has.temp,
+        hum: state.show.hum && has.hum, events: state.show.events, interventions: state.show.interventions && has.w,
+        swarms: state.show.swarms && has.w
+      },
+      weight: weight, bars: has.w ? { x: bars.x, gain: conv(bars.gain, g2u), loss: conv(bars.loss, g2u) } : null,
+      climate: climate,
+      events: inRange(h.events), interventions: inRange(an.interventions), swarms: inRange(an.swarms),
+      fmtWeight: fmtWeight
+    };
+    // Series without data are not offered.
+    ['weight', 'change', 'interventions', 'swarms'].forEach(function (k) { toggleVisible(k, has.w); });
+    toggleVisible('temp', has.temp); toggleVisible('hum', has.hum); toggleVisible('events', h.events.length > 0);
+    $('chart-weight-box').style.display = model.show.weight ? '' : 'none';
+    $('chart-change-box').style.display = model.show.change ? '' : 'none';
+    $('chart-climate-box').style.display = climate && (model.show.temp || model.show.hum) ? '' : 'none';
+
+    if (!charts) charts = new ZV.charts.Charts({ weight: $('chart-weight'), change: $('chart-change'), climate: $('chart-climate'), tip: $('tip') },
+      { onZoom: zoom, onReset: resetZoom });
+    charts.render(model);
+    lastRender = { view: view, model: model, hive: hive, e: e };
+
+    var points = view.mode === 'raw' ? S.countPoints(view.w) : S.countPoints(view.w);
+    var status = $('status');
+    status.setAttribute('data-mode', mode);
+    status.setAttribute('data-points', String(charts.drawnPoints('weight') || points));
+    status.setAttribute('data-from', String(r.from));
+    status.setAttribute('data-to', String(r.to));
+    $('status-range').textContent = i18n.date(r.from, mode === 'raw') + ' – ' + i18n.date(r.to, mode === 'raw');
+    $('status-detail').textContent = mode === 'raw'
+      ? i18n.t('rawN', { n: points.toLocaleString(state.lang) }) + ' (' + i18n.t('raw') + ')'
+      : i18n.t('dailyN', { n: points.toLocaleString(state.lang) });
+    $('count-events').textContent = model.events.length;
+    $('count-interventions').textContent = model.interventions.length;
+    $('count-swarms').textContent = model.swarms.length;
+    markPreset();
+  }
+  function toggleVisible(k, on) {
+    var n = document.querySelector('[data-series="' + k + '"]');
+    if (n) n.parentNode.style.display = on ? '' : 'none';
+  }
+
+  function zoom(from, to) {
+    var e = state.data[state.selected];
+    if (!e || !e.h) return;
+    if (to - from < 3600) { var mid = (from + to) / 2; from = mid - 1800; to = mid + 1800; }
+    state.range = { from: from, to: to };
+    render();
+  }
+  function resetZoom() {
+    if (!state.base) return;
+    state.range = { from: state.base.from, to: state.base.to };
+    render();
+  }
+
+  // ---- actions -------------------------------------------------------------------------------
+  function select(id) {
+    var started = performance.now();
+    state.selected = id;
+    store.set('hive', id);
+    Array.prototype.forEach.call(document.querySelectorAll('.zv-hive'), function (a) { a.classList.toggle('active', a.getAttribute('data-id') === id); });
+    var hive = hiveById(id);
+    $('hive-title').textContent = hiveName(hive);
+    $('hive-title-swatch').style.background = hive.color;
+    $('choose-hint').style.display = 'none';
+    busy(true);
+    clearMessages('history');
+    return load(id).then(function (e) {
+      if (state.selected !== id) return;
+      showProblems(hiveName(hive), e.h.problems, 'problems');
+      if (e.h.n) {
+        if (state.preset === 'custom' && state.base) setBase(state.base, 'custom');
+        else setBase(presetRange(state.preset === 'custom' ? 'p30' : state.preset, e.h), state.preset === 'custom' ? 'p30' : state.preset);
+      }
+      var t0 = performance.now();
+      render();
+      var drawn = performance.now();
+      busy(false);
+      document.dispatchEvent(new CustomEvent('zv-drawn', { detail: {
+        hive: id, totalMs: drawn - started, drawMs: drawn - t0, fetchMs: e.timing.fetchMs, parseMs: e.timing.parseMs,
+        readMs: e.timing.readMs, analyseMs: e.timing.analyseMs } }));
+      prefetch();
+    }, function (err) {
+      if (state.selected !== id) return;
+      busy(false);
+      showFailure(err, 'history');
+      if (charts) { charts.destroy(); }
+      $('chart-area').classList.add('zv-hidden');
+    });
+  }
+  function toggleCompare(id, on) {
+    state.compare[id] = on;
+    if (!on) { render(); return; }
+    busy(true);
+    load(id).then(function () { busy(false); render(); }, function (err) { busy(false); showFailure(err, 'history'); });
+  }
+
+  // Fills in the latest weight and 7-day change of the other hives, one request at a time.
+  function prefetch() {
+    if (params.get('prefetch') === '0' || state.prefetching) return;
+    var next = state.hives.filter(function (h) { return !state.data[h.id] && !state.loading[h.id]; })[0];
+    if (!next) return;
+    state.prefetching = true;
+    load(next.id).then(function () { state.prefetching = false; setTimeout(prefetch, 50); },
+      function () { state.prefetching = false; });
+  }
+
+  function exportCsv() {
+    if (!lastRender) return;
+    var wu = weightUnit(), tu = tempUnit();
+    var T = {};
+    var cols = i18n.texts.csvCols;
+    for (var k in cols) T[k] = ZV.i18n.format(cols[k], { w: wu.unit, t: tu.unit });
+    var out = ZV.csv.ofView(lastRender.view, lastRender.e.h, lastRender.e.an, {
+      texts: T, weight: wu.fromGrams, temp: tu.fromC, weightDigits: wu.unit === 'kg' ? 3 : 3,
+      time: function (t, clock) { return i18n.isoDate(t, clock); }, sep: i18n.csvSep, decimal: i18n.decimal
+    });
+    var name = fileBase() + '.csv';
+    download(new Blob(['\ufeff' + out.text], { type: 'text/csv;charset=utf-8' }), name);
+  }
+  function exportPng() {
+    if (!charts || !lastRender) return;
+    var sub = $('status-range').textContent + ' · ' + $('status-detail').textContent;
+    charts.toPng(document.title + ' – ' + hiveName(lastRender.hive), sub).then(function (blob) { download(blob, fileBase() + '.png'); });
+  }
+  function fileBase() {
+    var r = state.range;
+    var name = hiveName(lastRender.hive).normalize('NFD').replace(/[\u0300-\u036f]/g, '').replace(/[^A-Za-z0-9]+/g, '-');
+    return 'zuvraview-' + name + '-' + i18n.isoDate(r.from, false) + '-' + i18n.isoDate(r.to, false);
+  }
+  function download(blob, name) {
+    var a = document.createElement('a');
+    a.href = URL.createObjectURL(blob);
+    a.download = name;
+    document.body.appendChild(a);
+    a.click();
+    setTimeout(function () { URL.revokeObjectURL(a.href); a.remove(); }, 1000);
+  }
+
+  // ---- settings ------------------------------------------------------------------------------
+  function bindControls() {
+    Array.prototype.forEach.call(document.querySelectorAll('[data-preset]'), function (b) {
+      if (b.getAttribute('data-preset') === 'custom') return;
+      b.addEventListener('click', function () {
+        var e = state.data[state.selected];
+        if (!e || !e.h || !e.h.n) return;
+        setBase(presetRange(b.getAttribute('data-preset'), e.h), b.getAttribute('data-preset'));
+        render();
+      });
+    });
+    $('range-form').addEventListener('submit', function (ev) {
+      ev.preventDefault();
+      var f = $('range-from').value, t = $('range-to').value;
+      if (!f || !t) return;
+      var p = function (s) { var a = s.split('-'); return new Date(+a[0], +a[1] - 1, +a[2]); };
+      var from = p(f), to = p(t);
+      if (to < from) { var x = from; from = to; to = x; }
+      to = new Date(to.getFullYear(), to.getMonth(), to.getDate() + 1);
+      setBase({ from: from.getTime() / 1000, to: to.getTime() / 1000 }, 'custom');
+      render();
+    });
+    $('reset-zoom').addEventListener('click', resetZoom);
+    $('export-csv').addEventListener('click', exportCsv);
+    $('export-png').addEventListener('click', exportPng);
+    $('settings-toggle').addEventListener('click', function () {
+      var p = $('settings'); var open = p.style.display === 'none';
+      p.style.display = open ? '' : 'none';
+      $('settings-toggle').classList.toggle('active', open);
+    });
+    Array.prototype.forEach.call(document.querySelectorAll('[data-series]'), function (box) {
+      var k = box.getAttribute('data-series');
+      box.checked = state.show[k] !== false;
+      box.addEventListener('change', function () { state.show[k] = box.checked; store.set('show', state.show); render(); });
+    });
+    var radios = function (name, key, after) {
+      Array.prototype.forEach.call(document.querySelectorAll('input[name="' + name + '"]'), function (r) {
+        r.checked = r.value === state[key];
+        r.addEventListener('change', function () { if (r.checked) { state[key] = r.value; store.set(key, r.value); after(); } });
+      });
+    };
+    radios('weight-unit', 'weightUnit', function () { syncSettingInputs(); applyTexts(); refreshAll(); });
+    radios('temp-unit', 'tempUnit', refreshAll);
+    radios('lang', 'lang', function () { i18n = ZV.i18n.create(state.lang); applyTexts(); renderHiveList(); refreshAll(); });
+    syncSettingInputs();
+    var num = function (id, apply) {
+      $(id).addEventListener('change', function () { var v = parseFloat(String($(id).value).replace(',', '.')); if (v > 0 && isFinite(v)) apply(v); syncSettingInputs(); });
+    };
+    num('set-intervention', function (v) { state.interventionLimit = v; store.set('interventionLimit', v); reanalyse(); render(); });
+    num('set-swarm', function (v) { state.swarmLimit = v * 1000; store.set('swarmLimit', v * 1000); reanalyse(); render(); });
+    num('set-bar-scale', function (v) { state.barScale = weightUnit().toGrams(v); store.set('barScale', state.barScale); render(); });
+  }
+  function syncSettingInputs() {
+    $('set-intervention').value = state.interventionLimit;
+    $('set-swarm').value = state.swarmLimit / 1000;
+    $('set-bar-scale').value = +weightUnit().fromGrams(state.barScale).toFixed(2);
+  }
+  function refreshAll() {
+    state.hives.forEach(function (h) { updateHiveItem(h.id); });
+    render();
+  }
+
+  // ---- start ---------------------------------------------------------------------------------
+  function start() {
+    applyTexts();
+    bindControls();
+    busy(true);
+    ZV.api.hives().then(function (r) {
+      var parsed = ZV.record.parseHives(r.value);
+      state.hives = parsed.hives;
+      if (parsed.problems.length) showProblems(document.title, parsed.problems, 'hives');
+      renderHiveList();
+      busy(false);
+      if (!state.hives.length) return;
+      var saved = store.get('hive', null);
+      var first = params.get('hive') || (hiveById(saved) ? saved : null);
+      if (params.get('select') === '0' && !first) { $('choose-hint').style.display = ''; prefetch(); return; }
+      select(hiveById(first) ? first : state.hives[0].id);
+    }, function (err) {
+      busy(false);
+      showFailure(err, 'hives');
+      $('hive-list').innerHTML = '';
+    });
+  }
+
+  ZV.app = { state: state, select: select, zoom: zoom, resetZoom: resetZoom, render: render,
+    charts: function () { return charts; }, lastRender: function () { return lastRender; } };
+  if (document.readyState === 'loading') document.addEventListener('DOMContentLoaded', start); else start();
+})(self);

@@ -1,0 +1,434 @@
+// Draws the three synchronised charts (weight, daily change, temperature and humidity) with
+// uPlot, the event, intervention and swarm marks over them, and the PNG of what is shown.
+// Knows nothing of requests or the record's encoding: it draws what app.js hands it.
+(function (root) {
+  'use strict';
+  var ZV = root.ZV = root.ZV || {};
+  var SYNC_KEY = 'zv-x';
+
+  var KIND_ICON = {
+    inspection: 'glyphicon-eye-open', feeding: 'glyphicon-cutlery', harvest: 'glyphicon-tint',
+    swarm: 'glyphicon-export', treatment: 'glyphicon-plus-sign', battery: 'glyphicon-flash',
+    other: 'glyphicon-comment'
+  };
+  var KIND_COLOR = {
+    inspection: '#2e86c1', feeding: '#8e44ad', harvest: '#d4a017', swarm: '#c0392b',
+    treatment: '#16a085', battery: '#7f8c8d', other: '#555555'
+  };
+  var INTERVENTION_COLOR = '#e67e22';
+  var SWARM_COLOR = '#c0392b';
+
+  function kindOf(kind) { return KIND_ICON[kind] ? kind : 'other'; }
+
+  function alpha(hex, a) {
+    var n = parseInt(hex.slice(1), 16);
+    return 'rgba(' + (n >> 16 & 255) + ',' + (n >> 8 & 255) + ',' + (n & 255) + ',' + a + ')';
+  }
+
+  function pad(n) { return n < 10 ? '0' + n : '' + n; }
+
+  // Tick labels of the time axis in the page's language.
+  function timeValues(i18n) {
+    var ms = i18n.texts.monthsShort;
+    return function (u, splits, axisIdx, space, incr) {
+      return splits.map(function (v) {
+        var d = new Date(v * 1000);
+        if (incr >= 365 * 86400 - 1) return '' + d.getFullYear();
+        if (incr >= 28 * 86400) return ms[d.getMonth()] + (d.getMonth() === 0 ? ' ' + d.getFullYear() : '');
+        var day = i18n.lang === 'cs' ? d.getDate() + '. ' + (d.getMonth() + 1) + '.' : d.getDate() + ' ' + ms[d.getMonth()];
+        if (incr >= 86400) return day;
+        if (d.getHours() === 0 && d.getMinutes() === 0) return day;
+        return pad(d.getHours()) + ':' + pad(d.getMinutes());
+      });
+    };
+  }
+
+  function axisStyle(extra) {
+    var a = { stroke: '#5b5347', grid: { stroke: 'rgba(90,70,40,0.09)', width: 1 },
+      ticks: { stroke: 'rgba(90,70,40,0.2)', width: 1, size: 4 }, font: '11px "Helvetica Neue", Arial, sans-serif' };
+    for (var k in extra) a[k] = extra[k];
+    return a;
+  }
+
+  function Charts(el, callbacks) {
+    this.el = el;                   // { weight, change, climate, tip }
+    this.cb = callbacks;            // { onZoom(from, to), onReset() }
+    this.plots = {};
+    this.structure = null;
+    this.model = null;
+    var self = this;
+    this.resizeObserver = new ResizeObserver(function () { self.resize(); });
+    this.resizeObserver.observe(el.weight.parentNode);
+  }
+
+  Charts.prototype.widthOf = function (node) {
+    return Math.max(320, Math.floor(node.parentNode.clientWidth || node.clientWidth || 800));
+  };
+
+  Charts.prototype.resize = function () {
+    for (var k in this.plots) {
+      var u = this.plots[k];
+      var w = this.widthOf(this.el[k]);
+      if (Math.abs(u.width - w) > 1) u.setSize({ width: w, height: u.height });
+    }
+  };
+
+  Charts.prototype.destroy = function () {
+    for (var k in this.plots) { this.plots[k].destroy(); this.el[k].innerHTML = ''; }
+    this.plots = {};
+    this.structure = null;
+    this.markLayer = null;
+    this.markGroups = null;
+    this.placed = [];
+  };
+
+  // Common options: synchronised cursor, horizontal drag to zoom, double-click to reset.
+  Charts.prototype.baseOpts = function (name, height, m) {
+    var self = this;
+    return {
+      width: this.widthOf(this.el[name]),
+      height: height,
+      pxAlign: 0,
+      cursor: {
+        sync: { key: SYNC_KEY, setSeries: false },
+        drag: { x: true, y: false, setScale: false },
+        bind: { dblclick: function () { return null; } },
+        points: { size: 6 }
+      },
+      select: { show: true },
+      scales: { x: { time: true, range: function () { return [self.model.range.from, self.model.range.to]; } } },
+      legend: { show: true, live: true },
+      hooks: {
+        setSelect: [function (u) {
+          if (u.select.width < 4) return;
+          var from = u.posToVal(u.select.left, 'x'), to = u.posToVal(u.select.left + u.select.width, 'x');
+          u.setSelect({ left: 0, top: 0, width: 0, height: 0 }, false);
+          self.cb.onZoom(from, to);
+        }],
+        ready: [function (u) {
+          u.over.addEventListener('dblclick', function () { self.cb.onReset(); });
+        }]
+      }
+    };
+  };
+
+  // Draws a model (see app.js: render):
+  //   range {from, to}, mode, i18n, weightUnit, tempUnit, barScale (shown unit), show {...},
+  //   weight {x, series: [{label, color, values, band?: [lo, hi]}]}, bars {x, gain, loss},
+  //   climate {x, temp?, tMin?, tMax?, hum?}, events [], interventions [], swarms []
+  Charts.prototype.render = function (m) {
+    var key = JSON.stringify([m.mode, m.i18n.lang, m.weightUnit, m.tempUnit, m.barScale, m.show,
+      m.weight && m.weight.series.map(function (s) { return [s.label, s.color, !!s.band]; }),
+      m.climate && [!!m.climate.temp, !!m.climate.hum, !!m.climate.tMin]]);
+    this.model = m;
+    if (key !== this.structure) {
+      this.destroy();
+      this.structure = key;
+      this.build(m);
+      return;
+    }
+    var plots = this.plots;
+    if (plots.weight) plots.weight.setData(this.weightData(m), true);
+    if (plots.change) plots.change.setData([m.bars.x, m.bars.gain, m.bars.loss], true);
+    if (plots.climate) plots.climate.setData(this.climateData(m), true);
+  };
+
+  Charts.prototype.weightData = function (m) {
+    var data = [m.weight.x];
+    m.weight.series.forEach(function (s) {
+      if (s.band) data.push(s.band[0], s.values, s.band[1]); else data.push(s.values);
+    });
+    return data;
+  };
+
+  Charts.prototype.climateData = function (m) {
+    var c = m.climate, data = [c.x];
+    if (c.temp) { if (c.tMin) data.push(c.tMin, c.temp, c.tMax); else data.push(c.temp); }
+    if (c.hum) data.push(c.hum);
+    return data;
+  };
+
+  Charts.prototype.build = function (m) {
+    var T = m.i18n.texts, self = this;
+    var xSeries = { label: T.time, value: function (u, v) { return v == null ? '–' : m.mode === 'raw' ? self.model.i18n.date(v, true) : self.model.i18n.date(v, false); } };
+    var numFmt = function (digits, unit) {
+      return function (u, v) { return v == null ? '–' : self.model.i18n.number(v, digits) + ' ' + unit; };
+    };
+
+    if (m.weight && m.show.weight) {
+      var o = this.baseOpts('weight', 300, m);
+      o.series = [xSeries];
+      o.bands = [];
+      m.weight.series.forEach(function (s, i) {
+        var width = i === 0 ? 2 : 1.5;
+        if (s.band) {
+          var base = o.series.length;
+          o.series.push({ label: s.label + ' min', stroke: alpha(s.color, 0.35), width: 1, value: numFmt(2, m.weightUnit), points: { show: false }, show: true });
+          o.series.push({ label: s.label, stroke: s.color, width: width, value: numFmt(2, m.weightUnit), points: { show: false } });
+          o.series.push({ label: s.label + ' max', stroke: alpha(s.color, 0.35), width: 1, value: numFmt(2, m.weightUnit), points: { show: false } });
+          o.bands.push({ series: [base + 2, base], fill: alpha(s.color, i === 0 ? 0.16 : 0.08) });
+        } else {
+          o.series.push({ label: s.label, stroke: s.color, width: width, value: numFmt(2, m.weightUnit), points: { show: false } });
+        }
+      });
+      o.axes = [axisStyle({ values: timeValues(m.i18n), space: 60 }),
+        axisStyle({ size: 56, values: function (u, v) { return v.map(function (x) { return self.model.i18n.number(x, x % 1 ? 1 : 0); }); },
+          label: T.weight + ' [' + m.weightUnit + ']', labelSize: 18, labelFont: 'bold 11px Arial' })];
+      o.scales.y = { range: function (u, lo, hi) { var p = Math.max(0.5, (hi - lo) * 0.06); return [lo - p, hi + p]; } };
+      o.hooks.drawClear = [function (u) { self.drawMarkBands(u); }];
+      o.hooks.draw = [function (u) { self.placeMarks(u); }];
+      this.plots.weight = new uPlot(o, this.weightData(m), this.el.weight);
+      this.makeMarks(this.plots.weight);
+    }
+
+    if (m.bars && m.show.change) {
+      var ob = this.baseOpts('change', 170, m);
+      var S = m.barScale;
+      var bars = uPlot.paths.bars({ size: [0.72, 40] });
+      ob.series = [xSeries,
+        { label: T.dailyChange + ' +', stroke: '#2f8f46', fill: 'rgba(47,143,70,0.75)', paths: bars, points: { show: false }, value: numFmt(2, m.weightUnit) },
+        { label: T.dailyChange + ' −', stroke: '#c0392b', fill: 'rgba(192,57,43,0.75)', paths: bars, points: { show: false }, value: numFmt(2, m.weightUnit) }];
+      ob.scales.y = { range: function () { return [-S, S]; } };
+      ob.axes = [axisStyle({ values: timeValues(m.i18n), space: 60 }),
+        axisStyle({ size: 56, values: function (u, v) { return v.map(function (x) { return self.model.i18n.number(x, Math.abs(S) < 3 ? 1 : 0); }); },
+          label: T.dailyChange + ' [' + m.weightUnit + ']', labelSize: 18, labelFont: 'bold 11px Arial' })];
+      ob.hooks.draw = [function (u) { self.drawClipped(u, S); }];
+      this.plots.change = new uPlot(ob, [m.bars.x, m.bars.gain, m.bars.loss], this.el.change);
+    }
+
+    var c = m.climate;
+    if (c && (c.temp && m.show.temp || c.hum && m.show.hum)) {
+      var oc = this.baseOpts('climate', 200, m);
+      oc.series = [xSeries];
+      oc.bands = [];
+      if (c.temp) {
+        if (c.tMin) {
+          oc.series.push({ label: T.temperature + ' min', scale: 'temp', stroke: 'rgba(214,69,65,0.35)', width: 1, value: numFmt(1, m.tempUnit), points: { show: false } });
+          oc.series.push({ label: T.temperature, scale: 'temp', stroke: '#d64541', width: 1.5, value: numFmt(1, m.tempUnit), points: { show: false } });
+          oc.series.push({ label: T.temperature + ' max', scale: 'temp', stroke: 'rgba(214,69,65,0.35)', width: 1, value: numFmt(1, m.tempUnit), points: { show: false } });
+          oc.bands.push({ series: [3, 1], fill: 'rgba(214,69,65,0.12)' });
+        } else {
+          oc.series.push({ label: T.temperature, scale: 'temp', stroke: '#d64541', width: 1.5, value: numFmt(1, m.tempUnit), points: { show: false } });
+        }
+      }
+      if (c.hum) oc.series.push({ label: T.humidity, scale: '%', stroke: '#3a7bd5', width: 1.2, value: numFmt(0, '%'), points: { show: false } });
+      oc.scales.temp = { auto: true };
+      oc.scales['%'] = { range: [0, 100] };
+      oc.axes = [axisStyle({ values: timeValues(m.i18n), space: 60 })];
+      if (c.temp) oc.axes.push(axisStyle({ scale: 'temp', size: 56, label: T.temperature + ' [' + m.tempUnit + ']', labelSize: 18, labelFont: 'bold 11px Arial',
+        values: function (u, v) { return v.map(function (x) { return self.model.i18n.number(x, 0); }); } }));
+      if (c.hum) oc.axes.push(axisStyle({ scale: '%', side: 1, size: 50, grid: { show: !c.temp }, label: T.humidity + ' [%]', labelSize: 18, labelFont: 'bold 11px Arial' }));
+      this.plots.climate = new uPlot(oc, this.climateData(m), this.el.climate);
+      if (c.temp && !m.show.temp) this.hideSeries(this.plots.climate, T.temperature);
+      if (c.hum && !m.show.hum) this.hideSeries(this.plots.climate, T.humidity);
+    }
+  };
+
+  Charts.prototype.hideSeries = function (u, prefix) {
+    u.series.forEach(function (s, i) { if (i > 0 && s.label.indexOf(prefix) === 0) u.setSeries(i, { show: false }); });
+  };
+
+  // Interventions and swarms as shaded spans under the weight curve; events as thin lines.
+  Charts.prototype.drawMarkBands = function (u) {
+    var m = this.model, ctx = u.ctx, b = u.bbox;
+    ctx.save();
+    ctx.beginPath();
+    ctx.rect(b.left, b.top, b.width, b.height);
+    ctx.clip();
+    var span = function (list, color) {
+      ctx.fillStyle = color;
+      for (var i = 0; i < list.length; i++) {
+        var x0 = u.valToPos(list[i].t0, 'x', true), x1 = u.valToPos(list[i].t1, 'x', true);
+        if (x1 < b.left || x0 > b.left + b.width) continue;
+        var w = Math.max((m.mode === 'raw' ? 3 : 1) * uPlot.pxRatio, x1 - x0);
+        ctx.fillRect(x0 - (w - (x1 - x0)) / 2, b.top, w, b.height);
+      }
+    };
+    if (m.show.interventions) span(m.interventions, m.mode === 'raw' ? 'rgba(230,126,34,0.22)' : 'rgba(230,126,34,0.12)');
+    if (m.show.swarms) span(m.swarms, 'rgba(192,57,43,0.28)');
+    if (m.show.events && m.events.length <= 40) {
+      ctx.lineWidth = uPlot.pxRatio;
+      ctx.setLineDash([3 * uPlot.pxRatio, 3 * uPlot.pxRatio]);
+      for (var i = 0; i < m.events.length; i++) {
+        var e = m.events[i];
+        var x = Math.round(u.valToPos(e.t, 'x', true)) + 0.5;
+        if (x < b.left || x > b.left + b.width) continue;
+        ctx.strokeStyle = alpha(KIND_COLOR[kindOf(e.kind)], 0.45);
+        ctx.beginPath(); ctx.moveTo(x, b.top); ctx.lineTo(x, b.top + b.height); ctx.stroke();
+      }
+    }
+    ctx.restore();
+  };
+
+  // Bars beyond the fixed scale: a cap at the edge with the real value.
+  Charts.prototype.drawClipped = function (u, S) {
+    var ctx = u.ctx, b = u.bbox, pr = uPlot.pxRatio, m = this.model;
+    ctx.save();
+    ctx.font = (10 * pr) + 'px Arial';
+    ctx.textAlign = 'center';
+    var x = u.data[0];
+    for (var s = 1; s <= 2; s++) {
+      var vals = u.data[s];
+      for (var i = 0; i < x.length; i++) {
+        var v = vals[i];
+        if (v == null || Math.abs(v) <= S) continue;
+        var px = u.valToPos(x[i], 'x', true);
+        if (px < b.left || px > b.left + b.width) continue;
+        var top = v > 0;
+        var y = top ? b.top : b.top + b.height;
+        ctx.fillStyle = top ? '#1e6b31' : '#922b21';
+        ctx.beginPath();
+        ctx.moveTo(px - 5 * pr, y + (top ? 7 : -7) * pr);
+        ctx.lineTo(px + 5 * pr, y + (top ? 7 : -7) * pr);
+        ctx.lineTo(px, y + (top ? 0 : 0));
+        ctx.closePath();
+        ctx.fill();
+        ctx.fillText(m.i18n.number(v, 1), px, y + (top ? 18 : -10) * pr);
+      }
+    }
+    ctx.restore();
+  };
+
+  // DOM marks over the weight chart: icons on the time axis strip for the events, and tags at
+  // the top for interventions and swarms. Marks closer than a few pixels are drawn as one, with
+  // a count; each shows its texts on hover.
+  Charts.prototype.makeMarks = function (u) {
+    var m = this.model, T = m.i18n.texts;
+    var layer = document.createElement('div');
+    layer.className = 'zv-marks';
+    u.over.appendChild(layer);
+    var groups = { event: [], intervention: [], swarm: [] };
+    if (m.show.events) m.events.forEach(function (e) {
+      var k = kindOf(e.kind);
+      groups.event.push({ t: e.t, t0: e.t, t1: e.t, kind: k,
+        text: m.i18n.date(e.t, true) + ' · ' + T.eventKinds[k] + ': ' + e.text });
+    });
+    if (m.show.interventions) m.interventions.forEach(function (x) {
+      groups.intervention.push({ t: (x.t0 + x.t1) / 2, t0: x.t0, t1: x.t1, kind: 'intervention',
+        text: m.i18n.date(x.t1, true) + ' · ' + m.i18n.t('interventionAt', { delta: m.fmtWeight(x.delta, true) }) });
+    });
+    if (m.show.swarms) m.swarms.forEach(function (x) {
+      groups.swarm.push({ t: (x.t0 + x.t1) / 2, t0: x.t0, t1: x.t1, kind: 'swarm',
+        text: m.i18n.date(x.t1, true) + ' · ' + m.i18n.t('swarmAt', { drop: m.fmtWeight(x.drop, false) }) });
+    });
+    this.markLayer = layer;
+    this.markGroups = groups;
+    this.placeMarks(u);
+  };
+
+  var MARK_STYLE = {
+    event: function (kinds) { var k = kinds.length === 1 ? kinds[0] : null; return { icon: k ? KIND_ICON[k] : 'glyphicon-flag', color: k ? KIND_COLOR[k] : '#5b4d36' }; },
+    intervention: function () { return { icon: 'glyphicon-wrench', color: INTERVENTION_COLOR }; },
+    swarm: function () { return { icon: 'glyphicon-export', color: SWARM_COLOR }; }
+  };
+
+  Charts.prototype.placeMarks = function (u) {
+    var layer = this.markLayer, groups = this.markGroups, self = this;
+    if (!layer || !groups) return;
+    var width = u.bbox.width / uPlot.pxRatio;
+    var frag = document.createDocumentFragment();
+    var placed = [];
+    Object.keys(groups).forEach(function (cls) {
+      var list = groups[cls], cluster = null;
+      var flush = function () {
+        if (!cluster) return;
+        var kinds = [];
+        cluster.items.forEach(function (it) { if (kinds.indexOf(it.kind) < 0) kinds.push(it.kind); });
+        var st = MARK_STYLE[cls](kinds);
+        var a = document.createElement('span');
+        a.className = 'zv-mark zv-' + cls + (kinds.length === 1 ? ' zv-kind-' + kinds[0] : '');
+        a.style.left = (cluster.sum / cluster.items.length) + 'px';
+        a.style.color = st.color;
+        a.innerHTML = '<span class="glyphicon ' + st.icon + '"></span>' +
+          (cluster.items.length > 1 ? '<span class="zv-count">' + cluster.items.length + '</span>' : '');
+        a.setAttribute('data-t0', cluster.items.map(function (it) { return it.t0; }).join(','));
+        a.setAttribute('data-t1', cluster.items.map(function (it) { return it.t1; }).join(','));
+        var lines = cluster.items.map(function (it) { return it.text; });
+        if (lines.length > 8) lines = lines.slice(0, 7).concat(['… +' + (lines.length - 7)]);
+        a.setAttribute('aria-label', lines.join('\n'));
+        frag.appendChild(a);
+        placed.push({ el: a, x: cluster.sum / cluster.items.length, cls: cls, color: st.color });
+        cluster = null;
+      };
+      for (var i = 0; i < list.length; i++) {
+        var x = u.valToPos(list[i].t, 'x');
+        if (x < -1 || x > width + 1) continue;
+        if (cluster && x - cluster.x0 > 14) flush();
+        if (!cluster) cluster = { x0: x, sum: 0, items: [] };
+        cluster.sum += x;
+        cluster.items.push(list[i]);
+      }
+      flush();
+    });
+    layer.textContent = '';
+    layer.appendChild(frag);
+    if (!layer.hasListeners) {
+      layer.hasListeners = true;
+      layer.addEventListener('mouseover', function (ev) {
+        var mk = ev.target.closest('.zv-mark');
+        if (mk) self.showTip(mk, mk.getAttribute('aria-label'));
+      });
+      layer.addEventListener('mouseout', function (ev) {
+        var mk = ev.target.closest('.zv-mark');
+        if (mk && !mk.contains(ev.relatedTarget)) self.hideTip();
+      });
+    }
+    this.placed = placed;
+  };
+
+  Charts.prototype.showTip = function (anchor, text) {
+    var tip = this.el.tip;
+    tip.textContent = text;
+    tip.style.display = 'block';
+    var r = anchor.getBoundingClientRect(), host = tip.offsetParent.getBoundingClientRect();
+    var left = r.left + r.width / 2 - host.left - tip.offsetWidth / 2;
+    left = Math.max(4, Math.min(left, host.width - tip.offsetWidth - 4));
+    tip.style.left = left + 'px';
+    tip.style.top = (r.top - host.top - tip.offsetHeight - 6) + 'px';
+  };
+
+  Charts.prototype.hideTip = function () { this.el.tip.style.display = 'none'; };
+
+  // The drawn points per chart: non-null values of the first series within the x range.
+  Charts.prototype.drawnPoints = function (name) {
+    var u = this.plots[name];
+    if (!u) return 0;
+    var x = u.data[0], min = u.scales.x.min, max = u.scales.x.max, n = 0;
+    var col = name === 'weight' && this.model.weight.series[0].band ? 2 : 1;
+    for (var i = 0; i < x.length; i++) if (x[i] >= min && x[i] <= max && u.data[col][i] != null) n++;
+    return n;
+  };
+
+  // One PNG of the visible charts, with a heading and the marks drawn in.
+  Charts.prototype.toPng = function (heading, sub) {
+    var pr = uPlot.pxRatio, names = ['weight', 'change', 'climate'], self = this;
+    var shown = names.filter(function (n) { return self.plots[n]; });
+    var W = 0, H = 70 * pr;
+    shown.forEach(function (n) { W = Math.max(W, self.plots[n].ctx.canvas.width); H += self.plots[n].ctx.canvas.height + 10 * pr; });
+    var cv = document.createElement('canvas');
+    cv.width = W + 20 * pr; cv.height = H;
+    var ctx = cv.getContext('2d');
+    ctx.fillStyle = '#ffffff'; ctx.fillRect(0, 0, cv.width, cv.height);
+    ctx.fillStyle = '#3b2f1e'; ctx.font = 'bold ' + (18 * pr) + 'px Arial';
+    ctx.fillText(heading, 10 * pr, 28 * pr);
+    ctx.fillStyle = '#6b5d48'; ctx.font = (12 * pr) + 'px Arial';
+    ctx.fillText(sub, 10 * pr, 50 * pr);
+    var y = 64 * pr;
+    shown.forEach(function (n) {
+      var u = self.plots[n];
+      ctx.drawImage(u.ctx.canvas, 10 * pr, y);
+      if (n === 'weight') {
+        (self.placed || []).forEach(function (mk) {
+          var x = 10 * pr + u.bbox.left + mk.x * pr;
+          var yy = y + (mk.cls === 'event' ? u.bbox.top + u.bbox.height - 12 * pr : u.bbox.top + (mk.cls === 'swarm' ? 33 : 12) * pr);
+          ctx.fillStyle = mk.color;
+          ctx.beginPath(); ctx.arc(x, yy, 4.5 * pr, 0, 2 * Math.PI); ctx.fill();
+        });
+      }
+      y += u.ctx.canvas.height + 10 * pr;
+    });
+    return new Promise(function (resolve) { cv.toBlob(resolve, 'image/png'); });
+  };
+
+  ZV.charts = { Charts: Charts, KIND_ICON: KIND_ICON, KIND_COLOR: KIND_COLOR, kindOf: kindOf };
+})(self);

@@ -1,0 +1,139 @@
+// Texts of the page in Czech (the default) and English (when the browser prefers it), and the
+// date and number formats that go with them.
+(function (root, factory) {
+  var api = factory();
+  if (typeof module === 'object' && module.exports) module.exports = api;
+  else (root.ZV = root.ZV || {}).i18n = api;
+})(typeof self !== 'undefined' ? self : this, function () {
+  'use strict';
+
+  var TEXTS = {
+    cs: {
+      time: 'Čas', hives: 'Úly', latest: 'Poslední hmotnost', change7: 'Za 7 dní', compare: 'Porovnat',
+      compareHint: 'Přidat do grafu hmotnosti pro porovnání', noHives: 'Záznam neobsahuje žádné úly.',
+      choose: 'Vyberte úl vlevo.', loading: 'Načítám data…',
+      p7: '7 dní', p30: '30 dní', season: 'Sezóna', year: 'Rok', all: 'Vše', custom: 'Vlastní',
+      from: 'Od', to: 'Do', apply: 'Zobrazit', reset: 'Zrušit přiblížení',
+      csv: 'CSV', png: 'PNG', csvHint: 'Uložit zobrazený rozsah jako CSV', pngHint: 'Uložit graf jako obrázek PNG',
+      settings: 'Nastavení', weight: 'Hmotnost', dailyChange: 'Denní změna', temperature: 'Teplota',
+      humidity: 'Vlhkost', events: 'Události', interventions: 'Zásahy', swarms: 'Rojení',
+      interventionLimit: 'Zásah: skok větší než (g za 5 min)', swarmLimit: 'Roj: pokles větší než (kg za 20 min)',
+      barScale: 'Rozsah denní změny ± (kg)', units: 'Jednotky', language: 'Jazyk',
+      raw: 'měření po 10 min', rawN: '{n} měření', dailyN: '{n} dní, denní min / průměr / max',
+      dragHint: 'Táhněte myší v grafu pro přiblížení, dvojklik vrátí rozsah.',
+      interventionAt: 'Zásah včelaře: {delta}', swarmAt: 'Pravděpodobné rojení: úbytek {drop}',
+      eventKinds: { inspection: 'Prohlídka', feeding: 'Krmení', harvest: 'Vytáčení', swarm: 'Rojení',
+        treatment: 'Léčení', battery: 'Baterie', other: 'Poznámka' },
+      noData: 'Pro tento úl nejsou žádná měření.', noDataRange: 'V tomto rozsahu nejsou žádná měření.',
+      excluded: 'bez zásahů', emptySeries: 'bez dat',
+      serverError: 'Program Zuvraview ohlásil chybu: {msg}', httpError: 'Server odpověděl stavem {status}.',
+      netError: 'Nelze se spojit s programem Zuvraview. Běží ještě?', jsonError: 'Odpověď serveru nelze přečíst ({what}).',
+      readProblems: 'Část záznamu úlu „{hive}“ nelze přečíst:',
+      hivesNotArray: 'seznam úlů nemá podobu pole',
+      hivesSkipped: '{count} položek seznamu úlů nemá platné „id“ a byly vynechány',
+      historyNotObject: 'historie úlu není objekt',
+      dNotArray: 'měření („d“) nejsou pole čísel, nelze je zobrazit',
+      dLength: 'měření („d“): na konci zbývá {count} čísel, která netvoří celý řádek (4 čísla)',
+      dBadRows: 'měření („d“): {count} z {total} řádků neobsahuje celá nezáporná čísla a bylo vynecháno',
+      dOrder: 'měření („d“): {count} řádků nemá rostoucí čas a bylo vynecháno',
+      cNotArray: 'události („c“) nejsou pole textů, nelze je zobrazit',
+      cSkipped: 'události („c“): {count} z {total} neodpovídá tvaru „čas|druh|text“ a bylo vynecháno',
+      csvCols: { time: 'Čas', unix: 'Unixový čas', weight: 'Hmotnost [{w}]', temp: 'Teplota [{t}]',
+        hum: 'Vlhkost [%]', mark: 'Značka', intervention: 'zásah', swarm: 'rojení', date: 'Datum',
+        weightMin: 'Hmotnost min [{w}]', weightMean: 'Hmotnost průměr [{w}]', weightMax: 'Hmotnost max [{w}]',
+        change: 'Denní změna bez zásahů [{w}]', tempMin: 'Teplota min [{t}]', tempMean: 'Teplota průměr [{t}]',
+        tempMax: 'Teplota max [{t}]', humMean: 'Vlhkost průměr [%]' },
+      months: ['leden', 'únor', 'březen', 'duben', 'květen', 'červen', 'červenec', 'srpen', 'září', 'říjen', 'listopad', 'prosinec'],
+      monthsShort: ['led', 'úno', 'bře', 'dub', 'kvě', 'čvn', 'čvc', 'srp', 'zář', 'říj', 'lis', 'pro']
+    },
+    en: {
+      time: 'Time', hives: 'Hives', latest: 'Latest weight', change7: '7 days', compare: 'Compare',
+      compareHint: 'Add to the weight chart for comparison', noHives: 'The record holds no hives.',
+      choose: 'Choose a hive on the left.', loading: 'Loading data…',
+      p7: '7 days', p30: '30 days', season: 'Season', year: 'Year', all: 'All', custom: 'Custom',
+      from: 'From', to: 'To', apply: 'Show', reset: 'Reset zoom',
+      csv: 'CSV', png: 'PNG', csvHint: 'Save the shown range as CSV', pngHint: 'Save the chart as a PNG image',
+      settings: 'Settings', weight: 'Weight', dailyChange: 'Daily change', temperature: 'Temperature',
+      humidity: 'Humidity', events: 'Events', interventions: 'Interventions', swarms: 'Swarms',
+      interventionLimit: 'Intervention: step above (g per 5 min)', swarmLimit: 'Swarm: drop above (kg in 20 min)',
+      barScale: 'Daily change scale ± (kg)', units: 'Units', language: 'Language',
+      raw: '10-minute readings', rawN: '{n} readings', dailyN: '{n} days, daily min / mean / max',
+      dragHint: 'Drag across a chart to zoom in, double-click to reset.',
+      interventionAt: 'Beekeeper intervention: {delta}', swarmAt: 'Probable swarm: lost {drop}',
+      eventKinds: { inspection: 'Inspection', feeding: 'Feeding', harvest: 'Harvest', swarm: 'Swarm',
+        treatment: 'Treatment', battery: 'Battery', other: 'Note' },
+      noData: 'There are no readings for this hive.', noDataRange: 'There are no readings in this range.',
+      excluded: 'without interventions', emptySeries: 'no data',
+      serverError: 'Zuvraview reported an error: {msg}', httpError: 'The server answered with status {status}.',
+      netError: 'Cannot reach Zuvraview. Is it still running?', jsonError: 'The server\'s answer cannot be read ({what}).',
+      readProblems: 'Part of the record of hive "{hive}" cannot be read:',
+      hivesNotArray: 'the hive list is not an array',
+      hivesSkipped: '{count} entries of the hive list have no valid "id" and were left out',
+      historyNotObject: 'the hive\'s history is not an object',
+      dNotArray: 'the readings ("d") are not an array of numbers and cannot be shown',
+      dLength: 'readings ("d"): {count} numbers at the end do not make a whole row (4 numbers)',
+      dBadRows: 'readings ("d"): {count} of {total} rows do not hold whole non-negative numbers and were skipped',
+      dOrder: 'readings ("d"): {count} rows do not advance in time and were skipped',
+      cNotArray: 'the events ("c") are not an array of texts and cannot be shown',
+      cSkipped: 'events ("c"): {count} of {total} do not have the form "time|kind|text" and were skipped',
+      csvCols: { time: 'Time', unix: 'Unix time', weight: 'Weight [{w}]', temp: 'Temperature [{t}]',
+        hum: 'Humidity [%]', mark: 'Mark', intervention: 'intervention', swarm: 'swarm', date: 'Date',
+        weightMin: 'Weight min [{w}]', weightMean: 'Weight mean [{w}]', weightMax: 'Weight max [{w}]',
+        change: 'Daily change without interventions [{w}]', tempMin: 'Temperature min [{t}]',
+        tempMean: 'Temperature mean [{t}]', tempMax: 'Temperature max [{t}]', humMean: 'Humidity mean [%]' },
+      months: ['January', 'February', 'March', 'April', 'May', 'June', 'July', 'August', 'September', 'October', 'November', 'December'],
+      monthsShort: ['Jan', 'Feb', 'Mar', 'Apr', 'May', 'Jun', 'Jul', 'Aug', 'Sep', 'Oct', 'Nov', 'Dec']
+    }
+  };
+
+  // Czech unless the browser lists English before Czech (or English alone among the two).
+  function pickLanguage(languages) {
+    for (var i = 0; i < (languages || []).length; i++) {
+      var primary = String(languages[i]).toLowerCase().split('-')[0];
+      if (primary === 'cs' || primary === 'sk') return 'cs';
+      if (primary === 'en') return 'en';
+    }
+    return 'cs';
+  }
+
+  function format(text, params) {
+    return String(text).replace(/\{(\w+)\}/g, function (m, k) {
+      return params && params[k] != null ? params[k] : m;
+    });
+  }
+
+  function create(lang) {
+    var texts = TEXTS[lang] || TEXTS.cs;
+    return {
+      lang: lang,
+      texts: texts,
+      t: function (key, params) { return format(texts[key] != null ? texts[key] : key, params); },
+      decimal: lang === 'cs' ? ',' : '.',
+      csvSep: lang === 'cs' ? ';' : ',',
+      // 12. 6. 2023 14:30 / 12 Jun 2023 14:30 in the browser's time zone.
+      date: function (t, withClock) {
+        var d = new Date(t * 1000);
+        var day = lang === 'cs'
+          ? d.getDate() + '. ' + (d.getMonth() + 1) + '. ' + d.getFullYear()
+          : d.getDate() + ' ' + texts.monthsShort[d.getMonth()] + ' ' + d.getFullYear();
+        if (!withClock) return day;
+        return day + ' ' + pad(d.getHours()) + ':' + pad(d.getMinutes());
+      },
+      isoDate: function (t, withClock) {
+        var d = new Date(t * 1000);
+        var s = d.getFullYear() + '-' + pad(d.getMonth() + 1) + '-' + pad(d.getDate());
+        return withClock ? s + ' ' + pad(d.getHours()) + ':' + pad(d.getMinutes()) : s;
+      },
+      number: function (v, digits) {
+        if (v == null || v !== v) return '–';
+        var s = v.toFixed(digits);
+        if (/^-0[.,]?0*$/.test(s)) s = s.slice(1);
+        return lang === 'cs' ? s.replace('.', ',').replace('-', '−') : s.replace('-', '−');
+      }
+    };
+  }
+
+  function pad(n) { return n < 10 ? '0' + n : '' + n; }
+
+  return { TEXTS: TEXTS, pickLanguage: pickLanguage, format: format, create: create };
+});

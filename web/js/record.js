@@ -1,0 +1,151 @@
+// Reads the two data answers into plain structures: the hive list and one hive's history
+// (measurement rows as columns of numbers, events as objects). Says what it could not read
+// instead of failing, so that an odd record still shows what it can.
+(function (root, factory) {
+  var api = factory();
+  if (typeof module === 'object' && module.exports) module.exports = api;
+  else (root.ZV = root.ZV || {}).record = api;
+})(typeof self !== 'undefined' ? self : this, function () {
+  'use strict';
+
+  var NOT_MEASURED = 4294967295;
+  var DEFAULT_INTERVAL = 600;
+  var PALETTE = ['#e8a317', '#c0392b', '#2e86c1', '#27ae60', '#8e44ad', '#d35400', '#16a085',
+    '#7f8c8d', '#f1c40f', '#2c3e50'];
+
+  function isUnsignedInteger(v) {
+    return typeof v === 'number' && v >= 0 && v <= 9007199254740991 && Math.floor(v) === v;
+  }
+
+  // The hive list answer: an array of {"id", "name", optional "color"}.
+  function parseHives(value) {
+    var problems = [];
+    var hives = [];
+    if (!Array.isArray(value)) {
+      problems.push({ code: 'hivesNotArray' });
+      return { hives: hives, problems: problems };
+    }
+    var skipped = 0;
+    var seen = Object.create(null);
+    for (var i = 0; i < value.length; i++) {
+      var h = value[i];
+      var id = h && typeof h === 'object' ? h.id : undefined;
+      if ((typeof id !== 'number' || !isUnsignedInteger(id)) && (typeof id !== 'string' || id === '')) {
+        skipped++;
+        continue;
+      }
+      var key = String(id);
+      if (seen[key]) { skipped++; continue; }
+      seen[key] = true;
+      var name = typeof h.name === 'string' && h.name !== '' ? h.name : null;
+      var color = typeof h.color === 'string' && /^#[0-9a-fA-F]{6}$/.test(h.color)
+        ? h.color.toLowerCase() : PALETTE[hives.length % PALETTE.length];
+      hives.push({ id: key, name: name, color: color, index: hives.length });
+    }
+    if (skipped) problems.push({ code: 'hivesSkipped', count: skipped });
+    return { hives: hives, problems: problems };
+  }
+
+  // One "c" string: "time|kind|text", split at the first two bars only.
+  function parseEvent(s) {
+    if (typeof s !== 'string') return null;
+    var a = s.indexOf('|');
+    if (a <= 0) return null;
+    var b = s.indexOf('|', a + 1);
+    if (b < 0) return null;
+    var timeText = s.slice(0, a);
+    if (!/^[0-9]{1,15}$/.test(timeText)) return null;
+    var t = Number(timeText);
+    if (t <= 0) return null;
+    var kind = s.slice(a + 1, b);
+    if (!/^[a-z]*$/.test(kind)) return null;
+    return { t: t, kind: kind, text: s.slice(b + 1) };
+  }
+
+  // The history answer {"hive", "d", "c"}. The rows come out as columns:
+  //   t    Unix seconds
+  //   w    weight in grams, NaN when not measured
+  //   temp temperature in °C, NaN when not measured
+  //   hum  relative humidity in %, NaN when not measured
+  function parseHistory(value, interval) {
+    var problems = [];
+    var result = {
+      hive: null, n: 0, interval: interval || DEFAULT_INTERVAL,
+      t: new Float64Array(0), w: new Float64Array(0), temp: new Float64Array(0), hum: new Float64Array(0),
+      events: [], problems: problems, has: { w: false, temp: false, hum: false }
+    };
+    if (!value || typeof value !== 'object' || Array.isArray(value)) {
+      problems.push({ code: 'historyNotObject' });
+      return result;
+    }
+    result.hive = value.hive;
+    var d = value.d;
+    if (d === undefined) d = [];
+    if (!Array.isArray(d)) {
+      problems.push({ code: 'dNotArray' });
+    } else {
+      readRows(d, result, problems);
+    }
+    var c = value.c;
+    if (c === undefined) c = [];
+    if (!Array.isArray(c)) {
+      problems.push({ code: 'cNotArray' });
+    } else {
+      var bad = 0;
+      var events = [];
+      for (var i = 0; i < c.length; i++) {
+        var e = parseEvent(c[i]);
+        if (e) events.push(e); else bad++;
+      }
+      // Equal times may come in any order; keep the record's order otherwise.
+      var sorted = true;
+      for (var k = 1; k < events.length; k++) if (events[k].t < events[k - 1].t) { sorted = false; break; }
+      if (!sorted) events.sort(function (x, y) { return x.t - y.t; });
+      result.events = events;
+      if (bad) problems.push({ code: 'cSkipped', count: bad, total: c.length });
+    }
+    return result;
+  }
+
+  function readRows(d, result, problems) {
+    var rows = Math.floor(d.length / 4);
+    var rest = d.length - rows * 4;
+    var t = new Float64Array(rows), w = new Float64Array(rows);
+    var temp = new Float64Array(rows), hum = new Float64Array(rows);
+    var n = 0, badRows = 0, orderRows = 0, prevT = 0;
+    var hasW = false, hasT = false, hasH = false;
+    for (var r = 0, i = 0; r < rows; r++, i += 4) {
+      var a = d[i], b = d[i + 1], c = d[i + 2], e = d[i + 3];
+      if (!isUnsignedInteger(a) || !isUnsignedInteger(b) || !isUnsignedInteger(c) || !isUnsignedInteger(e) || a === 0) {
+        badRows++;
+        continue;
+      }
+      if (a <= prevT) { orderRows++; continue; }
+      prevT = a;
+      t[n] = a;
+      // Values outside their field's range (the "not measured" mark among them) are missing.
+      if (b <= 1000000) { w[n] = b; hasW = true; } else w[n] = NaN;
+      if (c <= 2000) { temp[n] = (c - 1000) / 10; hasT = true; } else temp[n] = NaN;
+      if (e <= 1000) { hum[n] = e / 10; hasH = true; } else hum[n] = NaN;
+      n++;
+    }
+    if (rest) problems.push({ code: 'dLength', count: rest, total: d.length });
+    if (badRows) problems.push({ code: 'dBadRows', count: badRows, total: rows });
+    if (orderRows) problems.push({ code: 'dOrder', count: orderRows, total: rows });
+    result.n = n;
+    result.t = n === rows ? t : t.slice(0, n);
+    result.w = n === rows ? w : w.slice(0, n);
+    result.temp = n === rows ? temp : temp.slice(0, n);
+    result.hum = n === rows ? hum : hum.slice(0, n);
+    result.has = { w: hasW, temp: hasT, hum: hasH };
+  }
+
+  return {
+    NOT_MEASURED: NOT_MEASURED,
+    DEFAULT_INTERVAL: DEFAULT_INTERVAL,
+    PALETTE: PALETTE,
+    parseHives: parseHives,
+    parseHistory: parseHistory,
+    parseEvent: parseEvent
+  };
+});

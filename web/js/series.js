@@ -1,0 +1,112 @@
+// Turns a hive's columns and daily aggregates into the arrays a chart draws for one time range:
+// raw readings for short ranges, daily minimum/mean/maximum for long ones, with breaks where the
+// scale was silent. Also joins several hives on one time axis for the comparison.
+(function (root, factory) {
+  var api = factory(root.ZV && root.ZV.analysis || (typeof require === 'function' ? require('./analysis.js') : null));
+  if (typeof module === 'object' && module.exports) module.exports = api;
+  else (root.ZV = root.ZV || {}).series = api;
+})(typeof self !== 'undefined' ? self : this, function (A) {
+  'use strict';
+
+  var DAY = 86400;
+  // Ranges up to this many days draw every reading; longer ones draw one point per day.
+  var RAW_MAX_DAYS = 35;
+
+  function modeFor(from, to) {
+    return to - from <= RAW_MAX_DAYS * DAY ? 'raw' : 'daily';
+  }
+
+  function val(v) { return v === v ? v : null; }
+
+  // Raw readings in [from, to]. A break (a point of nulls between two readings) is put where two
+  // readings are further apart than 1.5 intervals. Weights in grams, as read.
+  function raw(h, from, to) {
+    var i0 = A.lowerBound(h.t, from), i1 = A.upperBound(h.t, to);
+    var gap = 1.5 * (h.interval || 600);
+    var x = [], w = [], temp = [], hum = [], rows = [];
+    for (var i = i0; i < i1; i++) {
+      if (i > i0 && h.t[i] - h.t[i - 1] > gap) {
+        x.push((h.t[i] + h.t[i - 1]) / 2); w.push(null); temp.push(null); hum.push(null); rows.push(-1);
+      }
+      x.push(h.t[i]); w.push(val(h.w[i])); temp.push(val(h.temp[i])); hum.push(val(h.hum[i])); rows.push(i);
+    }
+    return { mode: 'raw', x: x, w: w, temp: temp, hum: hum, rows: rows, from: from, to: to };
+  }
+
+  // Daily values of the days that begin in [from, to] or hold it; x is the middle of the day.
+  function daily(d, from, to) {
+    var x = [], wMin = [], wMean = [], wMax = [], tMin = [], tMean = [], tMax = [], hMean = [], change = [], days = [];
+    var k0 = A.upperBound(d.end, from), k1 = A.lowerBound(d.start, to + 1e-9);
+    for (var k = k0; k < k1; k++) {
+      if (k > k0 && d.start[k] !== d.end[k - 1]) {
+        x.push((d.start[k] + d.end[k - 1]) / 2);
+        wMin.push(null); wMean.push(null); wMax.push(null); tMin.push(null); tMean.push(null); tMax.push(null);
+        hMean.push(null); change.push(null); days.push(-1);
+      }
+      x.push((d.start[k] + d.end[k]) / 2);
+      wMin.push(val(d.wMin[k])); wMean.push(val(d.wMean[k])); wMax.push(val(d.wMax[k]));
+      tMin.push(val(d.tMin[k])); tMean.push(val(d.tMean[k])); tMax.push(val(d.tMax[k]));
+      hMean.push(val(d.hMean[k])); change.push(val(d.change[k])); days.push(k);
+    }
+    return { mode: 'daily', x: x, wMin: wMin, w: wMean, wMax: wMax, tMin: tMin, temp: tMean, tMax: tMax,
+      hum: hMean, change: change, days: days, from: from, to: to };
+  }
+
+  // Daily change bars for [from, to] (always one per day, whatever the mode).
+  function changeBars(d, from, to) {
+    var x = [], gain = [], loss = [], days = [];
+    var k0 = A.upperBound(d.end, from), k1 = A.lowerBound(d.start, to + 1e-9);
+    for (var k = k0; k < k1; k++) {
+      var c = d.change[k];
+      x.push((d.start[k] + d.end[k]) / 2);
+      gain.push(c === c && c >= 0 ? c : null);
+      loss.push(c === c && c < 0 ? c : null);
+      days.push(k);
+    }
+    return { x: x, gain: gain, loss: loss, days: days };
+  }
+
+  // Joins tables [x, y1, y2, ...] with ascending x into one table on the union of their x.
+  // A value that a table has no row for is undefined (lines pass over it); nulls stay breaks.
+  function join(tables) {
+    var xs = [];
+    var idx = tables.map(function () { return 0; });
+    for (;;) {
+      var next = Infinity;
+      for (var a = 0; a < tables.length; a++) {
+        var tx = tables[a][0];
+        if (idx[a] < tx.length && tx[idx[a]] < next) next = tx[idx[a]];
+      }
+      if (next === Infinity) break;
+      xs.push(next);
+      for (var b = 0; b < tables.length; b++) {
+        var bx = tables[b][0];
+        if (idx[b] < bx.length && bx[idx[b]] === next) idx[b]++;
+      }
+    }
+    var out = [xs];
+    for (var c = 0; c < tables.length; c++) {
+      var tb = tables[c], cx = tb[0];
+      var cols = [];
+      for (var s = 1; s < tb.length; s++) cols.push(new Array(xs.length));
+      for (var i = 0, j = 0; i < xs.length; i++) {
+        if (j < cx.length && cx[j] === xs[i]) {
+          for (var s2 = 1; s2 < tb.length; s2++) cols[s2 - 1][i] = tb[s2][j];
+          j++;
+        }
+      }
+      for (var s3 = 0; s3 < cols.length; s3++) out.push(cols[s3]);
+    }
+    return out;
+  }
+
+  // Number of points actually drawn (non-null) of an array.
+  function countPoints(a) {
+    var c = 0;
+    for (var i = 0; i < a.length; i++) if (a[i] != null) c++;
+    return c;
+  }
+
+  return { RAW_MAX_DAYS: RAW_MAX_DAYS, modeFor: modeFor, raw: raw, daily: daily, changeBars: changeBars,
+    join: join, countPoints: countPoints };
+});
