@@ -172,6 +172,10 @@ std::vector<std::uint64_t> SizesByDays(const TGenOptions& options, int hives, in
 
 // A rough size per hive and day, only used to choose how far to size exactly.
 constexpr double EstimatedBytesPerHiveDay = StepsPerDay * 26.5;
+// Less than any hive's day can take: 95 % of the rows (the rest lost to a flat battery at
+// most), each of at least 24 bytes (10 digits of time, 4 of weight, 3 and 3 of temperature and
+// humidity, 4 commas).
+constexpr double LeastBytesPerHiveDay = StepsPerDay * 0.95 * 24;
 
 } // namespace
 
@@ -188,8 +192,16 @@ TGenPlan PlanRecord(const TGenOptions& options,
     if (options.TargetSize == 0) {
         plan.Hives = options.Hives;
         plan.Days = givenDays;
-        // Near the cap the size is worked out exactly before anything is written.
+        // Near the cap the size is worked out exactly before anything is written; far above it
+        // the record is refused at once.
+        const double least = LeastBytesPerHiveDay * plan.Hives * plan.Days;
         const double estimate = EstimatedBytesPerHiveDay * plan.Hives * plan.Days;
+        if (least > static_cast<double>(cap))
+            throw EGenError("the record would be over " +
+                            std::to_string(static_cast<std::uint64_t>(least)) +
+                            " bytes, over the limit of " + std::to_string(cap) +
+                            " (the indexer accepts at most 2 GiB; fewer hives or years, or "
+                            "--allow-over-2g)");
         if (estimate > 0.75 * static_cast<double>(cap)) {
             plan.Size = SizesByDays(options, plan.Hives, plan.Days, progress).back();
             if (plan.Size > cap)

@@ -508,6 +508,9 @@ TEST(KorzuvGen, RecordsStayUnderTheSizeCap) {
     tooLong.SizeCap = UINT64_MAX; // --allow-over-2g
     EXPECT_NO_THROW(PlanRecord(tooLong));
 
+    // Far over the cap the record is refused before anything is simulated.
+    EXPECT_THROW(PlanRecord(Options(100000, YearsToDays(200), 1, "2022-01-01")), EGenError);
+
     // Close to the cap the size is worked out exactly, and it is the size written.
     TGenOptions near = Options(1, 2, 1, "2022-01-01");
     near.SizeCap = 10000;
