@@ -68,7 +68,9 @@ std::int64_t TIdTCPConnection::ReceiveChunk(bool raiseIfClosed, int timeout, boo
     }
     RecvScratch_.resize(static_cast<std::size_t>(std::max(RecvBufferSize, 1)));
     do {
-        if (!IOHandler_->Readable(wait)) {
+        // Without a time limit the receive itself is the wait: it returns with bytes, at the
+        // peer's close, or when another thread interrupts the socket.
+        if (wait >= 0 && !IOHandler_->Readable(wait)) {
             if (raiseOnTimeout)
                 throw EIdReadTimeout();
             return -1;

@@ -38,6 +38,7 @@ else
 fi
 
 work=$(mktemp -d)
+chmod 755 "$work" # nginx's workers run as an unprivileged user and must read the files
 pids=()
 cleanup() {
   for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
@@ -89,10 +90,10 @@ start_component() { # stack KiB -> sets comp_port, comp_pid
 
 wait_port() {
   for _ in $(seq 100); do
-    curl -s -o /dev/null "http://127.0.0.1:$1/small" && return 0
+    curl -sf -o /dev/null "http://127.0.0.1:$1/small" && return 0
     sleep 0.05
   done
-  echo "server on port $1 did not answer" >&2
+  echo "server on port $1 did not answer /small with 200" >&2
   exit 1
 }
 
