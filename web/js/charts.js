@@ -393,7 +393,7 @@
   Charts.prototype.drawnPoints = function (name) {
     var u = this.plots[name];
     if (!u) return 0;
-    var x = u.data[0], min = u.scales.x.min, max = u.scales.x.max, n = 0;
+    var x = u.data[0], min = this.model.range.from, max = this.model.range.to, n = 0;
     var col = name === 'weight' && this.model.weight.series[0].band ? 2 : 1;
     for (var i = 0; i < x.length; i++) if (x[i] >= min && x[i] <= max && u.data[col][i] != null) n++;
     return n;

@@ -33,10 +33,13 @@
     return { mode: 'raw', x: x, w: w, temp: temp, hum: hum, rows: rows, from: from, to: to };
   }
 
-  // Daily values of the days that begin in [from, to] or hold it; x is the middle of the day.
+  // Daily values of the days whose middle lies in [from, to] (the days a chart of that range
+  // shows); x is the middle of the day.
   function daily(d, from, to) {
     var x = [], wMin = [], wMean = [], wMax = [], tMin = [], tMean = [], tMax = [], hMean = [], change = [], days = [];
-    var k0 = A.upperBound(d.end, from), k1 = A.lowerBound(d.start, to + 1e-9);
+    var k0 = A.upperBound(d.end, from), k1 = A.upperBound(d.start, to);
+    if (k0 < k1 && (d.start[k0] + d.end[k0]) / 2 < from) k0++;
+    if (k0 < k1 && (d.start[k1 - 1] + d.end[k1 - 1]) / 2 > to) k1--;
     for (var k = k0; k < k1; k++) {
       if (k > k0 && d.start[k] !== d.end[k - 1]) {
         x.push((d.start[k] + d.end[k - 1]) / 2);
@@ -52,10 +55,12 @@
       hum: hMean, change: change, days: days, from: from, to: to };
   }
 
-  // Daily change bars for [from, to] (always one per day, whatever the mode).
+  // Daily change bars of the days whose middle lies in [from, to] (one per day, whatever the mode).
   function changeBars(d, from, to) {
     var x = [], gain = [], loss = [], days = [];
-    var k0 = A.upperBound(d.end, from), k1 = A.lowerBound(d.start, to + 1e-9);
+    var k0 = A.upperBound(d.end, from), k1 = A.upperBound(d.start, to);
+    if (k0 < k1 && (d.start[k0] + d.end[k0]) / 2 < from) k0++;
+    if (k0 < k1 && (d.start[k1 - 1] + d.end[k1 - 1]) / 2 > to) k1--;
     for (var k = k0; k < k1; k++) {
       var c = d.change[k];
       x.push((d.start[k] + d.end[k]) / 2);
@@ -88,7 +93,7 @@
     for (var c = 0; c < tables.length; c++) {
       var tb = tables[c], cx = tb[0];
       var cols = [];
-      for (var s = 1; s < tb.length; s++) cols.push(new Array(xs.length));
+      for (var s = 1; s < tb.length; s++) cols.push(new Array(xs.length).fill(undefined));
       for (var i = 0, j = 0; i < xs.length; i++) {
         if (j < cx.length && cx[j] === xs[i]) {
           for (var s2 = 1; s2 < tb.length; s2++) cols[s2 - 1][i] = tb[s2][j];

@@ -1,0 +1,313 @@
+// Browser tests of the page, served by the real program (zuvraview --headless) on generated
+// records, in Debian's Chromium driven by playwright-core.
+'use strict';
+const { describe, it, before, after } = require('node:test');
+const assert = require('node:assert/strict');
+const fs = require('fs');
+const path = require('path');
+const H = require('./helpers');
+const CSV = require('../../web/js/csv.js');
+
+const skip = H.missing();
+const DAY = 86400;
+const TZ = 'Europe/Prague';
+const dayKeyFormat = new Intl.DateTimeFormat('en-CA', { timeZone: TZ, year: 'numeric', month: '2-digit', day: '2-digit' });
+const dayKey = (t) => dayKeyFormat.format(new Date(t * 1000));
+
+// The record as the server sends it, read independently of the page's code.
+function readHistory(record, id) {
+  const j = JSON.parse(H.korzuv('history', record, String(id)));
+  const rows = [];
+  for (let i = 0; i + 3 < j.d.length; i += 4) rows.push({ t: j.d[i], w: j.d[i + 1] <= 1e6 ? j.d[i + 1] : null });
+  const events = j.c.map((s) => { const a = s.indexOf('|'), b = s.indexOf('|', a + 1); return { t: +s.slice(0, a), kind: s.slice(a + 1, b), text: s.slice(b + 1) }; });
+  return { rows, events };
+}
+const rawCount = (h, from, to) => h.rows.filter((r) => r.t >= from && r.t <= to && r.w !== null).length;
+// Days with a weight whose middle (local noon on the days these records span) is in [from, to].
+const clockFormat = new Intl.DateTimeFormat('en-GB', { timeZone: TZ, hour: '2-digit', minute: '2-digit', hourCycle: 'h23' });
+const clock = (t) => clockFormat.format(new Date(t * 1000));
+function dayCount(h, from, to) {
+  const lo = dayKey(from), hi = dayKey(to), days = new Set();
+  for (const r of h.rows) if (r.w !== null && r.t >= from - DAY && r.t <= to + DAY) { const k = dayKey(r.t); if (k >= lo && k <= hi) days.add(k); }
+  if (days.has(lo) && clock(from) > '12:00') days.delete(lo);
+  if (days.has(hi) && clock(to) < '12:00') days.delete(hi);
+  return days.size;
+}
+const czKg = (g) => (g / 1000).toFixed(2).replace('.', ',') + ' kg';
+
+async function status(page) {
+  return page.evaluate(() => {
+    const s = document.getElementById('status');
+    return { mode: s.dataset.mode, points: +s.dataset.points, from: +s.dataset.from, to: +s.dataset.to };
+  });
+}
+async function waitDrawn(page, id) {
+  await page.waitForFunction((want) => window.__drawn && window.__drawn.hive === want, String(id), { timeout: 60000 });
+}
+async function clickPreset(page, preset) {
+  const before = await status(page);
+  await page.click(`button[data-preset="${preset}"]`);
+  await page.waitForFunction((b) => { const s = document.getElementById('status').dataset; return +s.from !== b.from || +s.to !== b.to || s.preset === 'same'; }, before, { timeout: 5000 }).catch(() => {});
+  return status(page);
+}
+async function download(page, button) {
+  const [dl] = await Promise.all([page.waitForEvent('download'), page.click(button)]);
+  const file = await dl.path();
+  return { name: dl.suggestedFilename(), bytes: fs.readFileSync(file) };
+}
+function watchErrors(page) {
+  const errors = [];
+  page.on('pageerror', (e) => errors.push(e.message));
+  page.on('console', (m) => { if (m.type() === 'error' && !/555|Failed to load resource/.test(m.text())) errors.push(m.text()); });
+  return errors;
+}
+async function openPage(b, url) {
+  await b.page.addInitScript(() => { document.addEventListener('zv-drawn', (e) => { window.__drawn = e.detail; }); });
+  await b.page.goto(url);
+}
+
+describe('the page on a generated record', { skip: skip || false }, () => {
+  let dir, record, prog, b, errors, hives, title;
+
+  before(async () => {
+    dir = H.tempDir('zv-page-');
+    record = H.generate(path.join(dir, 'three.korzuv'), ['--hives', '3', '--years', '2', '--seed', '3', '--swarm-rate', '1']);
+    hives = JSON.parse(H.korzuv('hives', record));
+    title = H.korzuv('title', record).trim();
+    prog = await H.startProgram(record, dir);
+    b = await H.launch();
+    errors = watchErrors(b.page);
+    await openPage(b, prog.url);
+    await waitDrawn(b.page, hives[0].id);
+  });
+  after(async () => {
+    if (b) await b.close();
+    if (prog) await prog.stop();
+    if (dir) fs.rmSync(dir, { recursive: true, force: true });
+  });
+
+  it('shows the device name and the hive list of the record, with latest weights', async () => {
+    const page = b.page;
+    assert.equal(await page.title(), title);
+    assert.equal((await page.textContent('#device-name')).trim(), title);
+    const items = await page.$$eval('.zv-hive', (as) => as.map((a) => ({ id: a.dataset.id, name: a.querySelector('.zv-hive-name').textContent })));
+    assert.deepEqual(items, hives.map((h) => ({ id: String(h.id), name: h.name })));
+    // The other hives' figures arrive in the background.
+    await page.waitForFunction(() => Array.from(document.querySelectorAll('.zv-latest')).every((n) => /kg/.test(n.textContent)), null, { timeout: 60000 });
+    for (const h of hives) {
+      const rows = readHistory(record, h.id).rows.filter((r) => r.w !== null);
+      const shown = await page.textContent(`.zv-hive[data-id="${h.id}"] .zv-latest`);
+      assert.equal(shown, czKg(rows[rows.length - 1].w), `latest weight of ${h.name}`);
+    }
+    await page.screenshot({ path: H.screenshotPath('main-30-days.png'), fullPage: true });
+  });
+
+  it('draws the right number of points for each range, raw for short and daily for long ones', async () => {
+    const page = b.page, id = hives[1].id;
+    await page.click(`.zv-hive[data-id="${id}"]`);
+    await waitDrawn(page, id);
+    const h = readHistory(record, id);
+    const last = h.rows[h.rows.length - 1].t, first = h.rows[0].t;
+    let s = await status(page);
+    assert.deepEqual(s, { mode: 'raw', points: rawCount(h, last - 30 * DAY, last), from: last - 30 * DAY, to: last });
+    for (const [preset, from, mode] of [['p7', last - 7 * DAY, 'raw'], ['year', last - 365 * DAY, 'daily'], ['all', first, 'daily']]) {
+      s = await clickPreset(page, preset);
+      assert.equal(s.mode, mode, preset);
+      assert.equal(s.from, from, preset);
+      assert.equal(s.to, last, preset);
+      assert.equal(s.points, mode === 'raw' ? rawCount(h, from, to(s)) : dayCount(h, from, last), preset);
+    }
+    function to(x) { return x.to; }
+    s = await clickPreset(page, 'season');
+    const d = new Date(s.from * 1000);
+    assert.equal(new Intl.DateTimeFormat('en-CA', { timeZone: TZ, month: '2-digit', day: '2-digit', hour: '2-digit', hourCycle: 'h23' }).format(d), '03-01, 00');
+    assert.equal(s.points, dayCount(h, s.from, s.to));
+    await page.screenshot({ path: H.screenshotPath('season.png'), fullPage: true });
+  });
+
+  it('zooms by dragging, resets by double-click, and switches to raw readings when close', async () => {
+    const page = b.page;
+    const base = await clickPreset(page, 'all');
+    const box = await page.locator('#chart-weight .u-over').boundingBox();
+    const y = box.y + box.height / 2;
+    await page.mouse.move(box.x + box.width * 0.40, y);
+    await page.mouse.down();
+    await page.mouse.move(box.x + box.width * 0.41, y, { steps: 4 });
+    await page.mouse.up();
+    await page.waitForFunction((f) => +document.getElementById('status').dataset.from !== f, base.from);
+    const z = await status(page);
+    const span = base.to - base.from;
+    assert.ok(Math.abs(z.from - (base.from + 0.40 * span)) < 0.005 * span, 'zoom start follows the drag');
+    assert.ok(Math.abs(z.to - (base.from + 0.41 * span)) < 0.005 * span, 'zoom end follows the drag');
+    assert.equal(z.mode, 'raw');
+    assert.equal(await page.isEnabled('#reset-zoom'), true);
+    await page.dblclick('#chart-weight .u-over');
+    assert.deepEqual(await status(page), base);
+    assert.equal(await page.isEnabled('#reset-zoom'), false);
+    assert.equal((await clickPreset(page, 'p30')).mode, 'raw');
+  });
+
+  it('marks the events, interventions and swarms where the record puts them', async () => {
+    const page = b.page;
+    // The hive whose record holds a swarm.
+    let id = null, h = null;
+    for (const x of hives) { const r = readHistory(record, x.id); if (r.events.some((e) => e.kind === 'swarm')) { id = x.id; h = r; break; } }
+    assert.ok(id !== null, 'the generated record has a swarm');
+    await page.click(`.zv-hive[data-id="${id}"]`);
+    await waitDrawn(page, id);
+    const s = await clickPreset(page, 'all');
+    const marks = await page.$$eval('#chart-weight .zv-mark', (ms) => ms.map((m) => ({
+      cls: m.className, t0: m.dataset.t0.split(',').map(Number), t1: m.dataset.t1.split(',').map(Number),
+      x: m.getBoundingClientRect().left + m.getBoundingClientRect().width / 2 - m.parentNode.getBoundingClientRect().left,
+      width: m.parentNode.getBoundingClientRect().width
+    })));
+    const events = marks.filter((m) => /zv-event/.test(m.cls));
+    assert.deepEqual(events.flatMap((m) => m.t0).sort((a, b) => a - b), h.events.map((e) => e.t));
+    for (const m of events) {
+      const mean = m.t0.reduce((a, b) => a + b, 0) / m.t0.length;
+      assert.ok(Math.abs(m.x - (mean - s.from) / (s.to - s.from) * m.width) < 2, 'event mark at its time on the axis');
+    }
+    const spans = (cls) => marks.filter((m) => m.cls.includes(cls)).flatMap((m) => m.t0.map((t, i) => [t, m.t1[i]]));
+    const interventions = spans('zv-intervention'), swarms = spans('zv-swarm');
+    // Harvests and feedings move the scale by kilograms at once: each must be an intervention.
+    const work = h.events.filter((e) => e.kind === 'harvest' || e.kind === 'feeding');
+    assert.ok(work.length > 0);
+    for (const e of work) assert.ok(interventions.some(([a, z]) => a <= e.t && e.t <= z), `intervention at ${e.kind} ${e.t}`);
+    for (const e of h.events.filter((x) => x.kind === 'swarm')) assert.ok(swarms.some(([a, z]) => a <= e.t && e.t <= z), `swarm at ${e.t}`);
+    assert.equal(swarms.length, h.events.filter((x) => x.kind === 'swarm').length, 'no swarm where the record has none');
+
+    // Close up on the swarm: its text on hover, and its drop among the daily changes.
+    const swarm = h.events.find((e) => e.kind === 'swarm');
+    const iso = (t, off) => new Intl.DateTimeFormat('en-CA', { timeZone: TZ }).format(new Date((t + off) * 1000));
+    await page.fill('#range-from', iso(swarm.t, -2 * DAY));
+    await page.fill('#range-to', iso(swarm.t, 2 * DAY));
+    await page.click('#range-form button[type=submit]');
+    await page.waitForFunction(() => document.getElementById('status').dataset.mode === 'raw');
+    const mark = page.locator('#chart-weight .zv-event.zv-kind-swarm').first();
+    await mark.hover();
+    await page.waitForSelector('#tip', { state: 'visible' });
+    assert.match(await page.textContent('#tip'), new RegExp(swarm.text.replace(/[.*+?^${}()|[\]\\]/g, '\\$&')));
+    assert.equal(await page.locator('#chart-weight .zv-swarm').count(), 1);
+    await page.screenshot({ path: H.screenshotPath('swarm-close-up.png'), fullPage: true });
+  });
+
+  it('exports exactly the shown rows as CSV, and the chart as PNG', async () => {
+    const page = b.page, id = hives[0].id;
+    await page.click(`.zv-hive[data-id="${id}"]`);
+    await waitDrawn(page, id);
+    const h = readHistory(record, id);
+    let s = await clickPreset(page, 'p7');
+    let csv = await download(page, '#export-csv');
+    assert.match(csv.name, /\.csv$/);
+    let rows = CSV.parse(csv.bytes.toString('utf8'), ';');
+    const want = h.rows.filter((r) => r.t >= s.from && r.t <= s.to);
+    assert.deepEqual(rows.slice(1).map((r) => +r[1]), want.map((r) => r.t));
+    assert.deepEqual(rows.slice(1).map((r) => r[2]), want.map((r) => r.w === null ? '' : (r.w / 1000).toFixed(3).replace('.', ',')));
+    s = await clickPreset(page, 'all');
+    csv = await download(page, '#export-csv');
+    rows = CSV.parse(csv.bytes.toString('utf8'), ';');
+    assert.equal(rows.length - 1, s.points);
+    const png = await download(page, '#export-png');
+    assert.deepEqual([...png.bytes.subarray(0, 8)], [137, 80, 78, 71, 13, 10, 26, 10]);
+    assert.ok(png.bytes.readUInt32BE(16) >= 600, 'PNG as wide as the chart');
+  });
+
+  it('switches units, overlays hives and leaves out series the user turns off', async () => {
+    const page = b.page, id = hives[0].id;
+    await page.click('#settings-toggle');
+    await page.click('input[name="weight-unit"][value="lb"]');
+    const rows = readHistory(record, id).rows.filter((r) => r.w !== null);
+    const lb = (rows[rows.length - 1].w / 453.59237).toFixed(2).replace('.', ',') + ' lb';
+    assert.equal(await page.textContent(`.zv-hive[data-id="${id}"] .zv-latest`), lb);
+    await page.click('input[name="weight-unit"][value="kg"]');
+    await page.check(`.zv-hive[data-id="${hives[2].id}"] .zv-compare input`);
+    await page.waitForFunction((n) => document.querySelectorAll('#chart-weight .u-legend .u-series').length >= n, 5);
+    const legend = await page.$$eval('#chart-weight .u-legend .u-series th', (ths) => ths.map((t) => t.textContent.trim()));
+    assert.ok(legend.some((l) => l.includes(hives[2].name)), 'compared hive in the weight chart');
+    await page.uncheck('input[data-series="temp"]');
+    await page.uncheck('input[data-series="hum"]');
+    assert.equal(await page.isVisible('#chart-climate-box'), false);
+    await page.check('input[data-series="temp"]');
+    await page.check('input[data-series="hum"]');
+    await page.uncheck(`.zv-hive[data-id="${hives[2].id}"] .zv-compare input`);
+    assert.deepEqual(errors, []);
+  });
+});
+
+describe('the page in English', { skip: skip || false }, () => {
+  it('uses English texts when the browser prefers English', async () => {
+    const dir = H.tempDir('zv-en-');
+    const record = H.generate(path.join(dir, 'en.korzuv'), ['--hives', '1', '--years', '0.2', '--seed', '5']);
+    const prog = await H.startProgram(record, dir);
+    const b = await H.launch({ locale: 'en-US' });
+    try {
+      await openPage(b, prog.url);
+      await waitDrawn(b.page, '1');
+      assert.equal(await b.page.textContent('button[data-preset="p7"]'), '7 days');
+      assert.match(await b.page.textContent('.zv-latest'), /^\d+\.\d\d kg$/);
+    } finally { await b.close(); await prog.stop(); fs.rmSync(dir, { recursive: true, force: true }); }
+  });
+});
+
+describe('records the page cannot fully read, and server errors', { skip: skip || false }, () => {
+  let dir, prog, b;
+  after(async () => { if (b) await b.close(); if (prog) await prog.stop(); if (dir) fs.rmSync(dir, { recursive: true, force: true }); });
+
+  it('shows the hive list of an odd record and says what it could not read', async () => {
+    dir = H.tempDir('zv-odd-');
+    const t = 1653991200;
+    const rec = '{"format":1,\n"device":{"name":"Odd <Scale>","sn":"X-1"},\n"hives":[\n{"id":1,"name":"Short rows"},\n{"id":2,"name":"Text instead of rows"},\n{"id":3,"name":"Bad events"}\n],\n"history":[\n' +
+      `{"hive":1,"d":[${t},43512,1187,642,${t + 600},41187,1190,638,${t + 1200},41164]},\n` +
+      '{"hive":2,"d":"not rows","c":["1653991263|inspection|Prohlídka"]},\n' +
+      `{"hive":3,"d":[${t},40000,1180,600,${t},40010,1181,601,${t + 600},40020,1182,602],"c":["garbage","${t}|feeding|Krmení",7]}\n]}\n`;
+    const record = path.join(dir, 'odd.korzuv');
+    fs.writeFileSync(record, rec);
+    prog = await H.startProgram(record, dir);
+    b = await H.launch();
+    await openPage(b, prog.url);
+    await waitDrawn(b.page, '1');
+    const page = b.page;
+    assert.deepEqual(await page.$$eval('.zv-hive-name', (n) => n.map((x) => x.textContent)), ['Short rows', 'Text instead of rows', 'Bad events']);
+    const cases = [
+      ['1', /2 čísel.*netvoří celý řádek/, 2],
+      ['2', /měření \(„d“\) nejsou pole čísel/, null],
+      ['3', /1 řádků nemá rostoucí čas[\s\S]*události \(„c“\): 2 z 3/, 2]
+    ];
+    for (const [id, text, points] of cases) {
+      await page.click(`.zv-hive[data-id="${id}"]`);
+      await waitDrawn(page, id);
+      assert.match(await page.textContent('#messages .alert-warning'), text, `hive ${id}`);
+      if (points !== null) assert.equal((await status(page)).points, points, `hive ${id}`);
+      else assert.equal(await page.isVisible('#no-data'), true);
+    }
+    await page.click('.zv-hive[data-id="1"]');
+    await waitDrawn(page, '1');
+    await page.screenshot({ path: H.screenshotPath('odd-record.png'), fullPage: true });
+  });
+
+  it('shows a server error (555) as a readable message', async () => {
+    await b.close(); await prog.stop();
+    const record = H.generate(path.join(dir, 'gone.korzuv'), ['--hives', '2', '--years', '0.5', '--seed', '9']);
+    prog = await H.startProgram(record, dir);
+    b = await H.launch();
+    await openPage(b, prog.url + '?prefetch=0');
+    await waitDrawn(b.page, '1');
+    // The record file loses its tail while the program shows it: reading hive 2's rows fails on
+    // the server (its entry is still found, its "d" array is cut short).
+    const at = fs.readFileSync(record).indexOf('{"hive":2,"d":[');
+    assert.ok(at > 0);
+    fs.truncateSync(record, at + 1000);
+    await b.page.click('.zv-hive[data-id="2"]');
+    const alert = b.page.locator('#messages .alert-danger');
+    await alert.waitFor({ timeout: 10000 });
+    assert.match(await alert.textContent(), /^\s*Program Zuvraview ohlásil chybu: \S.+/);
+    assert.doesNotMatch(await alert.textContent(), /Exception during processing the request/);
+    assert.equal(await b.page.isVisible('#chart-area'), false);
+    await b.page.screenshot({ path: H.screenshotPath('server-error.png'), fullPage: true });
+  });
+});
+
+if (skip) {
+  // Say why in the output, not only in the skip reason.
+  console.log(`# browser tests skipped: ${skip}`);
+}
