@@ -347,7 +347,12 @@
       busy(false);
       showFailure(err, 'history');
       if (charts) { charts.destroy(); }
+      lastRender = null;
       $('chart-area').classList.add('zv-hidden');
+      $('status-range').textContent = ''; $('status-detail').textContent = '';
+      ['count-events', 'count-interventions', 'count-swarms'].forEach(function (k) { $(k).textContent = '0'; });
+      var item = document.querySelector('.zv-hive[data-id="' + CSS.escape(id) + '"] .zv-latest');
+      if (item && !state.data[id]) { item.textContent = '–'; item.title = failureText(err); }
     });
   }
   function toggleCompare(id, on) {
@@ -475,7 +480,7 @@
       if (!state.hives.length) return;
       var saved = store.get('hive', null);
       var first = params.get('hive') || (hiveById(saved) ? saved : null);
-      if (params.get('select') === '0' && !first) { $('choose-hint').style.display = ''; prefetch(); return; }
+      if (params.get('select') === '0') { $('choose-hint').style.display = ''; prefetch(); return; }
       select(hiveById(first) ? first : state.hives[0].id);
     }, function (err) {
       busy(false);

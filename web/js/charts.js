@@ -172,7 +172,7 @@
         }
       });
       o.axes = [axisStyle({ values: timeValues(m.i18n), space: 60 }),
-        axisStyle({ size: 56, values: function (u, v) { return v.map(function (x) { return self.model.i18n.number(x, x % 1 ? 1 : 0); }); },
+        axisStyle({ size: 56, values: function (u, v, ax, space, incr) { return v.map(function (x) { return self.model.i18n.number(x, incr < 0.1 ? 2 : incr < 1 ? 1 : 0); }); },
           label: T.weight + ' [' + m.weightUnit + ']', labelSize: 18, labelFont: 'bold 11px Arial' })];
       o.scales.y = { range: function (u, lo, hi) { var p = Math.max(0.5, (hi - lo) * 0.06); return [lo - p, hi + p]; } };
       o.hooks.drawClear = [function (u) { self.drawMarkBands(u); }];
@@ -216,7 +216,7 @@
       oc.scales['%'] = { range: [0, 100] };
       oc.axes = [axisStyle({ values: timeValues(m.i18n), space: 60 })];
       if (c.temp) oc.axes.push(axisStyle({ scale: 'temp', size: 56, label: T.temperature + ' [' + m.tempUnit + ']', labelSize: 18, labelFont: 'bold 11px Arial',
-        values: function (u, v) { return v.map(function (x) { return self.model.i18n.number(x, 0); }); } }));
+        values: function (u, v, ax, space, incr) { return v.map(function (x) { return self.model.i18n.number(x, incr < 1 ? 1 : 0); }); } }));
       if (c.hum) oc.axes.push(axisStyle({ scale: '%', side: 1, size: 50, grid: { show: !c.temp }, label: T.humidity + ' [%]', labelSize: 18, labelFont: 'bold 11px Arial' }));
       this.plots.climate = new uPlot(oc, this.climateData(m), this.el.climate);
       if (c.temp && !m.show.temp) this.hideSeries(this.plots.climate, T.temperature);
@@ -301,7 +301,7 @@
     if (m.show.events) m.events.forEach(function (e) {
       var k = kindOf(e.kind);
       groups.event.push({ t: e.t, t0: e.t, t1: e.t, kind: k,
-        text: m.i18n.date(e.t, true) + ' · ' + T.eventKinds[k] + ': ' + e.text });
+        text: m.i18n.date(e.t, true) + ' · ' + (e.text.toLowerCase().indexOf(T.eventKinds[k].toLowerCase()) === 0 ? '' : T.eventKinds[k] + ': ') + e.text });
     });
     if (m.show.interventions) m.interventions.forEach(function (x) {
       groups.intervention.push({ t: (x.t0 + x.t1) / 2, t0: x.t0, t1: x.t1, kind: 'intervention',

@@ -1,0 +1,94 @@
+#!/usr/bin/env node
+// Speed of the page on a hive with 5 years of 10-minute readings, served by the real program:
+//  1. choosing the hive until its charts are drawn, against the floor measured in the same page
+//     and the same run: fetching the same history answer and JSON.parse of it (target <= 2x);
+//  2. redrawing on zoom and range switches on that data (target: median <= 16 ms, one frame).
+// Usage: node bench/web/run.js [--trials N] [--build DIR]
+'use strict';
+const fs = require('fs');
+const path = require('path');
+const H = require('../../tests/web/helpers');
+
+const args = process.argv.slice(2);
+const opt = (name, d) => { const i = args.indexOf(name); return i >= 0 ? args[i + 1] : d; };
+if (opt('--build')) process.env.ZUV_BUILD_DIR = opt('--build');
+const TRIALS = +opt('--trials', 7);
+
+const median = (a) => { const s = [...a].sort((x, y) => x - y); const m = s.length >> 1; return s.length % 2 ? s[m] : (s[m - 1] + s[m]) / 2; };
+const p95 = (a) => { const s = [...a].sort((x, y) => x - y); return s[Math.min(s.length - 1, Math.ceil(0.95 * s.length) - 1)]; };
+const f1 = (x) => x.toFixed(1);
+
+(async () => {
+  const why = H.missing();
+  if (why) { console.error('bench/web: cannot run: ' + why); process.exit(2); }
+  const dir = H.tempDir('zv-bench-');
+  const record = H.generate(path.join(dir, 'five-years.korzuv'), ['--hives', '2', '--years', '5', '--seed', '11']);
+  const prog = await H.startProgram(record, dir);
+  const b = await H.launch({ viewport: { width: 1400, height: 1000 } });
+  const page = b.page;
+  try {
+    const choose = [], floor = [], parts = [];
+    let bytes = 0, rows = 0;
+    for (let i = 0; i < TRIALS; i++) {
+      // A fresh page each time: nothing cached, no hive chosen yet, no background loading.
+      await page.goto(prog.url + '?prefetch=0&select=0');
+      await page.waitForSelector('.zv-hive[data-id="1"]');
+      const f = await page.evaluate(async () => {
+        const t0 = performance.now();
+        const text = await (await fetch('index.php?r=dbget/history&hiveid=1', { cache: 'no-store' })).text();
+        const value = JSON.parse(text);
+        return { ms: performance.now() - t0, bytes: text.length, rows: value.d.length / 4 };
+      });
+      floor.push(f.ms); bytes = f.bytes; rows = f.rows;
+      const r = await page.evaluate(() => new Promise((resolve) => {
+        let t0 = 0, detail = null;
+        document.addEventListener('zv-drawn', (e) => {
+          detail = e.detail;
+          requestAnimationFrame(() => resolve({ ms: performance.now() - t0, detail }));
+        }, { once: true });
+        t0 = performance.now();
+        document.querySelector('.zv-hive[data-id="1"]').click();
+      }));
+      choose.push(r.ms); parts.push(r.detail);
+    }
+
+    // Redraws on the loaded hive: zooms of several widths at several places, and the presets.
+    await page.click('button[data-preset="all"]');
+    const redraw = await page.evaluate(async () => {
+      const app = ZV.app, st = app.state, times = [];
+      const base = { from: st.base.from, to: st.base.to }, span = base.to - base.from;
+      const tick = () => new Promise((r) => queueMicrotask(r));
+      const widths = [3, 7, 20, 34, 60, 180, 400, 1000];
+      for (let rep = 0; rep < 3; rep++) {
+        for (let i = 0; i < widths.length; i++) {
+          const w = widths[i] * 86400, at = base.from + ((i * 37 + rep * 11) % 97) / 97 * (span - w);
+          const t0 = performance.now();
+          app.zoom(at, at + w);
+          await tick();
+          times.push(performance.now() - t0);
+        }
+        for (const p of ['p7', 'p30', 'season', 'year', 'all']) {
+          const t0 = performance.now();
+          document.querySelector('button[data-preset="' + p + '"]').click();
+          await tick();
+          times.push(performance.now() - t0);
+        }
+      }
+      return times;
+    });
+
+    const cm = median(choose), fm = median(floor);
+    const med = (k) => median(parts.map((p) => p[k]));
+    console.log(`record: 5 years, ${rows} rows in the hive, history answer ${(bytes / 1e6).toFixed(1)} MB; ${TRIALS} trials`);
+    console.log(`choose hive -> charts drawn: median ${f1(cm)} ms (fetch ${f1(med('fetchMs'))}, JSON.parse ${f1(med('parseMs'))}, read ${f1(med('readMs'))}, analyse ${f1(med('analyseMs'))}, draw ${f1(med('drawMs'))})`);
+    console.log(`floor, fetch + JSON.parse of the same answer: median ${f1(fm)} ms`);
+    console.log(`ratio choose/floor: ${(cm / fm).toFixed(2)}x (target <= 2x) ${cm / fm <= 2 ? 'OK' : 'OVER'}`);
+    console.log(`redraw on zoom/range switch: median ${f1(median(redraw))} ms, p95 ${f1(p95(redraw))} ms over ${redraw.length} switches; median / 16 ms frame = ${(median(redraw) / 16).toFixed(2)} ${median(redraw) <= 16 ? 'OK' : 'OVER'}`);
+    fs.mkdirSync(path.join(H.ROOT, 'bench', 'out'), { recursive: true });
+    fs.writeFileSync(path.join(H.ROOT, 'bench', 'out', 'web.json'), JSON.stringify({ choose, floor, redraw, parts }, null, 1));
+  } finally {
+    await b.close();
+    await prog.stop();
+    fs.rmSync(dir, { recursive: true, force: true });
+  }
+})().catch((e) => { console.error(e); process.exit(1); });
