@@ -74,14 +74,16 @@ std::int64_t TMemoryStream::Write(const void* buffer, std::int64_t count) {
     return count;
 }
 
+std::int64_t SeekedPosition(std::int64_t offset, TSeekOrigin origin, std::int64_t current,
+                            std::int64_t size) {
+    const std::int64_t base = origin == TSeekOrigin::soBeginning ? 0
+                              : origin == TSeekOrigin::soCurrent ? current
+                                                                 : size;
+    return std::max<std::int64_t>(0, base + offset);
+}
+
 std::int64_t TMemoryStream::Seek(std::int64_t offset, TSeekOrigin origin) {
-    std::int64_t base = 0;
-    if (origin == TSeekOrigin::soCurrent)
-        base = Pos_;
-    else if (origin == TSeekOrigin::soEnd)
-        base = Size();
-    Pos_ = std::max<std::int64_t>(0, base + offset);
-    return Pos_;
+    return Pos_ = SeekedPosition(offset, origin, Pos_, Size());
 }
 
 std::int64_t THandleStream::Read(void* buffer, std::int64_t count) {

@@ -44,6 +44,11 @@ public:
     static constexpr std::int64_t kCopyBufferSize = 64 * 1024;
 };
 
+// The position a seek by offset from origin gives a stream at position current with the given
+// size; never below 0.
+std::int64_t SeekedPosition(std::int64_t offset, TSeekOrigin origin, std::int64_t current,
+                            std::int64_t size);
+
 // A stream over bytes held in memory; grows on write.
 class TMemoryStream : public TStream {
 public:

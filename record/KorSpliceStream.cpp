@@ -67,9 +67,5 @@ std::int64_t TSpliceStream::Read(void* buffer, std::int64_t count) {
 }
 
 std::int64_t TSpliceStream::Seek(std::int64_t offset, TSeekOrigin origin) {
-    const std::int64_t base = origin == TSeekOrigin::soBeginning ? 0
-                              : origin == TSeekOrigin::soCurrent ? Pos_
-                                                                 : Size_;
-    Pos_ = std::max<std::int64_t>(0, base + offset);
-    return Pos_;
+    return Pos_ = SeekedPosition(offset, origin, Pos_, Size_);
 }

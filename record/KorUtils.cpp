@@ -3,6 +3,7 @@
 #include "SysUtils.h"
 
 #include <cerrno>
+#include <sys/stat.h>
 
 TKorFileStream::TKorFileStream(const std::string& fileName, std::uint32_t desiredAccess,
                                std::uint32_t shareMode, std::uint32_t creationDisposition,
@@ -47,13 +48,12 @@ std::int64_t TKorFileReader::Read(void* buffer, std::int64_t count) {
 std::int64_t TKorFileReader::Write(const void*, std::int64_t) { return 0; }
 
 std::int64_t TKorFileReader::Seek(std::int64_t offset, TSeekOrigin origin) {
-    std::int64_t base = 0;
-    if (origin == TSeekOrigin::soCurrent)
-        base = Pos_;
-    else if (origin == TSeekOrigin::soEnd)
-        base = SetFilePointer(Handle_, 0, TSeekOrigin::soEnd);
-    Pos_ = base + offset < 0 ? 0 : base + offset;
-    return Pos_;
+    // The size comes from fstat: seeking the shared handle would move its owner's position.
+    struct stat st {};
+    const std::int64_t size = origin == TSeekOrigin::soEnd && ::fstat(Handle_, &st) == 0
+                                  ? static_cast<std::int64_t>(st.st_size)
+                                  : 0;
+    return Pos_ = SeekedPosition(offset, origin, Pos_, size);
 }
 
 bool TicksElapsed(std::uint32_t start, std::uint32_t interval, std::uint32_t now) {

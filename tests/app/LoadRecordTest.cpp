@@ -7,13 +7,6 @@
 
 namespace {
 
-std::string ReadAll(TStream& body) {
-    std::string text(static_cast<std::size_t>(body.Size()), '\0');
-    body.SetPosition(0);
-    body.ReadBuffer(text.data(), static_cast<std::int64_t>(text.size()));
-    return text;
-}
-
 const char* const kRecord =
     R"({"device":{"name":"Hive scale","sn":"SN7"},"d":[1,2],)"
     R"("hives":[{"id":1,"name":"A"},{"id":"x","name":"B"}],)"

@@ -12,13 +12,6 @@
 
 namespace {
 
-std::string ReadAll(TStream& body) {
-    std::string text(static_cast<std::size_t>(body.Size()), '\0');
-    body.SetPosition(0);
-    body.ReadBuffer(text.data(), static_cast<std::int64_t>(text.size()));
-    return text;
-}
-
 std::string MakeRecord(int hives, int rows, int seed) {
     std::string text = "{\"device\":{\"name\":\"Scale " + std::to_string(seed) + "\"},\"history\":[";
     for (int h = 1; h <= hives; ++h) {

@@ -1,5 +1,8 @@
-// A temporary folder for record files, removed with the test.
+// Helpers of the application's tests: a temporary folder for record files, removed with the
+// test, and the whole content of an answer body.
 #pragma once
+
+#include "Classes.h"
 
 #include <gtest/gtest.h>
 
@@ -28,3 +31,10 @@ public:
 private:
     std::filesystem::path Path_;
 };
+
+inline std::string ReadAll(TStream& body) {
+    std::string text(static_cast<std::size_t>(body.Size()), '\0');
+    body.SetPosition(0);
+    body.ReadBuffer(text.data(), static_cast<std::int64_t>(text.size()));
+    return text;
+}

@@ -17,13 +17,6 @@
 
 namespace {
 
-std::string ReadAll(TStream& body) {
-    std::string text(static_cast<std::size_t>(body.Size()), '\0');
-    body.SetPosition(0);
-    body.ReadBuffer(text.data(), static_cast<std::int64_t>(text.size()));
-    return text;
-}
-
 // One GET over a new connection; the whole answer as the server sent it.
 std::string HttpGet(int port, const std::string& target) {
     const int s = ::socket(AF_INET, SOCK_STREAM, 0);

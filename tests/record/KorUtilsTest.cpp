@@ -172,6 +172,7 @@ TEST_F(FileStreamTest, WriteReadSeekAndSize) {
     EXPECT_EQ(std::string(buf, 3), "123");
     EXPECT_EQ(in->Position(), 5);
     EXPECT_EQ(reader.Size(), 10);
+    EXPECT_EQ(in->Position(), 5) << "the reader's size does not move the stream";
 }
 
 TEST_F(FileStreamTest, ReadSharingKeepsWritersOut) {
