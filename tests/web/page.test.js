@@ -55,8 +55,9 @@ async function download(page, button) {
   const file = await dl.path();
   return { name: dl.suggestedFilename(), bytes: fs.readFileSync(file) };
 }
-function watchErrors(page) {
+function watchErrors(page, responses = []) {
   const errors = [];
+  page.on('response', (r) => responses.push({ url: r.url(), status: r.status(), type: r.headers()['content-type'] }));
   page.on('pageerror', (e) => errors.push(e.message));
   page.on('console', (m) => { if (m.type() === 'error' && !/555|Failed to load resource/.test(m.text())) errors.push(m.text()); });
   return errors;
@@ -68,6 +69,7 @@ async function openPage(b, url) {
 
 describe('the page on a generated record', { skip: skip || false }, () => {
   let dir, record, prog, b, errors, hives, title;
+  const responses = [];
 
   before(async () => {
     dir = H.tempDir('zv-page-');
@@ -76,7 +78,7 @@ describe('the page on a generated record', { skip: skip || false }, () => {
     title = H.korzuv('title', record).trim();
     prog = await H.startProgram(record, dir);
     b = await H.launch();
-    errors = watchErrors(b.page);
+    errors = watchErrors(b.page, responses);
     await openPage(b, prog.url);
     await waitDrawn(b.page, hives[0].id);
   });
@@ -100,6 +102,25 @@ describe('the page on a generated record', { skip: skip || false }, () => {
       assert.equal(shown, czKg(rows[rows.length - 1].w), `latest weight of ${h.name}`);
     }
     await page.screenshot({ path: H.screenshotPath('main-30-days.png'), fullPage: true });
+  });
+
+  it('loads its files through the program\'s routes and nothing from elsewhere', async () => {
+    const origin = new URL(prog.url).origin;
+    assert.deepEqual(responses.filter((r) => !r.url.startsWith(origin) && !r.url.startsWith('blob:')), []);
+    const got = (p) => responses.find((r) => new URL(r.url).pathname === p);
+    for (const [p, type] of [['/images/ajax-loader.gif', 'image/gif'],
+      ['/fonts/glyphicons-halflings-regular.woff', 'application/x-font-woff'], ['/js/uPlot.iife.min.js', 'text/javascript'],
+      ['/css/bootstrap.min.css', 'text/css; charset=UTF-8']]) {
+      assert.ok(got(p), `${p} requested`);
+      assert.deepEqual([got(p).status, got(p).type], [200, type], p);
+    }
+    assert.deepEqual(responses.filter((r) => r.status !== 200), []);
+    // The icon (the browser may take the tab icon from its own cache): drawn in the bar, and served.
+    assert.ok(await b.page.evaluate(() => document.querySelector('.zv-logo').naturalWidth) > 0);
+    const icon = await b.page.evaluate(async () => { const r = await fetch('/favicon.ico'); return [r.status, r.headers.get('content-type'), [...new Uint8Array(await r.arrayBuffer()).slice(0, 4)]]; });
+    assert.deepEqual(icon, [200, 'image/vnd.microsoft.icon', [0, 0, 1, 0]]);
+    const faces = await b.page.evaluate(() => [...document.fonts].filter((f) => /Glyphicons/.test(f.family)).map((f) => f.status));
+    assert.ok(faces.includes('loaded'), 'the glyphicon font is in use: ' + faces);
   });
 
   it('draws the right number of points for each range, raw for short and daily for long ones', async () => {
