@@ -321,15 +321,29 @@ void TIdTCPConnection::SendStream(TStream& stream, bool wholeStream, std::int64_
             throw EIdNoDataToRead();
         return;
     }
-    std::string scratch(static_cast<std::size_t>(std::max(SendBufferSize, 1)), '\0');
+    // Other streams are read in pieces of SendBufferSize; the pieces are gathered into sends of
+    // up to kDirectSendPiece bytes, which spares the system most of the calls for a large body.
+    const std::int64_t readPiece = std::max(SendBufferSize, 1);
+    const std::int64_t sendPiece =
+        BatchDepth_ > 0 ? readPiece : std::max<std::int64_t>(IdLimits::kDirectSendPiece, readPiece);
+    std::string scratch(
+        static_cast<std::size_t>(std::min(sendPiece, std::max<std::int64_t>(end - position, 0))),
+        '\0');
+    std::int64_t filled = 0;
     while (position < end) {
-        const std::int64_t want =
-            std::min<std::int64_t>(end - position, static_cast<std::int64_t>(scratch.size()));
-        const std::int64_t n = stream.Read(scratch.data(), want);
-        if (n <= 0)
+        const std::int64_t want = std::min(
+            {end - position, readPiece, static_cast<std::int64_t>(scratch.size()) - filled});
+        const std::int64_t n = stream.Read(scratch.data() + filled, want);
+        if (n <= 0) {
+            SendBytes(scratch.data(), filled); // what was read goes out before the error
             throw EIdNoDataToRead();
-        SendBytes(scratch.data(), n);
+        }
+        filled += n;
         position += n;
+        if (filled == static_cast<std::int64_t>(scratch.size()) || position >= end) {
+            SendBytes(scratch.data(), filled);
+            filled = 0;
+        }
     }
 }
 
