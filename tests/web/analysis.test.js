@@ -255,3 +255,25 @@ test('language: Czech unless the browser prefers English', () => {
   for (const [langs, want] of cases) assert.equal(I18N.pickLanguage(langs), want, langs.join(','));
   for (const k of Object.keys(I18N.TEXTS.cs)) assert.ok(k in I18N.TEXTS.en, 'English text for ' + k);
 });
+
+test('the analysis of a recent range alone agrees with the whole one there', () => {
+  const rows = [];
+  for (let i = 0; i < 20 * 144; i++) {
+    let w = 40000 + (i % 144) * 5 - Math.floor(i / 144) * 300;
+    if (i % 500 > 495) w -= 2000; // lid off now and then
+    rows.push([T0 + i * 600, w, 1100 + (i % 50), 500]);
+  }
+  const h = R.parseHistory(history(rows));
+  const whole = A.analyse(h, { calendar: UTC });
+  const from = T0 + 12 * 86400 + 3600;
+  const tail = A.analyseTail(h, { calendar: UTC }, from);
+  assert.equal(tail.covered, from - 86400);
+  const days = (an) => { const out = []; for (let k = 0; k < an.daily.n; k++) if (an.daily.start[k] >= tail.covered) out.push([an.daily.start[k], an.daily.wMean[k], an.daily.change[k]]); return out; };
+  assert.deepEqual(days(tail), days(whole));
+  const after = (list) => list.filter((x) => x.t0 >= tail.covered);
+  assert.deepEqual(after(tail.interventions), after(whole.interventions));
+  assert.deepEqual(tail.summary, whole.summary);
+  const i = h.n - 10;
+  assert.equal(tail.steps.flags[i - tail.rowOffset], whole.steps.flags[i]);
+  assert.equal(A.analyseTail(h, { calendar: UTC }, T0).covered, -Infinity, 'from the start: the whole analysis');
+});

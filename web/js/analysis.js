@@ -217,12 +217,28 @@
     var steps = classifySteps(h, o);
     return {
       options: o,
+      rowOffset: 0,
+      covered: -Infinity,
       steps: steps,
       interventions: steps.interventions,
       swarms: steps.swarms,
       daily: daily(h, steps, o),
       summary: summary(h, steps)
     };
+  }
+
+  // The analysis of the rows from two days before `from` on only: what a first look at a recent
+  // range needs, at a fraction of the cost. `covered` is the earliest time it is complete for;
+  // `rowOffset` maps its step flags back to the history's rows.
+  function analyseTail(h, opts, from) {
+    var i0 = lowerBound(h.t, from - 2 * DAY);
+    if (i0 === 0) { var all = analyse(h, opts); all.rowOffset = 0; all.covered = -Infinity; return all; }
+    var tail = { n: h.n - i0, interval: h.interval, t: h.t.subarray(i0), w: h.w.subarray(i0),
+      temp: h.temp.subarray(i0), hum: h.hum.subarray(i0) };
+    var an = analyse(tail, opts);
+    an.rowOffset = i0;
+    an.covered = from - DAY;
+    return an;
   }
 
   // First index whose value is >= x (a.length when none).
@@ -256,6 +272,7 @@
     daily: daily,
     summary: summary,
     analyse: analyse,
+    analyseTail: analyseTail,
     lowerBound: lowerBound,
     upperBound: upperBound
   };

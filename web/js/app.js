@@ -89,7 +89,9 @@
   function analyseOpts() { return { interventionLimit: state.interventionLimit, swarmLimit: state.swarmLimit }; }
 
   // Fetches, reads and analyses one hive's history (once; kept for the few hives last used).
-  function load(id) {
+  // With firstFrom(h) giving a time, the first analysis covers the rows from there on only, and
+  // the whole history is analysed right after the first drawing.
+  function load(id, firstFrom) {
     var entry = state.data[id];
     touch(id);
     if (entry && entry.h) return Promise.resolve(entry);
@@ -100,9 +102,11 @@
       var t0 = performance.now();
       var h = ZV.record.parseHistory(r.value);
       var t1 = performance.now();
-      var an = A.analyse(h, analyseOpts());
+      var from = firstFrom && h.n ? firstFrom(h) : null;
+      var an = from != null ? A.analyseTail(h, analyseOpts(), from) : A.analyse(h, analyseOpts());
       timing.readMs = t1 - t0; timing.analyseMs = performance.now() - t1;
       var e = { h: h, an: an, summary: an.summary, timing: timing };
+      if (an.covered !== -Infinity) setTimeout(function () { if (state.data[id] === e) { completeAnalysis(e); updateHiveItem(id); if (state.selected === id) render(); } }, 0);
       state.data[id] = e;
       evict();
       updateHiveItem(id);
@@ -124,6 +128,11 @@
         state.data[id] = { summary: state.data[id].summary };
       }
     });
+  }
+  function completeAnalysis(e) {
+    if (e.an.covered === -Infinity) return;
+    e.an = A.analyse(e.h, analyseOpts());
+    e.summary = e.an.summary;
   }
   function reanalyse() {
     Object.keys(state.data).forEach(function (id) {
@@ -217,6 +226,7 @@
   function render() {
     var e = state.data[state.selected];
     if (!e || !e.h) return;
+    if (state.range.from < e.an.covered) completeAnalysis(e);
     var h = e.h, an = e.an, r = state.range;
     var hive = hiveById(state.selected);
     var wu = weightUnit(), tu = tempUnit();
@@ -237,6 +247,7 @@
       var others = state.hives.filter(function (x) { return state.compare[x.id] && x.id !== state.selected && state.data[x.id] && state.data[x.id].h; });
       others.forEach(function (x) {
         var d = state.data[x.id];
+        if (r.from < d.an.covered) completeAnalysis(d);
         var v = mode === 'raw' ? S.raw(d.h, r.from, r.to) : S.daily(d.an.daily, r.from, r.to);
         tables.push([v.x, conv(v.w, g2u)]);
       });
@@ -327,7 +338,12 @@
     $('choose-hint').style.display = 'none';
     busy(true);
     clearMessages('history');
-    return load(id).then(function (e) {
+    // The range to be shown first, so that the first analysis can cover just that much.
+    var firstFrom = function (h) {
+      if (state.preset === 'custom' && state.base) return state.base.from;
+      return state.preset === 'all' ? null : presetRange(state.preset, h).from;
+    };
+    return load(id, firstFrom).then(function (e) {
       if (state.selected !== id) return;
       showProblems(hiveName(hive), e.h.problems, 'problems');
       if (e.h.n) {

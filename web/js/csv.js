@@ -49,14 +49,14 @@
     for (var i = 0; i < src.length; i++) if (src[i] >= 0) idx.push(src[i]);
     var columns;
     if (view.mode === 'raw') {
-      var flags = an.steps.flags;
+      var flags = an.steps.flags, off = an.rowOffset || 0;
       columns = [
         { title: T.time, value: function (i) { return opts.time(h.t[idx[i]], true); } },
         { title: T.unix, value: function (i) { return h.t[idx[i]]; } },
         { title: T.weight, digits: wd, value: function (i) { var v = h.w[idx[i]]; return v === v ? W(v) : null; } },
         { title: T.temp, digits: 1, value: function (i) { var v = h.temp[idx[i]]; return v === v ? C(v) : null; } },
         { title: T.hum, digits: 1, value: function (i) { var v = h.hum[idx[i]]; return v === v ? v : null; } },
-        { title: T.mark, value: function (i) { var f = flags[idx[i]]; return f === 1 ? T.intervention : f === 2 ? T.swarm : ''; } }
+        { title: T.mark, value: function (i) { var f = flags[idx[i] - off]; return f === 1 ? T.intervention : f === 2 ? T.swarm : ''; } }
       ];
     } else {
       var d = an.daily;
