@@ -235,16 +235,22 @@ TEST(ServerEvents, ConnectDisconnectAndExceptions) {
         std::lock_guard g(lock);
         events.push_back(e.what());
     };
-    Exchange(server.Port(), "GET / HTTP/1.1\r\n\r\n");
-    Exchange(server.Port(), "", true);
-    for (int i = 0; i < 200; ++i) {
-        {
-            std::lock_guard g(lock);
-            if (events.size() >= 5)
-                break;
+    // The two connections run on threads of their own: the second starts only after the first
+    // has ended, so that the events come in one order.
+    const auto waitFor = [&](std::size_t count) {
+        for (int i = 0; i < 200; ++i) {
+            {
+                std::lock_guard g(lock);
+                if (events.size() >= count)
+                    return;
+            }
+            std::this_thread::sleep_for(5ms);
         }
-        std::this_thread::sleep_for(5ms);
-    }
+    };
+    Exchange(server.Port(), "GET / HTTP/1.1\r\n\r\n");
+    waitFor(2);
+    Exchange(server.Port(), "", true);
+    waitFor(5);
     std::lock_guard g(lock);
     EXPECT_EQ((std::vector<std::string>{"connect", "disconnect", "connect",
                                         "Connection Closed Gracefully.", "disconnect"}),
