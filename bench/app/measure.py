@@ -77,7 +77,7 @@ program.wait()
 
 check, first = statistics.median(checks), statistics.median(starts)
 s, p = statistics.median(seq), statistics.median(par)
-print(f"record: {record} ({size_gb:.2f} GB, 8 hives)")
+print(f"record: {record} ({size_gb:.2f} GB)")
 print(f"korzuv check (indexing alone)      {check * 1000:8.0f} ms")
 print(f"start to first history answer      {first * 1000:8.0f} ms")
 print(f"  ratio start / check              {first / check:8.2f}x   (target <= 1.1)")
