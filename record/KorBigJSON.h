@@ -59,8 +59,9 @@ enum TJsonWriteOption : std::uint8_t {
 using TJsonWriteOptions = std::uint8_t;
 
 // Deepest nesting of objects that Parse accepts; deeper documents are refused like any other
-// malformed document.
-inline constexpr std::int32_t kJsonMaxNesting = 512;
+// malformed document. Records nest four deep; the bound keeps the recursion of Parse and of
+// WriteRaw (which runs on the server's threads, with their small stacks) far from any limit.
+inline constexpr std::int32_t kJsonMaxNesting = 128;
 
 // Bytes Parse reads from its stream at a time.
 inline constexpr std::int32_t kJsonReadBlock = 256 * 1024;

@@ -7,36 +7,12 @@
 
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
 #include <cstdio>
 #include <atomic>
 #include <chrono>
-#include <sys/socket.h>
 #include <thread>
-#include <unistd.h>
 
 namespace {
-
-// One GET over a new connection; the whole answer as the server sent it.
-std::string HttpGet(int port, const std::string& target) {
-    const int s = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<std::uint16_t>(port));
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    std::string answer;
-    if (::connect(s, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
-        const std::string request = "GET " + target + " HTTP/1.0\r\n\r\n";
-        if (::send(s, request.data(), request.size(), MSG_NOSIGNAL) ==
-            static_cast<ssize_t>(request.size())) {
-            char buffer[65536];
-            for (ssize_t n; (n = ::recv(s, buffer, sizeof buffer, 0)) > 0;)
-                answer.append(buffer, static_cast<std::size_t>(n));
-        }
-    }
-    ::close(s);
-    return answer;
-}
 
 std::string BodyOf(const std::string& answer) {
     const std::size_t end = answer.find("\r\n\r\n");
@@ -117,6 +93,24 @@ TEST(ReloadStress, AnswersAreWholeOrTheErrorAnswer) {
     EXPECT_EQ(wrong, 0);
     EXPECT_GT(whole, 0);
     std::printf("%d whole answers, %d error answers\n", whole.load(), errors.load());
+}
+
+// The deepest record the indexer accepts is written on a server thread, whose stack is small.
+TEST(DeepRecord, IsAnsweredOnAServerThread) {
+    TempFolder folder;
+    std::string hive = "{}";
+    for (int level = 2; level < kJsonMaxNesting; ++level)
+        hive = "{\"a\":" + hive + "}";
+    TFormServices services;
+    TForm1 form(services, "/nonexistent/", {});
+    form.RecordFileName = folder.Write("deep.korzuv", "{\"hives\":[" + hive + "]}");
+    ASSERT_TRUE(form.LoadRecord());
+    form.IdHTTPServer1.SetActive(true);
+    const std::string expected = ReadAll(*BuildHiveList(*form.CurrentRecord()));
+    const std::string answer = HttpGet(form.IdHTTPServer1.Bindings[0].Port,
+                                       "/index.php?r=dbget/hives");
+    EXPECT_EQ(BodyOf(answer), expected);
+    form.FormClose();
 }
 
 } // namespace
