@@ -1,12 +1,12 @@
 """Measures start-up to the first history answer and concurrent answers; see run.sh."""
 import concurrent.futures
+import http.client
 import os
 import statistics
 import subprocess
 import sys
 import tempfile
 import time
-import urllib.request
 
 zuvraview, korzuv, record = sys.argv[1:4]
 home = tempfile.mkdtemp(prefix="zuv-bench-")
@@ -22,23 +22,29 @@ def check_time():
 
 
 def start_to_first_history():
-    """Seconds from starting the program to the first complete history answer."""
+    """Seconds from starting the program to the first complete history answer: the program
+    reports on standard error when the record is loaded; the history is fetched then."""
     start = time.perf_counter()
     program = subprocess.Popen([zuvraview, "--headless", record], stdout=subprocess.PIPE,
-                               stderr=subprocess.DEVNULL, env=env, text=True)
+                               stderr=subprocess.PIPE, env=env, text=True)
     address = program.stdout.readline().strip()
-    url = address + "/index.php?r=dbget/history&hiveid=1"
-    while True:
-        try:
-            with urllib.request.urlopen(url) as answer:
-                if answer.status == 200:
-                    answer.read()
-                    break
-        except urllib.error.HTTPError as error:  # 555 while the record is being indexed
-            error.read()
-        time.sleep(0.002)
+    report = program.stderr.readline()
+    assert "showing" in report, report
+    fetch_in_process(address, 1)
     elapsed = time.perf_counter() - start
     return elapsed, program, address
+
+
+def fetch_in_process(address, hive):
+    """One history answer read to its end and dropped, without starting a client process."""
+    connection = http.client.HTTPConnection("127.0.0.1", int(address.rsplit(":", 1)[1]))
+    connection.request("GET", f"/index.php?r=dbget/history&hiveid={hive}")
+    answer = connection.getresponse()
+    assert answer.status == 200, answer.status
+    buffer = bytearray(1 << 20)
+    while answer.readinto(buffer):
+        pass
+    connection.close()
 
 
 def fetch(address, hive):
