@@ -1,13 +1,11 @@
 // zuvraview [--headless] [FILE | CLOSE]
 #include "HeadlessProgram.h"
-
-#ifdef ZUV_WITH_DESKTOP
-#include "DesktopMain.h"
-#endif
+#include "Shell.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -49,9 +47,14 @@ int main(int argc, char** argv) {
         else
             args.push_back(arg);
     }
-#ifdef ZUV_WITH_DESKTOP
-    if (!headless && (std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY")))
-        return RunDesktop(argc, argv);
-#endif
+    if (!headless && (std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY"))) {
+        // The window lives in the program beside this one; without it, run headless.
+        const std::string desktop = ExecutableFolder() + "zuvraview-desktop";
+        if (::access(desktop.c_str(), X_OK) == 0) {
+            argv[0] = const_cast<char*>(desktop.c_str());
+            ::execv(desktop.c_str(), argv);
+        }
+        std::fputs("zuvraview: no desktop program beside this one, running headless\n", stderr);
+    }
     return RunHeadless(args);
 }
