@@ -67,17 +67,21 @@ def at_once(address):
 
 
 size_gb = os.path.getsize(record) / 1e9
-checks = [check_time() for _ in range(3)]
-starts = []
-for _ in range(3):
+# The two are taken in turns, so that a change in the machine's load touches both alike.
+runs = int(os.environ.get("RUNS", "7"))
+checks, starts = [], []
+for _ in range(runs):
+    checks.append(check_time())
     elapsed, program, address = start_to_first_history()
     starts.append(elapsed)
     program.terminate()
     program.wait()
 
 elapsed, program, address = start_to_first_history()
-seq = [sequential(address) for _ in range(3)]
-par = [at_once(address) for _ in range(3)]
+seq, par = [], []
+for _ in range(runs):
+    seq.append(sequential(address))
+    par.append(at_once(address))
 program.terminate()
 program.wait()
 
@@ -87,6 +91,7 @@ print(f"record: {record} ({size_gb:.2f} GB)")
 print(f"korzuv check (indexing alone)      {check * 1000:8.0f} ms")
 print(f"start to first history answer      {first * 1000:8.0f} ms")
 print(f"  ratio start / check              {first / check:8.2f}x   (target <= 1.1)")
+print(f"  (fastest runs: check {min(checks) * 1000:.0f} ms, start {min(starts) * 1000:.0f} ms)")
 print(f"8 history answers one after another {s * 1000:7.0f} ms")
 print(f"8 history answers at once          {p * 1000:8.0f} ms")
 print(f"  ratio at once / one after another {p / s:7.2f}x   (target <= 0.75)")
