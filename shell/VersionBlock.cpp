@@ -48,10 +48,10 @@ std::optional<std::string> ReadAt(std::ifstream& in, std::uint64_t offset, std::
 
 } // namespace
 
-std::string EncodeVersionBlock(const TVersionBlockSpec& spec) {
+std::string EncodeVersionBlock(const TVersionBlockContent& content) {
     TStringSink sink;
-    sink.total = VersionBlockSize(spec);
-    version_block_detail::Encode(spec, sink);
+    sink.total = VersionBlockSize(content);
+    version_block_detail::Encode(content, sink);
     return sink.bytes;
 }
 

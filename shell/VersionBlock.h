@@ -44,7 +44,7 @@ struct TVersionTable {
     std::size_t count;
 };
 
-struct TVersionBlockSpec {
+struct TVersionBlockContent {
     const TVersionTranslation* translations;
     std::size_t translationCount;
     const TVersionTable* tables;
@@ -54,7 +54,7 @@ struct TVersionBlockSpec {
 namespace version_block_detail {
 
 // Writes the block through sink.Put(byte); counts only when sink just counts.
-template <typename TSink> constexpr void Encode(const TVersionBlockSpec& spec, TSink& sink) {
+template <typename TSink> constexpr void Encode(const TVersionBlockContent& content, TSink& sink) {
     auto u16 = [&](std::size_t v) {
         sink.Put(static_cast<unsigned char>(v & 0xFF));
         sink.Put(static_cast<unsigned char>((v >> 8) & 0xFF));
@@ -68,14 +68,14 @@ template <typename TSink> constexpr void Encode(const TVersionBlockSpec& spec, T
     const std::size_t size = sink.Total();
     for (int shift = 0; shift < 32; shift += 8)
         sink.Put(static_cast<unsigned char>((size >> shift) & 0xFF));
-    u16(spec.translationCount);
-    for (std::size_t i = 0; i < spec.translationCount; ++i) {
-        u16(spec.translations[i].language);
-        u16(spec.translations[i].codePage);
+    u16(content.translationCount);
+    for (std::size_t i = 0; i < content.translationCount; ++i) {
+        u16(content.translations[i].language);
+        u16(content.translations[i].codePage);
     }
-    u16(spec.tableCount);
-    for (std::size_t t = 0; t < spec.tableCount; ++t) {
-        const TVersionTable& table = spec.tables[t];
+    u16(content.tableCount);
+    for (std::size_t t = 0; t < content.tableCount; ++t) {
+        const TVersionTable& table = content.tables[t];
         for (std::size_t i = 0; i < 8; ++i)
             sink.Put(static_cast<unsigned char>(i < table.key.size() ? table.key[i] : ' '));
         u16(table.count);
@@ -103,23 +103,23 @@ template <std::size_t N> struct TArraySink {
 
 } // namespace version_block_detail
 
-// The size in bytes of the block for spec.
-constexpr std::size_t VersionBlockSize(const TVersionBlockSpec& spec) {
+// The size in bytes of the block for content.
+constexpr std::size_t VersionBlockSize(const TVersionBlockContent& content) {
     version_block_detail::TCountSink sink;
-    version_block_detail::Encode(spec, sink);
+    version_block_detail::Encode(content, sink);
     return sink.count;
 }
 
-// The block for spec as a constant array; N must be VersionBlockSize(spec).
+// The block for content as a constant array; N must be VersionBlockSize(content).
 template <std::size_t N>
-constexpr std::array<unsigned char, N> EncodeVersionBlock(const TVersionBlockSpec& spec) {
+constexpr std::array<unsigned char, N> EncodeVersionBlock(const TVersionBlockContent& content) {
     version_block_detail::TArraySink<N> sink;
-    version_block_detail::Encode(spec, sink);
+    version_block_detail::Encode(content, sink);
     return sink.bytes;
 }
 
-// The block for spec as bytes, at run time.
-std::string EncodeVersionBlock(const TVersionBlockSpec& spec);
+// The block for content as bytes, at run time.
+std::string EncodeVersionBlock(const TVersionBlockContent& content);
 
 // A decoded block. Names and values are kept as stored, embedded NULs included.
 struct TDecodedVersionBlock {

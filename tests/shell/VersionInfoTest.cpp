@@ -129,9 +129,9 @@ TEST(VersionBlock, CompileTimeAndRunTimeEncodingsAgree) {
     static constexpr TVersionEntry entries[] = {{"FileVersion", "1.2.3"}};
     static constexpr TVersionTable tables[] = {{"040504E2", entries, 1}};
     static constexpr TVersionTranslation translations[] = {{0x0405, 1250}};
-    static constexpr TVersionBlockSpec spec{translations, 1, tables, 1};
-    constexpr auto bytes = EncodeVersionBlock<VersionBlockSize(spec)>(spec);
-    const std::string runtime = EncodeVersionBlock(spec);
+    static constexpr TVersionBlockContent content{translations, 1, tables, 1};
+    constexpr auto bytes = EncodeVersionBlock<VersionBlockSize(content)>(content);
+    const std::string runtime = EncodeVersionBlock(content);
     EXPECT_EQ(std::string(bytes.begin(), bytes.end()), runtime);
     const auto decoded = DecodeVersionBlock(runtime);
     ASSERT_TRUE(decoded);
