@@ -86,6 +86,15 @@ std::int64_t TMemoryStream::Seek(std::int64_t offset, TSeekOrigin origin) {
     return Pos_ = SeekedPosition(offset, origin, Pos_, Size());
 }
 
+std::int64_t TBytesViewStream::Read(void* buffer, std::int64_t count) {
+    const std::int64_t n = std::min({count, MaxRead_, Size() - Pos_});
+    if (n <= 0)
+        return 0;
+    std::memcpy(buffer, Bytes_.data() + Pos_, static_cast<std::size_t>(n));
+    Pos_ += n;
+    return n;
+}
+
 std::int64_t THandleStream::Read(void* buffer, std::int64_t count) {
     std::int64_t done = 0;
     if (count <= 0 || !ReadFile(Handle_, buffer, count, done))

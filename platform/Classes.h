@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 enum class TSeekOrigin { soBeginning, soCurrent, soEnd };
 
@@ -75,6 +76,25 @@ public:
     TStringStream() = default;
     explicit TStringStream(std::string text) { Data_ = std::move(text); }
     const std::string& DataString() const { return Data_; }
+};
+
+// A read-only stream with a position of its own over bytes it does not own (they must outlive
+// it), so that many readers can share one copy; each read returns at most maxRead bytes.
+class TBytesViewStream : public TStream {
+public:
+    explicit TBytesViewStream(std::string_view bytes, std::int64_t maxRead = INT64_MAX)
+        : Bytes_(bytes), MaxRead_(maxRead) {}
+    std::int64_t Read(void* buffer, std::int64_t count) override;
+    std::int64_t Write(const void*, std::int64_t) override { return 0; }
+    std::int64_t Seek(std::int64_t offset, TSeekOrigin origin) override {
+        return Pos_ = SeekedPosition(offset, origin, Pos_, Size());
+    }
+    std::int64_t Size() override { return static_cast<std::int64_t>(Bytes_.size()); }
+
+private:
+    std::string_view Bytes_;
+    std::int64_t MaxRead_;
+    std::int64_t Pos_ = 0;
 };
 
 // A stream over an operating-system file handle that it does not buffer; the position is the

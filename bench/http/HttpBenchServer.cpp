@@ -12,39 +12,6 @@
 #include <iostream>
 #include <string>
 
-namespace {
-
-// A read-only stream over bytes that outlive it: each request gets its own position over the one
-// copy of a body, as an application would serve a cached answer.
-class TByteViewStream : public TStream {
-public:
-    explicit TByteViewStream(const std::string& bytes) : Bytes_(bytes) {}
-    std::int64_t Read(void* buffer, std::int64_t count) override {
-        const std::int64_t n =
-            std::min<std::int64_t>(count, static_cast<std::int64_t>(Bytes_.size()) - Pos_);
-        if (n <= 0)
-            return 0;
-        std::memcpy(buffer, Bytes_.data() + Pos_, static_cast<std::size_t>(n));
-        Pos_ += n;
-        return n;
-    }
-    std::int64_t Write(const void*, std::int64_t) override { return 0; }
-    std::int64_t Seek(std::int64_t offset, TSeekOrigin origin) override {
-        const std::int64_t base = origin == TSeekOrigin::soBeginning ? 0
-                                  : origin == TSeekOrigin::soCurrent
-                                      ? Pos_
-                                      : static_cast<std::int64_t>(Bytes_.size());
-        Pos_ = std::max<std::int64_t>(0, base + offset);
-        return Pos_;
-    }
-
-private:
-    const std::string& Bytes_;
-    std::int64_t Pos_ = 0;
-};
-
-} // namespace
-
 int main(int argc, char** argv) {
     int port = 0;
     std::size_t stackKiB = IdLimits::kPeerThreadStackSize / 1024;
@@ -78,7 +45,7 @@ int main(int argc, char** argv) {
                               TIdHTTPResponseInfo& response) {
         response.ContentType = "application/octet-stream";
         if (request.Path == "/large") {
-            response.SetBodyStream(std::make_unique<TByteViewStream>(large));
+            response.SetBodyStream(std::make_unique<TBytesViewStream>(large));
         } else {
             // A small answer is built per request, as the application builds its answers.
             auto stream = std::make_unique<TMemoryStream>();

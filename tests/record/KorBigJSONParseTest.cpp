@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
+
 namespace {
 
 struct ParseResult {
@@ -15,7 +18,7 @@ struct ParseResult {
 ParseResult ParseText(const std::string& text, std::int64_t piece,
                       const TJsonWantsParseEvent& objects = AcceptAll,
                       const TJsonWantsParseEvent& arrays = AcceptAll) {
-    TPieceStream stream(text, piece);
+    TBytesViewStream stream(text, piece);
     TJson index;
     const bool accepted = index.Parse(stream, objects, arrays);
     return {accepted, DumpIndex(index)};
@@ -150,7 +153,7 @@ TEST(Parse, FiltersSeeTheKeyPath) {
         asked.push_back(line);
         return true;
     };
-    TPieceStream stream(text, 1 << 20);
+    TBytesViewStream stream(text);
     TJson index;
     ASSERT_TRUE(index.Parse(stream, record, record));
     const std::vector<std::string> expected = {
@@ -166,7 +169,7 @@ TEST(Parse, NothingInsideASkippedValueIsOffered) {
         ++asked;
         return false;
     };
-    TPieceStream stream(text, 1 << 20);
+    TBytesViewStream stream(text);
     TJson index;
     ASSERT_TRUE(index.Parse(stream, count, count));
     EXPECT_EQ(asked, 2);
@@ -178,7 +181,7 @@ TEST(Parse, TablesAreTrimmedToTheirCount) {
     for (int i = 0; i < 100; ++i)
         text += "\"k" + std::to_string(i) + "\":" + std::to_string(i) + ",";
     text += "\"last\":{}}";
-    TPieceStream stream(text, 1 << 20);
+    TBytesViewStream stream(text);
     TJson index;
     ASSERT_TRUE(index.Parse(stream, AcceptAll, AcceptAll));
     EXPECT_EQ(index.Count, 101);
