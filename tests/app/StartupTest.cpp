@@ -6,10 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <deque>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <thread>
 
 namespace {
 
@@ -218,6 +221,35 @@ TEST_F(Startup, BrowserBeforeTheServerRunsUsesPortZero) {
     auto form = Create();
     form->BitBtn2Click();
     EXPECT_EQ(Opened, std::vector<std::string>{"http://localhost:0"});
+}
+
+TEST_F(Startup, AServerThatDoesNotStopInTimeIsReportedInChyba) {
+    auto form = Create();
+    Tick(*form);
+    ASSERT_TRUE(form->IdHTTPServer1.Active());
+    // A request that is still being answered when the window closes, with a short wait.
+    std::atomic<bool> answering{false}, release{false};
+    form->IdHTTPServer1.OnCommandGet = [&](TIdPeerThread*, TIdHTTPRequestInfo&,
+                                           TIdHTTPResponseInfo&) {
+        answering = true;
+        while (!release)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    };
+    form->IdHTTPServer1.TerminateWaitTime = 100;
+    std::thread client([port = form->IdHTTPServer1.Bindings[0].Port] {
+        HttpGet(port, "/");
+    });
+    while (!answering)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    form->FormClose();
+    EXPECT_EQ(Errors, std::vector<std::string>{"Chyba: Terminate Thread Timeout"});
+    // Once the answer is done, a close with the usual wait succeeds.
+    release = true;
+    client.join();
+    form->IdHTTPServer1.TerminateWaitTime = 50000;
+    form->FormClose();
+    EXPECT_FALSE(form->IdHTTPServer1.Active());
+    EXPECT_EQ(Errors.size(), 1u);
 }
 
 } // namespace
