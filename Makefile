@@ -4,12 +4,13 @@
 #   make test-asan  the whole test suite under AddressSanitizer + UndefinedBehaviorSanitizer
 #   make test-tsan  the concurrency tests under ThreadSanitizer
 #   make fuzz       every fuzz target for a bounded time (FUZZ_SECONDS each)
+#   make format-check  the C++ sources against the committed .clang-format
 
 BUILD      ?= build
 JOBS       ?= $(shell nproc)
 CMAKE_GEN  := -G Ninja
 
-.PHONY: deps build test test-asan test-tsan fuzz run clean
+.PHONY: deps build test test-asan test-tsan fuzz format-check run clean
 
 FUZZ_SECONDS ?= 60
 
@@ -34,6 +35,9 @@ test-tsan: deps
 	CC=clang CXX=clang++ cmake -S . -B build-tsan $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DZUV_SANITIZE=thread
 	cmake --build build-tsan -j $(JOBS)
 	ctest --test-dir build-tsan --output-on-failure -j $(JOBS) -L concurrency
+
+format-check: deps
+	git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run --Werror
 
 fuzz: deps
 	tests/run-fuzzers.sh $(FUZZ_SECONDS)

@@ -13,7 +13,9 @@ namespace {
 
 volatile std::sig_atomic_t StopRequested = 0;
 
-extern "C" void RequestStop(int) { StopRequested = 1; }
+extern "C" void RequestStop(int) {
+    StopRequested = 1;
+}
 
 void Report(const char* format, const std::string& text) {
     std::fprintf(stderr, format, text.c_str());

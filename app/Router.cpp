@@ -84,8 +84,7 @@ void TForm1::Route(TIdHTTPRequestInfo& request, TIdHTTPResponseInfo& response) {
         std::int32_t offset = 0;
         if (params[0] == "r=dbget/history" && params.Count() >= 2 &&
             MatchAt(offset, params[1], "hiveid=", true))
-            return SetJson(response,
-                           BuildHistory(*RequireRecord(), params[1].substr(offset)));
+            return SetJson(response, BuildHistory(*RequireRecord(), params[1].substr(offset)));
     }
     response.ContentType = "text/plain";
     response.SetStatusCode(200);

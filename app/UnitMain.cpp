@@ -98,7 +98,9 @@ std::string TForm1::ServerAddress() const {
     return "http://localhost:" + std::to_string(port);
 }
 
-void TForm1::BitBtn2Click() { Services_.OpenBrowser(ServerAddress(), ExeFolder_); }
+void TForm1::BitBtn2Click() {
+    Services_.OpenBrowser(ServerAddress(), ExeFolder_);
+}
 
 void TForm1::FormClose() {
     try {
@@ -108,7 +110,9 @@ void TForm1::FormClose() {
     }
 }
 
-bool TForm1::AcceptObject(const TJsonWantsParseStack&) { return true; }
+bool TForm1::AcceptObject(const TJsonWantsParseStack&) {
+    return true;
+}
 
 bool TForm1::AcceptArray(const TJsonWantsParseStack& path) {
     if (path.Depth != 1 || path.Keys.size() < 2 || path.Keys[0] != "\"history\"")

@@ -36,7 +36,7 @@ public:
     TForm1(TFormServices services, std::string exeFolder, std::vector<std::string> args);
     ~TForm1() override;
 
-    static constexpr std::uint32_t kTimerInterval = 20;  // ms between ticks
+    static constexpr std::uint32_t kTimerInterval = 20;   // ms between ticks
     static constexpr std::uint32_t kRetryInterval = 3000; // ms between server start attempts
     static constexpr const char* kOpenDialogTitle = "Vyberte záznam";
     static constexpr const char* kOpenDialogFilter = "Záznamy ZUVRANY (*.korzuv)|*.korzuv";

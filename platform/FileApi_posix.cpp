@@ -92,4 +92,6 @@ std::int64_t SetFilePointer(HANDLE handle, std::int64_t offset, TSeekOrigin orig
     return ::lseek(handle, offset, whence);
 }
 
-bool CloseHandle(HANDLE handle) { return ::close(handle) == 0; }
+bool CloseHandle(HANDLE handle) {
+    return ::close(handle) == 0;
+}

@@ -17,8 +17,12 @@ namespace {
 inline bool IsLetter(unsigned char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
 }
-inline bool IsDigit(unsigned char c) { return c >= '0' && c <= '9'; }
-inline bool IsBlank(unsigned char c) { return c == ' ' || c == '\n' || c == '\r'; }
+inline bool IsDigit(unsigned char c) {
+    return c >= '0' && c <= '9';
+}
+inline bool IsBlank(unsigned char c) {
+    return c == ' ' || c == '\n' || c == '\r';
+}
 
 // How an array's contents are treated.
 enum class TArrayMode {
@@ -31,8 +35,8 @@ class TJsonParser {
 public:
     TJsonParser(TStream& stream, const TJsonWantsParseEvent& onWantsObject,
                 const TJsonWantsParseEvent& onWantsArray)
-        : Ctx_(stream, kJsonReadBlock), OnWantsObject_(onWantsObject),
-          OnWantsArray_(onWantsArray) {}
+        : Ctx_(stream, kJsonReadBlock), OnWantsObject_(onWantsObject), OnWantsArray_(onWantsArray) {
+    }
 
     bool ParseDocument(TJson& root) {
         bool ok = Ctx_.NextNonBlank() == '{' && ParseObject(&root, 1) && Ctx_.NextNonBlank() == 0;

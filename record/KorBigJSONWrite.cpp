@@ -16,7 +16,9 @@ public:
     void WriteMember(const TJson& table, std::int32_t index, std::int32_t indent);
 
 private:
-    void Put(const char* text) { Dest_.WriteBuffer(text, static_cast<std::int64_t>(std::strlen(text))); }
+    void Put(const char* text) {
+        Dest_.WriteBuffer(text, static_cast<std::int64_t>(std::strlen(text)));
+    }
     void Put(const std::string& text) { Dest_.WriteString(text); }
     void Spaces(std::int32_t count) { Put(std::string(static_cast<std::size_t>(count), ' ')); }
     void NewLine() { Put(NewLine_); }

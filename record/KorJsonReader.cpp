@@ -27,7 +27,9 @@ inline unsigned StringStopMask(const char* p) {
     return static_cast<unsigned>(_mm_movemask_epi8(stop));
 }
 
-inline bool IsBlank(unsigned char c) { return c == ' ' || c == '\n' || c == '\r'; }
+inline bool IsBlank(unsigned char c) {
+    return c == ' ' || c == '\n' || c == '\r';
+}
 
 } // namespace
 

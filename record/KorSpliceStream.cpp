@@ -39,9 +39,9 @@ void TSpliceStream::CopyFrom(TStream& source, std::int64_t count) {
 }
 
 std::size_t TSpliceStream::SegmentAt(std::int64_t position) const {
-    const auto after = std::upper_bound(
-        Segments_.begin(), Segments_.end(), position,
-        [](std::int64_t p, const TSegment& segment) { return p < segment.Start; });
+    const auto after =
+        std::upper_bound(Segments_.begin(), Segments_.end(), position,
+                         [](std::int64_t p, const TSegment& segment) { return p < segment.Start; });
     return static_cast<std::size_t>(after - Segments_.begin()) - 1;
 }
 

@@ -29,7 +29,7 @@ public:
 
 private:
     struct TSegment {
-        std::int64_t Start;  // offset of the segment in this stream
+        std::int64_t Start; // offset of the segment in this stream
         std::int64_t Length;
         HANDLE File;         // INVALID_HANDLE_VALUE: the bytes are in Text_ at Offset
         std::int64_t Offset; // offset in the file or in Text_

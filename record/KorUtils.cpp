@@ -14,15 +14,17 @@ TKorFileStream::TKorFileStream(const std::string& fileName, std::uint32_t desire
         throw EFCreateError(fileName);
 }
 
-TKorFileStream::~TKorFileStream() { CloseHandle(Handle_); }
+TKorFileStream::~TKorFileStream() {
+    CloseHandle(Handle_);
+}
 
 std::unique_ptr<TKorFileStream> TKorFileStream::Create(const std::string& fileName,
                                                        std::uint32_t desiredAccess,
                                                        std::uint32_t shareMode,
                                                        std::uint32_t creationDisposition,
                                                        std::uint32_t flagsAndAttributes) {
-    return std::make_unique<TKorFileStream>(fileName, desiredAccess, shareMode,
-                                            creationDisposition, flagsAndAttributes);
+    return std::make_unique<TKorFileStream>(fileName, desiredAccess, shareMode, creationDisposition,
+                                            flagsAndAttributes);
 }
 
 std::unique_ptr<TKorFileStream> TKorFileStream::CreateReadWrite(const std::string& fileName,
@@ -45,7 +47,9 @@ std::int64_t TKorFileReader::Read(void* buffer, std::int64_t count) {
     return done;
 }
 
-std::int64_t TKorFileReader::Write(const void*, std::int64_t) { return 0; }
+std::int64_t TKorFileReader::Write(const void*, std::int64_t) {
+    return 0;
+}
 
 std::int64_t TKorFileReader::Seek(std::int64_t offset, TSeekOrigin origin) {
     // The size comes from fstat: seeking the shared handle would move its owner's position.

@@ -20,11 +20,9 @@ public:
                    std::uint32_t flagsAndAttributes);
     ~TKorFileStream() override;
 
-    static std::unique_ptr<TKorFileStream> Create(const std::string& fileName,
-                                                  std::uint32_t desiredAccess,
-                                                  std::uint32_t shareMode,
-                                                  std::uint32_t creationDisposition,
-                                                  std::uint32_t flagsAndAttributes);
+    static std::unique_ptr<TKorFileStream>
+    Create(const std::string& fileName, std::uint32_t desiredAccess, std::uint32_t shareMode,
+           std::uint32_t creationDisposition, std::uint32_t flagsAndAttributes);
     // Create with read and write access.
     static std::unique_ptr<TKorFileStream> CreateReadWrite(const std::string& fileName,
                                                            std::uint32_t shareMode,
@@ -77,7 +75,6 @@ bool MatchAt(std::int32_t& offset, const std::string& text, const std::string& l
 // passes are bounded as a last guard (see KorUtils.cpp). The lists must have equal length.
 std::string ReplaceAll(const std::string& text, const std::vector<std::string>& oldPatterns,
                        const std::vector<std::string>& newPatterns);
-
 
 // Whether DebugTrace raises its trace exception; on from the start.
 extern std::atomic<bool> TraceEnabled;

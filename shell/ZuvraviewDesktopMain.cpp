@@ -2,4 +2,6 @@
 // its own place when a display is available, so that the headless program never loads Qt.
 #include "DesktopMain.h"
 
-int main(int argc, char** argv) { return RunDesktop(argc, argv); }
+int main(int argc, char** argv) {
+    return RunDesktop(argc, argv);
+}

@@ -58,8 +58,9 @@ int Run(const std::string& command, const std::string& file, const char* hiveId)
     std::shared_ptr<TLoadedRecord> record = OpenRecord(file);
     const auto elapsed = std::chrono::steady_clock::now() - started;
     if (!record) {
-        std::fprintf(stderr, "korzuv: %s: not a record: the JSON is malformed or outside the "
-                             "record dialect\n",
+        std::fprintf(stderr,
+                     "korzuv: %s: not a record: the JSON is malformed or outside the "
+                     "record dialect\n",
                      file.c_str());
         return kExitRefused;
     }
@@ -68,8 +69,7 @@ int Run(const std::string& command, const std::string& file, const char* hiveId)
         std::printf("ok\n%d hives, %d history entries, %s, indexed in %lld ms\n",
                     ChildCount(*record->RecordIndex, "\"hives\""),
                     ChildCount(*record->RecordIndex, "\"history\""),
-                    SizeText(record->RecordStream->Size()).c_str(),
-                    static_cast<long long>(ms));
+                    SizeText(record->RecordStream->Size()).c_str(), static_cast<long long>(ms));
     } else if (command == "hives") {
         WriteStdout(*BuildHiveList(*record));
     } else if (command == "history") {
@@ -87,8 +87,7 @@ int main(int argc, char** argv) {
         return Usage();
     const std::string command = argv[1];
     const bool withId = command == "history";
-    if ((command != "check" && command != "hives" && command != "history" &&
-         command != "title") ||
+    if ((command != "check" && command != "hives" && command != "history" && command != "title") ||
         argc != (withId ? 4 : 3))
         return Usage();
     try {

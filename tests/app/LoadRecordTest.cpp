@@ -7,11 +7,10 @@
 
 namespace {
 
-const char* const kRecord =
-    R"({"device":{"name":"Hive scale","sn":"SN7"},"d":[1,2],)"
-    R"("hives":[{"id":1,"name":"A"},{"id":"x","name":"B"}],)"
-    "\"history\":[{\"hive\":1,\"d\":[100,2,3,4],\"c\":[\"5|swarm|z\"],"
-    "\"extra\":{\"d\":[9]}},{\"hive\":\"x\",\"d\":[],\"c\":[]}]}";
+const char* const kRecord = R"({"device":{"name":"Hive scale","sn":"SN7"},"d":[1,2],)"
+                            R"("hives":[{"id":1,"name":"A"},{"id":"x","name":"B"}],)"
+                            "\"history\":[{\"hive\":1,\"d\":[100,2,3,4],\"c\":[\"5|swarm|z\"],"
+                            "\"extra\":{\"d\":[9]}},{\"hive\":\"x\",\"d\":[],\"c\":[]}]}";
 
 TEST(RecordFilters, AcceptArrayTable) {
     struct Case {
@@ -82,8 +81,8 @@ TEST(LoadRecord, FailuresLeaveNoRecord) {
     form.RecordFileName = good;
     ASSERT_TRUE(form.LoadRecord());
     form.RecordFileName = folder.Write("locked.korzuv", kRecord);
-    auto writer = TKorFileStream::CreateReadWrite(form.RecordFileName, FILE_SHARE_READ,
-                                                  OPEN_EXISTING, 0);
+    auto writer =
+        TKorFileStream::CreateReadWrite(form.RecordFileName, FILE_SHARE_READ, OPEN_EXISTING, 0);
     EXPECT_THROW(form.LoadRecord(), EFCreateError);
     EXPECT_EQ(form.CurrentRecord(), nullptr);
 }

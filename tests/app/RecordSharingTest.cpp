@@ -13,7 +13,8 @@
 namespace {
 
 std::string MakeRecord(int hives, int rows, int seed) {
-    std::string text = "{\"device\":{\"name\":\"Scale " + std::to_string(seed) + "\"},\"history\":[";
+    std::string text =
+        "{\"device\":{\"name\":\"Scale " + std::to_string(seed) + "\"},\"history\":[";
     for (int h = 1; h <= hives; ++h) {
         text += (h > 1 ? "," : "") + std::string("{\"hive\":") + std::to_string(h) + ",\"d\":[";
         for (int r = 0; r < rows; ++r)

@@ -6,10 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <arpa/inet.h>
 #include <sys/socket.h>
 #include <unistd.h>
 

@@ -7,9 +7,9 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <thread>
 
 namespace {
@@ -107,8 +107,8 @@ TEST(DeepRecord, IsAnsweredOnAServerThread) {
     ASSERT_TRUE(form.LoadRecord());
     form.IdHTTPServer1.SetActive(true);
     const std::string expected = ReadAll(*BuildHiveList(*form.CurrentRecord()));
-    const std::string answer = HttpGet(form.IdHTTPServer1.Bindings[0].Port,
-                                       "/index.php?r=dbget/hives");
+    const std::string answer =
+        HttpGet(form.IdHTTPServer1.Bindings[0].Port, "/index.php?r=dbget/hives");
     EXPECT_EQ(BodyOf(answer), expected);
     form.FormClose();
 }

@@ -118,7 +118,8 @@ TEST_F(Startup, CloseEndsAtOnce) {
 TEST_F(Startup, ArgumentsAndLastFile) {
     const std::string remembered = Home.Write("remembered.korzuv", kRecord);
     // No LastFile: the demonstration record in the documents folder, not stored.
-    EXPECT_EQ(Create()->RecordFileName, Home.PathOf("home/Documents/") + "KOR/Zuvraview/Demo.korzuv");
+    EXPECT_EQ(Create()->RecordFileName,
+              Home.PathOf("home/Documents/") + "KOR/Zuvraview/Demo.korzuv");
     EXPECT_EQ(LastFile(), "");
 
     // An argument naming no file is ignored; so are two arguments.
@@ -236,9 +237,7 @@ TEST_F(Startup, AServerThatDoesNotStopInTimeIsReportedInChyba) {
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
     };
     form->IdHTTPServer1.TerminateWaitTime = 100;
-    std::thread client([port = form->IdHTTPServer1.Bindings[0].Port] {
-        HttpGet(port, "/");
-    });
+    std::thread client([port = form->IdHTTPServer1.Bindings[0].Port] { HttpGet(port, "/"); });
     while (!answering)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     form->FormClose();

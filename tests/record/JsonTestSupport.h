@@ -6,8 +6,12 @@
 
 #include <string>
 
-inline bool AcceptAll(const TJsonWantsParseStack&) { return true; }
-inline bool AcceptNone(const TJsonWantsParseStack&) { return false; }
+inline bool AcceptAll(const TJsonWantsParseStack&) {
+    return true;
+}
+inline bool AcceptNone(const TJsonWantsParseStack&) {
+    return false;
+}
 
 // Every member as one line: depth, key, kind, span; children after their member.
 inline void DumpIndex(const TJson& table, int depth, std::string& out) {

@@ -119,18 +119,16 @@ TEST(Parse, KeysKindsAndSpans) {
     const IndexCase cases[] = {
         {"skipped numbers array", "{\"hives\":[1,2]}", false, "\"hives\" k4 10..13\n"},
         {"indexed numbers array", "{\"hives\":[1,2]}", true, "\"hives\" k1 10..13\n"},
-        {"number up to the brace, blank included", "{\"hive\":12 }", true,
-         "\"hive\" k3 8..11\n"},
+        {"number up to the brace, blank included", "{\"hive\":12 }", true, "\"hive\" k3 8..11\n"},
         {"string span with quotes", "{\"sn\":\"x\"}", true, "\"sn\" k3 6..9\n"},
         {"CR LF belongs to the number", "{\"a\":7\r\n}", true, "\"a\" k3 5..8\n"},
         {"bare key keeps its blank", "{ab :1}", true, "ab  k3 5..6\n"},
         {"skipped empty array", "{\"d\":[]}", false, "\"d\" k4 6..6\n"},
         {"skipped array keeps its blanks", "{\"d\":[ \n]}", false, "\"d\" k4 6..8\n"},
         {"indexed empty array has no span", "{\"d\":[]}", true, "\"d\" k1 0..0\n"},
-        {"indexed array: objects as children, span of scalars",
-         "{\"h\":[{\"x\":1},\"s\",2]}", true, "\"h\" k1 14..19\n {\n  \"x\" k3 11..12\n"},
-        {"skipped object: inner text", "{\"o\":{\"x\":[1]} }", false,
-         "\"o\" k5 6..13\n"},
+        {"indexed array: objects as children, span of scalars", "{\"h\":[{\"x\":1},\"s\",2]}", true,
+         "\"h\" k1 14..19\n {\n  \"x\" k3 11..12\n"},
+        {"skipped object: inner text", "{\"o\":{\"x\":[1]} }", false, "\"o\" k5 6..13\n"},
         {"indexed object", "{\"o\":{\"x\":1}}", true, "\"o\" k2 0..0\n {\n  \"x\" k3 10..11\n"},
     };
     for (const auto& c : cases) {

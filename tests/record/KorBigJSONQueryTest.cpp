@@ -96,8 +96,7 @@ TEST(ReadString, EscapesTable) {
         {"two-byte encoding", R"("\u00e9")", "\xC3\xA9"},
         {"three-byte encoding", R"("\u20AC")", "\xE2\x82\xAC"},
         {"one byte", R"("\u0041B")", "AB"},
-        {"surrogate pair, each on its own", R"("\uD83D\uDE00")",
-         "\xED\xA0\xBD\xED\xB8\x80"},
+        {"surrogate pair, each on its own", R"("\uD83D\uDE00")", "\xED\xA0\xBD\xED\xB8\x80"},
         {"not hexadecimal gives 0", R"("x\uZZZZy")", std::string("x\0y", 3)},
         {"fewer than four bytes at the end", R"("\u41")", "A"},
         {"encoding that forms a new escape", R"("\u005Cu0041")", "A"},
@@ -121,10 +120,11 @@ TEST_F(IndexedRecord, LoadItemTextCachesTheSpan) {
 }
 
 TEST_F(IndexedRecord, HiveListLayout) {
-    const std::string expected = "\r\n   [\r\n"
-                                 "     {\r\n      \"id\": 1,\r\n      \"name\": \"Alfa\"\r\n     },\r\n"
-                                 "     {\r\n      \"id\": 2,\r\n      \"name\": \"Beta\"\r\n     }\r\n"
-                                 "   ]";
+    const std::string expected =
+        "\r\n   [\r\n"
+        "     {\r\n      \"id\": 1,\r\n      \"name\": \"Alfa\"\r\n     },\r\n"
+        "     {\r\n      \"id\": 2,\r\n      \"name\": \"Beta\"\r\n     }\r\n"
+        "   ]";
     TJsonElement* hives = Index.FindMember("\"hives\"");
     EXPECT_EQ(Write(hives, woIndent), expected);
     EXPECT_EQ(Write(hives, 0), R"( [{"id":1,"name":"Alfa"},{"id":2,"name":"Beta"}] )");
