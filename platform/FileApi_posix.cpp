@@ -38,7 +38,10 @@ int ShareLock(std::uint32_t access, std::uint32_t shareMode) {
 
 HANDLE CreateFileA(const char* fileName, std::uint32_t desiredAccess, std::uint32_t shareMode,
                    std::uint32_t creationDisposition, std::uint32_t /*flagsAndAttributes*/) {
-    const int fd = ::open(fileName, OpenFlags(desiredAccess, creationDisposition), 0644);
+    // Opened without blocking, so that a FIFO named like a record cannot hang the caller; it is
+    // refused below with everything else that is not a regular file.
+    const int fd =
+        ::open(fileName, OpenFlags(desiredAccess, creationDisposition) | O_NONBLOCK, 0644);
     if (fd < 0)
         return INVALID_HANDLE_VALUE;
     struct stat st {};
@@ -47,6 +50,7 @@ HANDLE CreateFileA(const char* fileName, std::uint32_t desiredAccess, std::uint3
         errno = EISDIR;
         return INVALID_HANDLE_VALUE;
     }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     if (const int lock = ShareLock(desiredAccess, shareMode);
         lock != 0 && ::flock(fd, lock | LOCK_NB) != 0) {
         const int err = errno;

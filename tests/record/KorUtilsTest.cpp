@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -145,6 +146,9 @@ TEST_F(FileStreamTest, MissingFileNamesTheFile) {
         EXPECT_EQ(e.Message(), "Cannot create file " + name);
     }
     EXPECT_THROW(TKorFileStream::OpenRead(dir_.string()), EFCreateError) << "a folder";
+    const std::string fifo = PathOf("fifo.korzuv");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_THROW(TKorFileStream::OpenRead(fifo), EFCreateError) << "a FIFO, without blocking";
 }
 
 TEST_F(FileStreamTest, WriteReadSeekAndSize) {
