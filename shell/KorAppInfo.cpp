@@ -3,10 +3,18 @@
 #include "SysUtils.h"
 #include "Ticks.h"
 
+#include <QCloseEvent>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QEvent>
+#include <QGuiApplication>
+#include <QLayout>
 #include <QTimer>
+#include <QVariant>
 #include <QWidget>
+#if QT_CONFIG(sessionmanager)
+#include <QSessionManager>
+#endif
 
 #include <map>
 
@@ -16,6 +24,28 @@ std::map<std::string, TFormFactory>& FormClasses() {
     static std::map<std::string, TFormFactory> classes;
     return classes;
 }
+
+// The dynamic property holding a child's anchors.
+constexpr const char* kAnchorsProperty = "anchors";
+
+// How long one wait for an event of the session-end loop may last before the time limit is
+// looked at again.
+constexpr std::chrono::milliseconds kEndSessionWake{100};
+
+bool ManagedByLayout(const QLayout* layout, const QWidget* control) {
+    if (!layout)
+        return false;
+    for (int i = 0; i < layout->count(); ++i) {
+        QLayoutItem* item = layout->itemAt(i);
+        if (item->widget() == control || ManagedByLayout(item->layout(), control))
+            return true;
+    }
+    return false;
+}
+
+// The unit's form classes, registered when the program starts.
+[[maybe_unused]] const bool kImprovedFormRegistered =
+    (RegisterFormClass("VKorImprovedForm", [] { return new VKorImprovedForm; }), true);
 
 } // namespace
 
@@ -95,4 +125,106 @@ void VKorAppInfo::DestroyTimer() {
     StartupTimer_->stop();
     StartupTimer_->deleteLater();
     StartupTimer_ = nullptr;
+}
+
+VKorImprovedForm::VKorImprovedForm(QWidget* parent) : QWidget(parent) {
+#if QT_CONFIG(sessionmanager)
+    if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        connect(app, &QGuiApplication::commitDataRequest, this, [this](QSessionManager& manager) {
+            if (!QueryEndSession())
+                manager.cancel();
+        });
+#endif
+}
+
+void VKorImprovedForm::SetAnchors(QWidget* control, Qt::Edges anchors) {
+    control->setProperty(kAnchorsProperty, static_cast<int>(anchors));
+}
+
+Qt::Edges VKorImprovedForm::Anchors(const QWidget* control) {
+    const QVariant value = control->property(kAnchorsProperty);
+    if (!value.isValid())
+        return Qt::LeftEdge | Qt::TopEdge;
+    return Qt::Edges::fromInt(value.toInt());
+}
+
+void VKorImprovedForm::SetRequestedSize(const QSize& size) {
+    RequestedSize_ = size;
+    resize(size);
+}
+
+bool VKorImprovedForm::CanClose() {
+    return !OnCloseQuery || OnCloseQuery(this);
+}
+
+bool VKorImprovedForm::QueryEndSession() {
+    // The form may be destroyed while events are processed: nothing of it is used after a step
+    // unless it is still there.
+    const QPointer<VKorImprovedForm> self(this);
+    const std::function<void()> step = ProcessEventStep ? ProcessEventStep : [] {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    };
+    const std::chrono::milliseconds timeout = EndSessionTimeout;
+    QElapsedTimer elapsed;
+    elapsed.start();
+    // Wakes a wait for events that would otherwise last until the user does something.
+    QTimer wake;
+    wake.setInterval(kEndSessionWake);
+    wake.start();
+    while (!CanClose()) {
+        if (elapsed.elapsed() >= timeout.count())
+            return false;
+        step();
+        if (!self)
+            return true;
+    }
+    return true;
+}
+
+bool VKorImprovedForm::event(QEvent* event) {
+    // The window exists from the first show event on (Qt creates it just before).
+    if (event->type() == QEvent::Show && !WindowCreated_) {
+        WindowCreated_ = true;
+        FixChildAnchors();
+    }
+    return QWidget::event(event);
+}
+
+void VKorImprovedForm::closeEvent(QCloseEvent* event) {
+    if (CanClose())
+        QWidget::closeEvent(event);
+    else
+        event->ignore();
+}
+
+void VKorImprovedForm::FixChildAnchors() {
+    if (!RequestedSize_.isValid())
+        return;
+    std::vector<QWidget*> children;
+    std::vector<TAnchoredControl> controls;
+    for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (child->isWindow() || !child->property(kAnchorsProperty).isValid())
+            continue;
+        const Qt::Edges anchors = Anchors(child);
+        const QRect g = child->geometry();
+        TAnchoredControl c;
+        c.alignNone = !ManagedByLayout(layout(), child);
+        c.akLeft = anchors.testFlag(Qt::LeftEdge);
+        c.akTop = anchors.testFlag(Qt::TopEdge);
+        c.akRight = anchors.testFlag(Qt::RightEdge);
+        c.akBottom = anchors.testFlag(Qt::BottomEdge);
+        c.left = g.x();
+        c.top = g.y();
+        c.width = g.width();
+        c.height = g.height();
+        children.push_back(child);
+        controls.push_back(c);
+    }
+    FixAnchors(controls, width(), height(), RequestedSize_.width(), RequestedSize_.height());
+    for (std::size_t i = 0; i < children.size(); ++i) {
+        const TAnchoredControl& c = controls[i];
+        const QRect placed(c.left, c.top, c.width, c.height);
+        if (placed != children[i]->geometry())
+            children[i]->setGeometry(placed);
+    }
 }

@@ -6,6 +6,9 @@
 //   info->SetAppName("Zuvraview");
 //   info->OnApplRunning = [] { ... };
 //   info->Loaded();                         // after the properties are set
+//
+// VKorImprovedForm, a form base class of the same unit, is registered as a form class under its
+// own name, so that it can serve as a splash form.
 #pragma once
 
 #include "AppInfoLogic.h"
@@ -15,13 +18,16 @@
 #include <QDateTime>
 #include <QObject>
 #include <QPointer>
+#include <QSize>
+#include <QWidget>
 
+#include <chrono>
 #include <functional>
 #include <string>
 #include <vector>
 
+class QCloseEvent;
 class QTimer;
-class QWidget;
 
 // Splash windows are created by class name, as registered here.
 using TFormFactory = std::function<QWidget*()>;
@@ -88,4 +94,60 @@ private:
     TStartupTicker Ticker_;
     bool LoopStarted_ = false;
     bool FirstShowHooked_ = false;
+};
+
+// A form base class that re-anchors its hand-placed children once its window exists, and that
+// lets the desktop session end only once the form agrees to close.
+//
+//   form->SetRequestedSize({400, 300});        // the children are placed for this size
+//   VKorImprovedForm::SetAnchors(okButton, Qt::RightEdge | Qt::BottomEdge);
+//   form->OnCloseQuery = [](VKorImprovedForm*) { return saved; };
+//
+// Anchors: when the form's size at its first show differs from the requested size (a minimum or
+// maximum size, a resize made before the show), every anchored child that no layout manages
+// follows the difference: anchored left and right it is stretched, right only it moves; the same
+// for top and bottom. Children without anchors keep their places (left and top).
+//
+// Session end: when the desktop session is about to end (QGuiApplication::commitDataRequest), the
+// form is asked whether it may close until it agrees; only then may the session end. The wait is
+// bounded by EndSessionTimeout, after which the session end is cancelled.
+class VKorImprovedForm : public QWidget {
+    Q_OBJECT
+public:
+    explicit VKorImprovedForm(QWidget* parent = nullptr);
+
+    // The sides of the form a child keeps its distance to; left and top unless set.
+    static void SetAnchors(QWidget* control, Qt::Edges anchors);
+    static Qt::Edges Anchors(const QWidget* control);
+
+    // The size asked for the window, the one the children are placed for. Resizes the form to it.
+    // Without a requested size the children are never re-anchored.
+    void SetRequestedSize(const QSize& size);
+    QSize RequestedSize() const { return RequestedSize_; }
+
+    // Whether the form may close: OnCloseQuery's answer, yes without one. Asked by the close event
+    // (a refusal keeps the form open) and at the end of the session.
+    virtual bool CanClose();
+    std::function<bool(VKorImprovedForm*)> OnCloseQuery;
+
+    // The end of the session: asks CanClose until it agrees, running ProcessEventStep between two
+    // questions. True when the form agreed (or was destroyed meanwhile); false when it still
+    // refused after EndSessionTimeout.
+    bool QueryEndSession();
+    // One round of the application's event queue; by default the pending events are processed,
+    // waiting for one when there is none (for at most a tenth of a second, so that the time limit
+    // is noticed even when nothing happens).
+    std::function<void()> ProcessEventStep;
+    std::chrono::milliseconds EndSessionTimeout{30000};
+
+protected:
+    bool event(QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    // The step after the window was created: re-anchors the children for RequestedSize_.
+    void FixChildAnchors();
+
+    QSize RequestedSize_;
+    bool WindowCreated_ = false;
 };
