@@ -274,35 +274,66 @@ describe('records the page cannot fully read, and server errors', { skip: skip |
   let dir, prog, b;
   after(async () => { if (b) await b.close(); if (prog) await prog.stop(); if (dir) fs.rmSync(dir, { recursive: true, force: true }); });
 
-  it('shows the hive list of an odd record and says what it could not read', async () => {
+  it('shows every hive of an odd record as far as it can be read and says what could not', async () => {
     dir = H.tempDir('zv-odd-');
     const t = 1653991200;
-    const rec = '{"format":1,\n"device":{"name":"Odd <Scale>","sn":"X-1"},\n"hives":[\n{"id":1,"name":"Short rows"},\n{"id":2,"name":"Text instead of rows"},\n{"id":3,"name":"Bad events"}\n],\n"history":[\n' +
-      `{"hive":1,"d":[${t},43512,1187,642,${t + 600},41187,1190,638,${t + 1200},41164]},\n` +
-      '{"hive":2,"d":"not rows","c":["1653991263|inspection|Prohlídka"]},\n' +
-      `{"hive":3,"d":[${t},40000,1180,600,${t},40010,1181,601,${t + 600},40020,1182,602],"c":["garbage","${t}|feeding|Krmení",7]}\n]}\n`;
+    const row = (dt, w) => `${t + dt},${w},1187,642`;
+    // The first hive (the one shown first) has nothing readable: the page must still finish.
+    const entries = [
+      `{"hive":1,"d":["${t}","43512","1187","642","${t + 600}","43500","1187","642"],"c":[1653991263,2]}`,
+      `{"hive":2,"d":[${row(0, 43512)},${row(600, 41187)},${t + 1200},41164]}`,
+      '{"hive":3,"d":"not rows","c":["1653991263|inspection|Prohlídka"]}',
+      `{"hive":4,"d":[${row(0, 40000)},${row(0, 40010)},${row(600, 40020)}],"c":["garbage","${t}|feeding|Krmení",7]}`,
+      `{"hive":5,"d":["a","b","c","d",${row(0, 38000)},${row(600, 38100)},${row(1200, 38250)}],"c":["${t + 700}|feeding|Krmení 2 kg",5]}`,
+      '{"hive":6,"d":[],"c":[]}'
+    ];
+    const names = ['Text instead of numbers', 'Short rows', 'Text instead of rows', 'Bad events', 'Partly readable', 'Empty', 'Missing'];
+    const rec = '{"format":1,\n"device":{"name":"Odd <Scale>","sn":"X-1"},\n"hives":[\n' +
+      names.map((n, i) => `{"id":${i + 1},"name":"${n}"}`).join(',\n') + '\n],\n"history":[\n' + entries.join(',\n') + '\n]}\n';
     const record = path.join(dir, 'odd.korzuv');
     fs.writeFileSync(record, rec);
     prog = await H.startProgram(record, dir);
     b = await H.launch();
+    const errors = watchErrors(b.page);
     await openPage(b, prog.url);
     await waitDrawn(b.page, '1');
     const page = b.page;
-    assert.deepEqual(await page.$$eval('.zv-hive-name', (n) => n.map((x) => x.textContent)), ['Short rows', 'Text instead of rows', 'Bad events']);
+    assert.deepEqual(await page.$$eval('.zv-hive-name', (n) => n.map((x) => x.textContent)), names);
+    // Every hive ends with its figures or a dash, and the spinner stops.
+    await page.waitForFunction(() => Array.from(document.querySelectorAll('.zv-latest')).every((n) => n.textContent !== '…'), null, { timeout: 20000 });
+    assert.equal(await page.$eval('#spinner', (n) => getComputedStyle(n).visibility), 'hidden');
+    // id, warning in the messages (null: none), drawn points (null: no charts), events listed,
+    // latest weight in the list
     const cases = [
-      ['1', /2 čísel.*netvoří celý řádek/, 2],
-      ['2', /měření \(„d“\) nejsou pole čísel/, null],
-      ['3', /1 řádků nemá rostoucí čas[\s\S]*události \(„c“\): 2 z 3/, 2]
+      ['1', /2 z 2 řádků neobsahuje celá nezáporná čísla[\s\S]*události \(„c“\): 2 z 2/, null, 0, '–'],
+      ['2', /2 čísel.*netvoří celý řádek/, 2, 0, '41,19 kg'],
+      ['3', /měření \(„d“\) nejsou pole čísel/, null, 1, '–'],
+      ['4', /1 řádků nemá rostoucí čas[\s\S]*události \(„c“\): 2 z 3/, 2, 0, '40,02 kg'],
+      ['5', /1 z 4 řádků neobsahuje[\s\S]*události \(„c“\): 1 z 2/, 3, 0, '38,25 kg'],
+      ['6', null, null, 0, '–'],
+      ['7', null, null, 0, '–']
     ];
-    for (const [id, text, points] of cases) {
-      await page.click(`.zv-hive[data-id="${id}"]`);
+    for (const [id, text, points, events, latest] of cases) {
+      const item = `.zv-hive[data-id="${id}"]`;
+      assert.equal(await page.textContent(`${item} .zv-latest`), latest, `hive ${id}`);
+      const note = await page.$eval(`${item} .zv-hive-note`, (n) => ({ warn: n.classList.contains('glyphicon-warning-sign'), title: n.title }));
+      assert.equal(note.warn, text !== null, `hive ${id}: sign in the list`);
+      if (text) assert.match(note.title, text, `hive ${id}: the sign says what could not be read`);
+      await page.click(item);
       await waitDrawn(page, id);
-      assert.match(await page.textContent('#messages .alert-warning'), text, `hive ${id}`);
+      if (text) assert.match(await page.textContent('#messages .alert-warning'), text, `hive ${id}`);
+      else assert.equal(await page.locator('#messages .alert-warning').count(), 0, `hive ${id}`);
       if (points !== null) assert.equal((await status(page)).points, points, `hive ${id}`);
-      else assert.equal(await page.isVisible('#no-data'), true);
+      assert.equal(await page.isVisible('#no-data'), points === null, `hive ${id}: "no readings"`);
+      assert.equal(await page.isVisible('#chart-area'), points !== null, `hive ${id}: charts`);
+      assert.equal(await page.locator('#event-list tbody tr').count(), events, `hive ${id}: events listed`);
+      if (events) assert.match(await page.textContent('#event-list'), /Prohlídka/);
+      if (points === null) assert.equal(await page.textContent('#status-range'), '', `hive ${id}: no range of another hive`);
+      assert.equal(await page.$eval('#spinner', (n) => getComputedStyle(n).visibility), 'hidden', `hive ${id}: spinner`);
     }
-    await page.click('.zv-hive[data-id="1"]');
-    await waitDrawn(page, '1');
+    assert.deepEqual(errors, []);
+    await page.click('.zv-hive[data-id="5"]');
+    await waitDrawn(page, '5');
     await page.screenshot({ path: H.screenshotPath('odd-record.png'), fullPage: true });
   });
 

@@ -24,7 +24,8 @@
     preset: store.get('preset', 'p30'), base: null, range: null,
     data: {},        // id -> { h, an, summary } (h and an dropped for hives out of the cache)
     order: [],       // recently used ids, most recent last
-    loading: {}
+    loading: {},
+    failed: {}       // id -> the failure of its last request
   };
   var i18n = ZV.i18n.create(state.lang);
   var $ = function (id) { return document.getElementById(id); };
@@ -67,16 +68,17 @@
     if (err.kind === 'http') return i18n.t('httpError', { status: err.status });
     if (err.kind === 'json') return i18n.t('jsonError', { what: err.message });
     if (err.kind === 'net') return i18n.t('netError');
-    return String(err && err.message || err);
+    return i18n.t('drawError', { what: String(err && err.message || err) });
   }
   function showFailure(err, id) {
     message('danger', '<span class="glyphicon glyphicon-exclamation-sign"></span> ' + esc(failureText(err)), id);
     if (root.console) console.error(err);
   }
+  function problemTexts(problems) { return problems.map(function (p) { return i18n.t(p.code, p); }); }
   function showProblems(hiveName, problems, id) {
     clearMessages(id);
     if (!problems.length) return;
-    var items = problems.map(function (p) { return '<li>' + esc(i18n.t(p.code, p)) + '</li>'; }).join('');
+    var items = problemTexts(problems).map(function (text) { return '<li>' + esc(text) + '</li>'; }).join('');
     message('warning', '<span class="glyphicon glyphicon-warning-sign"></span> ' + esc(i18n.t('readProblems', { hive: hiveName })) + '<ul>' + items + '</ul>', id);
   }
 
@@ -98,6 +100,7 @@
     if (state.loading[id]) return state.loading[id];
     var timing = {};
     var p = ZV.api.history(id).then(function (r) {
+      delete state.failed[id];
       timing.fetchMs = r.fetchMs; timing.parseMs = r.parseMs;
       var t0 = performance.now();
       var h = ZV.record.parseHistory(r.value);
@@ -105,7 +108,7 @@
       var from = firstFrom && h.n ? firstFrom(h) : null;
       var an = from != null ? A.analyseTail(h, analyseOpts(), from) : A.analyse(h, analyseOpts());
       timing.readMs = t1 - t0; timing.analyseMs = performance.now() - t1;
-      var e = { h: h, an: an, summary: an.summary, timing: timing };
+      var e = { h: h, an: an, summary: an.summary, problems: h.problems, timing: timing };
       if (an.covered !== -Infinity) setTimeout(function () { if (state.data[id] === e) { completeAnalysis(e); updateHiveItem(id); if (state.selected === id) render(); } }, 0);
       state.data[id] = e;
       evict();
@@ -113,7 +116,11 @@
       return e;
     });
     state.loading[id] = p;
-    p.then(function () { delete state.loading[id]; }, function () { delete state.loading[id]; });
+    p.then(function () { delete state.loading[id]; }, function (err) {
+      delete state.loading[id];
+      state.failed[id] = err;
+      updateHiveItem(id);
+    });
     return p;
   }
   function touch(id) {
@@ -125,7 +132,7 @@
     var keep = state.order.slice(-CACHE_HIVES);
     Object.keys(state.data).forEach(function (id) {
       if (keep.indexOf(id) < 0 && id !== state.selected && !state.compare[id] && state.data[id].h) {
-        state.data[id] = { summary: state.data[id].summary };
+        state.data[id] = { summary: state.data[id].summary, problems: state.data[id].problems };
       }
     });
   }
@@ -158,7 +165,7 @@
         '<span class="zv-swatch" style="background:' + h.color + '"></span>' +
         '<span class="zv-hive-name"></span>' +
         '<label class="zv-compare" title="' + esc(i18n.t('compareHint')) + '"><input type="checkbox"> <span>' + esc(i18n.t('compare')) + '</span></label>' +
-        '<div class="zv-hive-figures"><span class="zv-latest">–</span><span class="zv-change7">–</span></div>';
+        '<div class="zv-hive-figures"><span class="zv-latest">–</span><span class="glyphicon zv-hive-note"></span><span class="zv-change7">–</span></div>';
       a.querySelector('.zv-hive-name').textContent = hiveName(h);
       var box = a.querySelector('input');
       box.checked = !!state.compare[h.id];
@@ -175,7 +182,13 @@
     if (!a) return;
     a.classList.toggle('active', id === state.selected);
     var e = state.data[id];
-    var latest = a.querySelector('.zv-latest'), ch = a.querySelector('.zv-change7');
+    var latest = a.querySelector('.zv-latest'), ch = a.querySelector('.zv-change7'), note = a.querySelector('.zv-hive-note');
+    // What could not be read, or why nothing could, on hover of a sign beside the figures.
+    var failed = !e && state.failed[id];
+    var notes = failed ? [failureText(failed)] : e ? problemTexts(e.problems) : [];
+    note.className = 'glyphicon zv-hive-note' + (failed ? ' glyphicon-exclamation-sign zv-red' : notes.length ? ' glyphicon-warning-sign zv-orange' : '');
+    note.title = notes.join('\n');
+    if (failed) { latest.textContent = '–'; latest.title = ''; ch.textContent = ''; return; }
     if (!e) { latest.textContent = '…'; ch.textContent = ''; return; }
     var s = e.summary;
     latest.textContent = s.latest === s.latest ? fmtWeight(s.latest) : '–';
@@ -223,17 +236,32 @@
   }
 
   // ---- drawing -------------------------------------------------------------------------------
+  // No charts: for a hive without readable rows (with its events listed, if it has any) or one
+  // whose history could not be had.
+  function clearView(events) {
+    if (charts) charts.destroy();
+    lastRender = null;
+    $('chart-area').classList.add('zv-hidden');
+    $('status-range').textContent = ''; $('status-detail').textContent = '';
+    ['count-events', 'count-interventions', 'count-swarms'].forEach(function (k) { $(k).textContent = '0'; });
+    $('no-data').style.display = events ? '' : 'none';
+    var list = $('event-list');
+    list.textContent = '';
+    if (events && events.length) list.appendChild(ZV.tables.events(events, i18n));
+  }
+
   function render() {
     var e = state.data[state.selected];
     if (!e || !e.h) return;
+    var h = e.h;
+    if (h.n === 0) { clearView(h.events); return; }
     if (state.range.from < e.an.covered) completeAnalysis(e);
-    var h = e.h, an = e.an, r = state.range;
+    var an = e.an, r = state.range;
     var hive = hiveById(state.selected);
     var wu = weightUnit(), tu = tempUnit();
-    var empty = h.n === 0;
-    $('chart-area').classList.toggle('zv-hidden', empty);
-    $('no-data').style.display = empty ? '' : 'none';
-    if (empty) { if (charts) charts.destroy(); lastRender = null; return; }
+    $('chart-area').classList.remove('zv-hidden');
+    $('no-data').style.display = 'none';
+    $('event-list').textContent = '';
 
     var mode = S.modeFor(r.from, r.to);
     var view = mode === 'raw' ? S.raw(h, r.from, r.to) : S.daily(an.daily, r.from, r.to);
@@ -343,6 +371,8 @@
       if (state.preset === 'custom' && state.base) return state.base.from;
       return state.preset === 'all' ? null : presetRange(state.preset, h).from;
     };
+    // Whatever the answer holds, the drawing ends with the spinner stopped and the other hives
+    // still loaded: a failure of the request or of the drawing is said in the messages.
     return load(id, firstFrom).then(function (e) {
       if (state.selected !== id) return;
       showProblems(hiveName(hive), e.h.problems, 'problems');
@@ -358,34 +388,30 @@
         hive: id, totalMs: drawn - started, drawMs: drawn - t0, fetchMs: e.timing.fetchMs, parseMs: e.timing.parseMs,
         readMs: e.timing.readMs, analyseMs: e.timing.analyseMs } }));
       prefetch();
-    }, function (err) {
+    }).catch(function (err) {
       if (state.selected !== id) return;
       busy(false);
       showFailure(err, 'history');
-      if (charts) { charts.destroy(); }
-      lastRender = null;
-      $('chart-area').classList.add('zv-hidden');
-      $('status-range').textContent = ''; $('status-detail').textContent = '';
-      ['count-events', 'count-interventions', 'count-swarms'].forEach(function (k) { $(k).textContent = '0'; });
-      var item = document.querySelector('.zv-hive[data-id="' + CSS.escape(id) + '"] .zv-latest');
-      if (item && !state.data[id]) { item.textContent = '–'; item.title = failureText(err); }
+      clearView(null);
+      prefetch();
     });
   }
   function toggleCompare(id, on) {
     state.compare[id] = on;
     if (!on) { render(); return; }
     busy(true);
-    load(id).then(function () { busy(false); render(); }, function (err) { busy(false); showFailure(err, 'history'); });
+    load(id).then(function () { busy(false); render(); }).catch(function (err) { busy(false); showFailure(err, 'history'); });
   }
 
-  // Fills in the latest weight and 7-day change of the other hives, one request at a time.
+  // Fills in the latest weight and 7-day change of the other hives, one request at a time. A
+  // hive whose history cannot be had says so in the list, and the next one is loaded.
   function prefetch() {
     if (params.get('prefetch') === '0' || state.prefetching) return;
-    var next = state.hives.filter(function (h) { return !state.data[h.id] && !state.loading[h.id]; })[0];
+    var next = state.hives.filter(function (h) { return !state.data[h.id] && !state.loading[h.id] && !state.failed[h.id]; })[0];
     if (!next) return;
     state.prefetching = true;
-    load(next.id).then(function () { state.prefetching = false; setTimeout(prefetch, 50); },
-      function () { state.prefetching = false; });
+    var goOn = function () { state.prefetching = false; setTimeout(prefetch, 50); };
+    load(next.id).then(goOn, goOn);
   }
 
   function exportCsv() {
