@@ -7,8 +7,7 @@
 #include <string>
 #include <utility>
 
-template <class E, class Call>
-void ExpectThrowMessage(Call&& call, const std::string& message) {
+template <class E, class Call> void ExpectThrowMessage(Call&& call, const std::string& message) {
     try {
         std::forward<Call>(call)();
     } catch (const E& e) {
