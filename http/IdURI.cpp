@@ -1,18 +1,10 @@
 #include "IdURI.h"
 
+#include "HexDigits.h"
+
 #include <algorithm>
 
 namespace {
-
-int HexValue(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
 
 void SplitPathPart(std::string_view text, TIdURIParts& parts, bool cutDocumentBookmark) {
     std::size_t at = text.find('?');

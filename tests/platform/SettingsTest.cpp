@@ -2,6 +2,7 @@
 
 #include "PlatformTrace.h"
 #include "SysUtils.h"
+#include "TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -51,23 +52,11 @@ std::set<std::string> List(const std::string& folder) {
     return names;
 }
 
-void RemoveTree(const std::string& path) {
-    if (IsDir(path)) {
-        for (const std::string& name : List(path))
-            RemoveTree(path + "/" + name);
-        ::rmdir(path.c_str());
-    } else {
-        ::unlink(path.c_str());
-    }
-}
-
 // A fresh HOME and XDG_CONFIG_HOME for each test, restored afterwards.
 class SettingsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/zuv-settings-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        root_ = pattern;
+        root_ = folder_.Path().string();
         home_ = root_ + "/home";
         config_ = root_ + "/config";
         ASSERT_EQ(::mkdir(home_.c_str(), 0700), 0);
@@ -89,7 +78,6 @@ protected:
             else
                 ::unsetenv(name.c_str());
         }
-        RemoveTree(root_);
     }
 
     void Remember(const std::string& name) {
@@ -101,6 +89,7 @@ protected:
         return config_ + "/Software/KOR s.r.o./Zuvraview/" + section + ".conf";
     }
 
+    TempFolder folder_;
     std::string root_, home_, config_;
     TSettingsStore store_;
     std::vector<std::string> traces_;
