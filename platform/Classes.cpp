@@ -112,3 +112,10 @@ std::int64_t THandleStream::Write(const void* buffer, std::int64_t count) {
 std::int64_t THandleStream::Seek(std::int64_t offset, TSeekOrigin origin) {
     return SetFilePointer(Handle_, offset, origin);
 }
+
+TCustomForm* FindOwnerForm(TComponent* component) {
+    for (TComponent* c = component; c != nullptr; c = c->Owner())
+        if (auto* form = dynamic_cast<TCustomForm*>(c))
+            return form;
+    return nullptr;
+}

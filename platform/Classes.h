@@ -131,3 +131,7 @@ class TCustomForm : public TComponent {
 public:
     using TComponent::TComponent;
 };
+
+// The first form in the owner chain of component, the component itself included; none if the
+// chain has no form.
+TCustomForm* FindOwnerForm(TComponent* component);

@@ -1,6 +1,6 @@
 #include "AppInfoLogic.h"
 
-#include "KorTrayLogic.h"
+#include "Ticks.h"
 
 TStartupTickResult TStartupTicker::Tick(std::uint32_t now, bool loopStarted, bool terminating,
                                         bool hasHandler) {
@@ -12,7 +12,7 @@ TStartupTickResult TStartupTicker::Tick(std::uint32_t now, bool loopStarted, boo
     if (HasSplash && SplashVisible) {
         // Compared as elapsed time, so that a tick counter wrapping around during the splash
         // neither closes it early nor keeps it for 49 days.
-        if (TrayTicksElapsed(SplashStart, SplashMinTime, now)) {
+        if (TicksElapsed(SplashStart, SplashMinTime, now)) {
             result.destroyTimer = true;
             result.destroySplash = true;
             HasTimer = false;

@@ -1,6 +1,7 @@
 #include "KorTrayLogic.h"
 
 #include "SysUtils.h"
+#include "Ticks.h"
 
 using M = VKorTrayIconMessage;
 
@@ -50,7 +51,7 @@ TTrayActions TTrayTriggerMachine::HandleTrayEvent(M event, std::uint32_t now,
     if (event == M::vimNone) {
         if (Pending_ == M::vimNone)
             return {};
-        if (!TrayTicksElapsed(PendingTick_, doubleClickTime, now))
+        if (!TicksElapsed(PendingTick_, doubleClickTime, now))
             return {};
     }
     TTrayActions actions;

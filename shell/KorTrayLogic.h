@@ -73,11 +73,6 @@ struct TTrayTriggers {
     VKorTrayIconMessage BubbleShowOn = VKorTrayIconMessage::vimLeftClickUp;
 };
 
-// Wrap-safe: true when more than interval ms lie between the ticks start and now.
-inline bool TrayTicksElapsed(std::uint32_t start, std::uint32_t interval, std::uint32_t now) {
-    return static_cast<std::uint32_t>(now - start) > interval;
-}
-
 // Actions are not run on the event that names them but when the next event arrives or, at the
 // latest, on the first idle check after the double-click time: a click that turns into a
 // double click is dropped, and the button-up events after a double click are swallowed.
