@@ -8,6 +8,8 @@
 
 namespace {
 
+// The open flags for access and disposition. Truncation is not among them: it waits until the
+// share lock is held (TruncatesOnOpen), so that an open refused for sharing changes nothing.
 int OpenFlags(std::uint32_t access, std::uint32_t disposition) {
     int flags = O_CLOEXEC;
     const bool reads = access & GENERIC_READ;
@@ -17,14 +19,15 @@ int OpenFlags(std::uint32_t access, std::uint32_t disposition) {
     case CREATE_NEW:
         return flags | O_CREAT | O_EXCL;
     case CREATE_ALWAYS:
-        return flags | O_CREAT | O_TRUNC;
     case OPEN_ALWAYS:
         return flags | O_CREAT;
-    case TRUNCATE_EXISTING:
-        return flags | O_TRUNC;
     default:
         return flags;
     }
+}
+
+bool TruncatesOnOpen(std::uint32_t disposition) {
+    return disposition == CREATE_ALWAYS || disposition == TRUNCATE_EXISTING;
 }
 
 // The advisory lock that stands for the share mode, or 0 for none.
@@ -51,8 +54,9 @@ HANDLE CreateFileA(const char* fileName, std::uint32_t desiredAccess, std::uint3
         return INVALID_HANDLE_VALUE;
     }
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    if (const int lock = ShareLock(desiredAccess, shareMode);
-        lock != 0 && ::flock(fd, lock | LOCK_NB) != 0) {
+    const int lock = ShareLock(desiredAccess, shareMode);
+    if ((lock != 0 && ::flock(fd, lock | LOCK_NB) != 0) ||
+        (TruncatesOnOpen(creationDisposition) && ::ftruncate(fd, 0) != 0)) {
         const int err = errno;
         ::close(fd);
         errno = err;

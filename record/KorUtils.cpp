@@ -1,6 +1,9 @@
 #include "KorUtils.h"
 
+#include "PlatformTrace.h"
 #include "SysUtils.h"
+
+#include <algorithm>
 
 #include <cerrno>
 #include <sys/stat.h>
@@ -60,36 +63,26 @@ std::int64_t TKorFileReader::Seek(std::int64_t offset, TSeekOrigin origin) {
     return Pos_ = SeekedPosition(offset, origin, Pos_, size);
 }
 
-bool TicksElapsed(std::uint32_t start, std::uint32_t interval, std::uint32_t now) {
-    constexpr std::uint32_t half = 2147483648u;
-    if (now >= start)
-        return now - start > interval;
-    if (start >= half && now < half)
-        return (now + half) - (start - half) > interval;
-    return true; // the clock went back
-}
-
-TCustomForm* FindOwnerForm(TComponent* component) {
-    for (TComponent* c = component; c != nullptr; c = c->Owner())
-        if (auto* form = dynamic_cast<TCustomForm*>(c))
-            return form;
-    return nullptr;
-}
-
 bool ExtractBetween(std::int32_t& offset, const std::string& text, const std::string& prefix,
                     const std::string& suffix, std::string& middle) {
     middle.clear();
-    if (offset < 0)
+    const auto size = static_cast<std::int64_t>(text.size());
+    // The prefix at offset. An empty one has nothing to compare and matches at any offset.
+    if (!prefix.empty() &&
+        (offset < 0 || offset > size || size - offset < static_cast<std::int64_t>(prefix.size()) ||
+         text.compare(static_cast<std::size_t>(offset), prefix.size(), prefix) != 0))
         return true;
-    const auto start = static_cast<std::size_t>(offset);
-    if (start > text.size() || text.size() - start < prefix.size() ||
-        text.compare(start, prefix.size(), prefix) != 0)
+    const std::int64_t afterPrefix = offset + static_cast<std::int64_t>(prefix.size());
+    // The suffix at the end, every byte of it at or after afterPrefix.
+    const std::int64_t suffixStart = size - static_cast<std::int64_t>(suffix.size());
+    if (!suffix.empty() &&
+        (suffixStart < 0 || suffixStart < afterPrefix ||
+         text.compare(static_cast<std::size_t>(suffixStart), suffix.size(), suffix) != 0))
         return true;
-    const std::size_t afterPrefix = start + prefix.size();
-    if (text.size() - afterPrefix < suffix.size() ||
-        text.compare(text.size() - suffix.size(), suffix.size(), suffix) != 0)
-        return true;
-    middle = text.substr(afterPrefix, text.size() - suffix.size() - afterPrefix);
+    const std::int64_t from = std::clamp<std::int64_t>(afterPrefix, 0, size);
+    if (suffixStart > from)
+        middle = text.substr(static_cast<std::size_t>(from),
+                             static_cast<std::size_t>(suffixStart - from));
     offset = static_cast<std::int32_t>(afterPrefix);
     return false;
 }
@@ -106,13 +99,32 @@ bool MatchAt(std::int32_t& offset, const std::string& text, const std::string& l
 
 namespace {
 
-// Whether a replacement contains one of the patterns, so that passes would never end.
-bool ReproducesPattern(const std::vector<std::string>& oldPatterns,
-                       const std::vector<std::string>& newPatterns) {
-    for (const std::string& replacement : newPatterns)
-        for (const std::string& pattern : oldPatterns)
-            if (replacement.find(pattern) != std::string::npos)
+// Whether the passes could go on for ever: an empty pattern (found everywhere), or a chain of
+// replacements that leads back to its start (a replacement that holds its own pattern, or one
+// that holds a pattern whose replacement holds the first pattern again, and so on).
+bool PassesMayNotEnd(const std::vector<std::string>& oldPatterns,
+                     const std::vector<std::string>& newPatterns) {
+    const std::size_t n = oldPatterns.size();
+    for (const std::string& pattern : oldPatterns)
+        if (pattern.empty())
+            return true;
+    // Depth-first search for a cycle in "replacement i holds pattern j".
+    enum class TMark { New, Open, Done };
+    std::vector<TMark> mark(n, TMark::New);
+    const auto holds = [&](std::size_t i, std::size_t j) {
+        return newPatterns[i].find(oldPatterns[j]) != std::string::npos;
+    };
+    const auto cycleFrom = [&](auto& self, std::size_t i) -> bool {
+        mark[i] = TMark::Open;
+        for (std::size_t j = 0; j < n; ++j)
+            if (holds(i, j) && (mark[j] == TMark::Open || (mark[j] == TMark::New && self(self, j))))
                 return true;
+        mark[i] = TMark::Done;
+        return false;
+    };
+    for (std::size_t i = 0; i < n; ++i)
+        if (mark[i] == TMark::New && cycleFrom(cycleFrom, i))
+            return true;
     return false;
 }
 
@@ -148,12 +160,12 @@ std::string ReplaceAll(const std::string& text, const std::vector<std::string>& 
                        const std::vector<std::string>& newPatterns) {
     if (oldPatterns.size() != newPatterns.size())
         throw ERangeError();
-    if (ReproducesPattern(oldPatterns, newPatterns))
+    if (PassesMayNotEnd(oldPatterns, newPatterns))
         return ReplaceInOneSweep(text, oldPatterns, newPatterns);
-    // Without a replacement that holds a pattern, passes can still recreate patterns across the
-    // edges of a replacement (a backslash before an escaped quote). Those chains shrink or grow
-    // the text by at least one byte a pass in any realistic input; the bound below only stops a
-    // contrived pattern set from looping forever.
+    // Without such a chain, passes can still recreate a pattern across the edges of a
+    // replacement (a backslash before an escaped quote); those chains shrink the text or move a
+    // pattern towards one end, so they end. The bound only stops a contrived pattern set that
+    // keeps shuffling bytes: it then gets the one sweep as well.
     const std::size_t maxPasses = 4 * text.size() + 64;
     std::string result = text;
     for (std::size_t pass = 0; pass < maxPasses; ++pass) {
@@ -166,9 +178,9 @@ std::string ReplaceAll(const std::string& text, const std::vector<std::string>& 
             changed = true;
         }
         if (!changed)
-            break;
+            return result;
     }
-    return result;
+    return ReplaceInOneSweep(text, oldPatterns, newPatterns);
 }
 
 std::atomic<bool> TraceEnabled{true};
@@ -179,6 +191,7 @@ void DebugTrace(const std::string& message) {
     try {
         throw Exception(message);
     } catch (const Exception&) {
-        // Absorbed on purpose: the throw is the breakpoint, nothing else happens.
+        // Absorbed on purpose: the throw is where a debugger stops.
     }
+    PlatformTrace(message);
 }

@@ -49,30 +49,23 @@ private:
     std::int64_t Pos_ = 0;
 };
 
-// True when more than interval milliseconds have passed from start to now on the 32-bit tick
-// counter, across one wrap of the counter; a clock that went back counts as elapsed.
-bool TicksElapsed(std::uint32_t start, std::uint32_t interval, std::uint32_t now);
-
-// The first form in the owner chain of component, the component itself included; none if the
-// chain has no form.
-TCustomForm* FindOwnerForm(TComponent* component);
-
 // Matches prefix at offset and suffix at the end of text, with the suffix after the prefix. On a
 // match returns false (not failed), sets middle to the text between them and moves offset past
-// the prefix; otherwise returns true and leaves offset as it was.
+// the prefix; otherwise returns true and leaves offset as it was. An empty prefix matches at any
+// offset, even one outside the text.
 bool ExtractBetween(std::int32_t& offset, const std::string& text, const std::string& prefix,
                     const std::string& suffix, std::string& middle);
 
-// True when literal stands in text at offset (an anchored match, not a search). Offset moves past
-// the literal only on a match with advance set.
+// True when literal stands in text at offset (an anchored match, not a search); an empty literal
+// stands everywhere. Offset moves past the literal only on a match with advance set.
 bool MatchAt(std::int32_t& offset, const std::string& text, const std::string& literal,
              bool advance);
 
 // Replaces patterns in passes: each pass replaces the first occurrence of every old pattern, in
 // list order, and passes repeat until one changes nothing, so text that a replacement produces is
-// replaced as well. When a replacement contains one of the patterns (the passes would never end),
-// every occurrence in the text as given is replaced once, in one sweep from left to right. The
-// passes are bounded as a last guard (see KorUtils.cpp). The lists must have equal length.
+// replaced as well. Where passes could go on for ever (an empty pattern, or replacements that
+// lead back to their own pattern), every occurrence in the text as given is replaced once, in
+// one sweep from left to right. The lists must have equal length.
 std::string ReplaceAll(const std::string& text, const std::vector<std::string>& oldPatterns,
                        const std::vector<std::string>& newPatterns);
 
@@ -80,5 +73,6 @@ std::string ReplaceAll(const std::string& text, const std::vector<std::string>& 
 extern std::atomic<bool> TraceEnabled;
 
 // Diagnostic trace: raises and absorbs an exception carrying message, so that a debugger that
-// stops on exceptions stops here. Nothing reaches the user or a log; the caller goes on.
+// stops on exceptions stops here, and hands message to the platform's trace hook (PlatformTrace.h,
+// none by default). Nothing reaches the user or a log; the caller goes on.
 void DebugTrace(const std::string& message);

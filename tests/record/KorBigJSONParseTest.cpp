@@ -1,5 +1,6 @@
 #include "KorBigJSON.h"
 
+#include "ExpectThrow.h"
 #include "JsonTestSupport.h"
 #include "SysUtils.h"
 
@@ -174,7 +175,7 @@ TEST(Parse, NothingInsideASkippedValueIsOffered) {
     EXPECT_EQ(DumpIndex(index), "\"o\" k5 6..19\n\"h\" k4 26..34\n");
 }
 
-TEST(Parse, TablesAreTrimmedToTheirCount) {
+TEST(Parse, TablesHoldExactlyTheirCount) {
     std::string text = "{";
     for (int i = 0; i < 100; ++i)
         text += "\"k" + std::to_string(i) + "\":" + std::to_string(i) + ",";
@@ -183,8 +184,9 @@ TEST(Parse, TablesAreTrimmedToTheirCount) {
     TJson index;
     ASSERT_TRUE(index.Parse(stream, AcceptAll, AcceptAll));
     EXPECT_EQ(index.Count, 101);
-    EXPECT_EQ(index.Members.size(), 101u);
-    EXPECT_EQ(index.Members.capacity(), 101u);
+    ASSERT_EQ(index.Members.size(), 101u);
+    EXPECT_EQ(index.Members.front().Key, "\"k0\"");
+    EXPECT_EQ(index.Members.back().Key, "\"last\"");
 }
 
 TEST(Parse, NestingBeyondTheBoundIsRefused) {
@@ -258,12 +260,8 @@ TEST(Parse, DocumentsOver2GiBRaiseIntegerOverflow) {
     // One byte more: the byte at offset 2^31 cannot be counted.
     TSyntheticStream over("{\"d\":[", "7]}", limit + 1);
     TJson tooBig;
-    try {
-        tooBig.Parse(over, AcceptAll, AcceptNone);
-        FAIL() << "no error";
-    } catch (const EIntOverflow& e) {
-        EXPECT_EQ(e.Message(), "Integer overflow");
-    }
+    ExpectThrowMessage<EIntOverflow>([&] { tooBig.Parse(over, AcceptAll, AcceptNone); },
+                                     "Integer overflow");
 
     // A malformed document is still read to its end, so its size raises as well.
     TSyntheticStream malformed("x", "", limit + 10);

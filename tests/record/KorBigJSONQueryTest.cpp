@@ -1,5 +1,6 @@
 #include "KorBigJSON.h"
 
+#include "ExpectThrow.h"
 #include "JsonTestSupport.h"
 #include "SysUtils.h"
 
@@ -193,12 +194,8 @@ TEST(WriteRaw, ShortSourceRaisesStreamReadError) {
     ASSERT_TRUE(index.Parse(source, AcceptAll, AcceptNone));
     TStringStream truncated(record.substr(0, 20));
     TMemoryStream out;
-    try {
-        index.WriteRaw(truncated, out, woIndent);
-        FAIL() << "no error";
-    } catch (const EReadError& e) {
-        EXPECT_EQ(e.Message(), "Stream read error");
-    }
+    ExpectThrowMessage<EReadError>([&] { index.WriteRaw(truncated, out, woIndent); },
+                                   "Stream read error");
 }
 
 TEST(WriteRaw, SpansLargerThanTheCopyBuffer) {

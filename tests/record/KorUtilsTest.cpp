@@ -1,6 +1,9 @@
 #include "KorUtils.h"
 
+#include "ExpectThrow.h"
+#include "PlatformTrace.h"
 #include "SysUtils.h"
+#include "TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -10,29 +13,6 @@
 #include <unistd.h>
 
 namespace {
-
-struct TicksCase {
-    const char* name;
-    std::uint32_t start, interval, now;
-    bool elapsed;
-};
-
-TEST(TicksElapsed, Table) {
-    constexpr std::uint32_t wrap = 0xFFFFFFFFu;
-    const TicksCase cases[] = {
-        {"exactly the interval is not elapsed", 0, 3000, 3000, false},
-        {"one past the interval", 0, 3000, 3001, true},
-        {"512 ms across the wrap", wrap - 255, 3000, 256, false},
-        {"3256 ms across the wrap", wrap - 255, 3000, 3000, true},
-        {"clock went back", 1000, 3000, 500, true},
-        {"same tick", 77, 0, 77, false},
-        {"large difference without wrap", 10, 3000, 2147483648u, true},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        EXPECT_EQ(TicksElapsed(c.start, c.interval, c.now), c.elapsed);
-    }
-}
 
 TEST(MatchAt, AnchoredMatchAndAdvance) {
     std::int32_t offset = 0;
@@ -53,9 +33,11 @@ TEST(MatchAt, AnchoredMatchAndAdvance) {
         EXPECT_EQ(offset, at);
     }
 
-    offset = 3; // an empty literal always matches and does not move
-    EXPECT_TRUE(MatchAt(offset, "hiveid=12", "", true));
-    EXPECT_EQ(offset, 3);
+    for (std::int32_t at : {3, 9, 10, 100, -1}) {
+        offset = at; // an empty literal matches wherever it is asked for and does not move
+        EXPECT_TRUE(MatchAt(offset, "hiveid=12", "", true)) << at;
+        EXPECT_EQ(offset, at);
+    }
 
     offset = 0; // case-sensitive
     EXPECT_FALSE(MatchAt(offset, "HIVEID=1", "hiveid=", true));
@@ -98,6 +80,9 @@ TEST(ReplaceAll, Table) {
         {"identity replacement ends", "aXa", {"X"}, {"X"}, "aXa"},
         {"empty pattern is ignored", "abc", {""}, {"z"}, "abc"},
         {"swap that would cycle", "ab", {"ab", "ba"}, {"ba", "ab"}, "ba"},
+        {"a later pattern sees an earlier replacement", "a", {"a", "b"}, {"b", "c"}, "c"},
+        {"a second pass for what a replacement made", "ab", {"b", "a"}, {"a", "c"}, "cc"},
+        {"a chain back to the first pattern: one sweep", "ab", {"a", "b"}, {"b", "xa"}, "bxa"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -106,45 +91,29 @@ TEST(ReplaceAll, Table) {
     EXPECT_THROW(ReplaceAll("a", {"a"}, {}), ERangeError);
 }
 
-TEST(FindOwnerForm, FollowsTheOwnerChain) {
-    TCustomForm form;
-    TComponent panel(&form);
-    TComponent button(&panel);
-    TComponent orphan;
-    EXPECT_EQ(FindOwnerForm(&button), &form);
-    EXPECT_EQ(FindOwnerForm(&form), &form);
-    EXPECT_EQ(FindOwnerForm(&orphan), nullptr);
-    EXPECT_EQ(FindOwnerForm(nullptr), nullptr);
-}
-
-TEST(DebugTrace, HasNoVisibleEffect) {
+TEST(DebugTrace, ReachesTheTraceHookOnlyWhileEnabledAndTheCallerGoesOn) {
+    std::vector<std::string> traces;
+    const TPlatformTraceHook previous =
+        SetPlatformTraceHook([&](const std::string& message) { traces.push_back(message); });
     EXPECT_NO_THROW(DebugTrace("no content type for .xyz"));
     TraceEnabled = false;
     EXPECT_NO_THROW(DebugTrace("off"));
     TraceEnabled = true;
+    SetPlatformTraceHook(previous);
+    EXPECT_EQ(traces, std::vector<std::string>{"no content type for .xyz"});
 }
 
 class FileStreamTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        dir_ = std::filesystem::temp_directory_path() /
-               ("korutils-" + std::to_string(::getpid()) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::create_directories(dir_);
-    }
-    void TearDown() override { std::filesystem::remove_all(dir_); }
-    std::string PathOf(const char* name) const { return (dir_ / name).string(); }
-    std::filesystem::path dir_;
+    std::string PathOf(const char* name) const { return folder_.PathOf(name); }
+    TempFolder folder_;
+    std::filesystem::path dir_ = folder_.Path();
 };
 
 TEST_F(FileStreamTest, MissingFileNamesTheFile) {
     const std::string name = PathOf("missing.korzuv");
-    try {
-        TKorFileStream::OpenRead(name);
-        FAIL() << "no error";
-    } catch (const EFCreateError& e) {
-        EXPECT_EQ(e.Message(), "Cannot create file " + name);
-    }
+    ExpectThrowMessage<EFCreateError>([&] { TKorFileStream::OpenRead(name); },
+                                      "Cannot create file " + name);
     EXPECT_THROW(TKorFileStream::OpenRead(dir_.string()), EFCreateError) << "a folder";
     const std::string fifo = PathOf("fifo.korzuv");
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
@@ -186,9 +155,18 @@ TEST_F(FileStreamTest, ReadSharingKeepsWritersOut) {
     auto reader2 = TKorFileStream::OpenRead(name);
     EXPECT_THROW(TKorFileStream::CreateReadWrite(name, FILE_SHARE_READ, OPEN_EXISTING, 0),
                  EFCreateError);
+    // A refused open changes nothing, not even when it would have emptied the file.
+    for (const std::uint32_t disposition : {CREATE_ALWAYS, TRUNCATE_EXISTING}) {
+        EXPECT_THROW(TKorFileStream::CreateReadWrite(name, FILE_SHARE_READ, disposition, 0),
+                     EFCreateError);
+        EXPECT_EQ(std::filesystem::file_size(name), 2u) << disposition;
+    }
     reader1.reset();
     reader2.reset();
     EXPECT_NO_THROW(TKorFileStream::CreateReadWrite(name, FILE_SHARE_READ, OPEN_EXISTING, 0));
+    EXPECT_EQ(std::filesystem::file_size(name), 2u);
+    EXPECT_NO_THROW(TKorFileStream::CreateReadWrite(name, FILE_SHARE_READ, CREATE_ALWAYS, 0));
+    EXPECT_EQ(std::filesystem::file_size(name), 0u) << "an open that succeeds truncates";
 }
 
 TEST(MemoryStream, CopyFromThroughBoundedBuffer) {
