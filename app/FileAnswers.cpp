@@ -1,8 +1,10 @@
-// File answers: a file of the web folder, and the start page with the device's name in it.
-#include "UnitMain.h"
+#include "FileAnswers.h"
 
 #include "KorUtils.h"
+#include "SysUtils.h"
+#include "WholeFile.h"
 
+#include <algorithm>
 #include <array>
 #include <filesystem>
 #include <string_view>
@@ -34,13 +36,6 @@ std::string_view ExtensionOf(std::string_view fileName) {
         fileName.find_first_of("\\:", dot) != std::string_view::npos)
         return {};
     return fileName.substr(dot);
-}
-
-std::string ReadWholeFile(const std::string& path) {
-    const auto file = TKorFileStream::OpenRead(path);
-    std::string bytes(static_cast<std::size_t>(file->Size()), '\0');
-    file->ReadBuffer(bytes.data(), static_cast<std::int64_t>(bytes.size()));
-    return bytes;
 }
 
 } // namespace
@@ -87,29 +82,16 @@ std::string HtmlEscape(const std::string& text) {
     return out;
 }
 
-void TForm1::SendFile(const std::string& contentType, const std::string& fileName,
-                      TIdHTTPResponseInfo& response) const {
-    response.ContentType = contentType.empty() ? ContentTypeOf(fileName) : contentType;
-    response.SetStatusCode(200);
-    response.StatusText = "OK";
-    response.SetBodyStream(TKorFileStream::OpenRead(WebFolder + fileName));
-}
-
-void TForm1::SendStartPage(TIdHTTPResponseInfo& response) const {
-    const std::string title = ReadRecordTitle(*RequireRecord());
-    std::string page = ReadWholeFile(WebFolder + "index.htm");
+std::string StartPageText(const std::string& webFolder, const std::string& title) {
+    const std::string fileName = webFolder + "index.htm";
+    std::string page;
+    if (ReadWholeFile(fileName, page) != TReadResult::Read)
+        throw EFCreateError(fileName);
     // The name comes from the record file: it is put in as text, never as markup.
-    page = ReplaceAll(page, {std::string(kTitlePlaceholder)}, {HtmlEscape(title)});
-    response.ContentType = "text/html; charset=UTF-8";
-    response.SetStatusCode(200);
-    response.StatusText = "OK";
-    response.SetBodyStream(std::make_unique<TStringStream>(std::move(page)));
+    return ReplaceAll(page, {std::string(kTitlePlaceholder)}, {HtmlEscape(title)});
 }
 
-// Whether relativePath (the request path without its first "/") names a regular file inside the
-// web folder. Paths with a ".." segment (with "/" or "\" as separator) or a zero byte are
-// refused before the disk is touched; a symbolic link may not lead out of the folder.
-bool TForm1::IsServableFile(const std::string& relativePath) const {
+bool IsServableFile(const std::string& webFolder, const std::string& relativePath) {
     if (relativePath.find('\0') != std::string::npos)
         return false;
     std::size_t start = 0;
@@ -124,10 +106,10 @@ bool TForm1::IsServableFile(const std::string& relativePath) const {
     }
     namespace fs = std::filesystem;
     std::error_code error;
-    const fs::path file = fs::path(WebFolder + relativePath);
+    const fs::path file = fs::path(webFolder + relativePath);
     if (!fs::is_regular_file(file, error))
         return false;
-    const fs::path root = fs::canonical(WebFolder, error);
+    const fs::path root = fs::canonical(webFolder, error);
     if (error)
         return false;
     const fs::path real = fs::canonical(file, error);

@@ -45,9 +45,9 @@ int RunHeadless(const std::vector<std::string>& args) {
     TForm1 form(services, ExecutableFolder(), args);
     form.FormCreate();
     bool addressShown = false;
-    std::int32_t reportedState = form.LoadState;
+    TLoadState reportedState = form.LoadState;
     while (!terminated && !StopRequested) {
-        const std::int32_t stateBefore = form.LoadState;
+        const TLoadState stateBefore = form.LoadState;
         if (timerEnabled) {
             try {
                 form.Timer1Timer();
@@ -57,7 +57,8 @@ int RunHeadless(const std::vector<std::string>& args) {
         }
         // A step that moved the machine on (server started, record loaded) is followed by the
         // next one at once; waiting states (the retry after a failed start) keep the 20 ms pace.
-        const bool movedOn = form.LoadState != stateBefore && form.LoadState != lsRetryWait;
+        const bool movedOn =
+            form.LoadState != stateBefore && form.LoadState != TLoadState::lsRetryWait;
         if (!addressShown && form.IdHTTPServer1.Active()) {
             std::printf("%s\n", form.ServerAddress().c_str());
             std::fflush(stdout);
@@ -65,9 +66,9 @@ int RunHeadless(const std::vector<std::string>& args) {
         }
         if (form.LoadState != reportedState) {
             reportedState = form.LoadState;
-            if (reportedState == lsLoaded)
+            if (reportedState == TLoadState::lsLoaded)
                 Report("Zuvraview: showing %s\n", form.RecordFileName);
-            else if (reportedState == lsIdle)
+            else if (reportedState == TLoadState::lsIdle)
                 Report("Zuvraview: no record could be loaded from %s\n", form.RecordFileName);
         }
         if (!(movedOn && timerEnabled))

@@ -1,16 +1,24 @@
 #include "LoadedRecord.h"
 
 #include "KorSpliceStream.h"
-#include "UnitMain.h"
 
 #include <cstdio>
+
+bool AcceptObject(const TJsonWantsParseStack&) {
+    return true;
+}
+
+bool AcceptArray(const TJsonWantsParseStack& path) {
+    if (path.Depth != 1 || path.Keys.size() < 2 || path.Keys[0] != "\"history\"")
+        return true;
+    return path.Keys[1] != "\"d\"" && path.Keys[1] != "\"c\"";
+}
 
 std::shared_ptr<TLoadedRecord> OpenRecord(const std::string& fileName) {
     auto record = std::make_shared<TLoadedRecord>();
     record->RecordStream = TKorFileStream::OpenRead(fileName);
     record->RecordIndex = std::make_unique<TJson>();
-    if (!record->RecordIndex->Parse(*record->RecordStream, TForm1::AcceptObject,
-                                    TForm1::AcceptArray))
+    if (!record->RecordIndex->Parse(*record->RecordStream, AcceptObject, AcceptArray))
         return nullptr;
     return record;
 }

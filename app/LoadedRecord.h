@@ -22,6 +22,11 @@ struct TLoadedRecord : std::enable_shared_from_this<TLoadedRecord> {
     std::mutex Lock;
 };
 
+// The index filters: every object is indexed, and every array except "d" and "c" of the entries
+// of the top-level "history", which are only ever copied out whole.
+bool AcceptObject(const TJsonWantsParseStack& path);
+bool AcceptArray(const TJsonWantsParseStack& path);
+
 // Opens and indexes fileName with the record filters. Raises EFCreateError when the file cannot
 // be opened (and EIntOverflow for a file over 2 GiB); none when the indexer refuses the file.
 std::shared_ptr<TLoadedRecord> OpenRecord(const std::string& fileName);

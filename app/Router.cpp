@@ -1,7 +1,8 @@
-// The request router: every request of the browser is answered here, on its connection's thread.
-#include "UnitMain.h"
+#include "Router.h"
 
+#include "FileAnswers.h"
 #include "KorUtils.h"
+#include "SysUtils.h"
 
 #include <algorithm>
 #include <array>
@@ -35,59 +36,72 @@ std::string UpperAscii(std::string text) {
     return text;
 }
 
-void SetJson(TIdHTTPResponseInfo& response, std::unique_ptr<TStream> body) {
-    response.ContentType = "application/json";
-    response.SetStatusCode(200);
-    response.StatusText = "OK";
+// Every answer of the router: status, reason, content type and body, set together.
+void Answer(TIdHTTPResponseInfo& response, int status, std::string statusText,
+            std::string contentType, std::unique_ptr<TStream> body) {
+    response.SetStatusCode(status);
+    response.StatusText = std::move(statusText);
+    response.ContentType = std::move(contentType);
     response.SetBodyStream(std::move(body));
+}
+
+void AnswerJson(TIdHTTPResponseInfo& response, std::unique_ptr<TStream> body) {
+    Answer(response, 200, "OK", "application/json", std::move(body));
 }
 
 } // namespace
 
-std::shared_ptr<TLoadedRecord> TForm1::RequireRecord() const {
-    std::shared_ptr<TLoadedRecord> record = CurrentRecord();
+TRouter::TRouter(std::string webFolder, TTakeRecord takeRecord)
+    : WebFolder_(std::move(webFolder)), TakeRecord_(std::move(takeRecord)) {}
+
+std::shared_ptr<TLoadedRecord> TRouter::RequireRecord() const {
+    std::shared_ptr<TLoadedRecord> record = TakeRecord_();
     if (!record)
         throw Exception("No record is loaded");
     return record;
 }
 
-void TForm1::IdHTTPServer1CommandGet(TIdPeerThread*, TIdHTTPRequestInfo& request,
-                                     TIdHTTPResponseInfo& response) {
+void TRouter::CommandGet(const TIdHTTPRequestInfo& request, TIdHTTPResponseInfo& response) const {
     if (request.Method != "GET")
         return;
     try {
         Route(request, response);
     } catch (const std::exception& e) {
-        response.ContentType = "text/plain";
-        response.SetStatusCode(555);
-        response.StatusText = "Internal Server Error";
-        response.BodyText = std::string("Exception during processing the request: ") + e.what();
-        response.OwnsBodyStream = false;
+        Answer(response, 555, "Internal Server Error", "text/plain",
+               std::make_unique<TStringStream>(
+                   std::string("Exception during processing the request: ") + e.what()));
     }
 }
 
-void TForm1::Route(TIdHTTPRequestInfo& request, TIdHTTPResponseInfo& response) {
+void TRouter::Route(const TIdHTTPRequestInfo& request, TIdHTTPResponseInfo& response) const {
     const std::string& path = request.Path;
     const std::string upper = UpperAscii(path);
-    if (path == "/" || upper == "/INDEX.HTM" || upper == "/INDEX.HTML")
-        return SendStartPage(response);
+    if (path == "/" || upper == "/INDEX.HTM" || upper == "/INDEX.HTML") {
+        const std::string title = ReadRecordTitle(*RequireRecord());
+        return Answer(response, 200, "OK", "text/html; charset=UTF-8",
+                      std::make_unique<TStringStream>(StartPageText(WebFolder_, title)));
+    }
     for (const TFixedFile& file : kFixedFiles)
         if (upper == file.UpperPath)
             return SendFile(std::string(file.ContentType), std::string(file.FileName), response);
-    if (!path.empty() && path[0] == '/' && IsServableFile(path.substr(1)))
+    if (!path.empty() && path[0] == '/' && IsServableFile(WebFolder_, path.substr(1)))
         return SendFile("", path.substr(1), response);
 
     const TIdStrings& params = request.QueryParams;
     if (upper == "/INDEX.PHP" && params.Count() >= 1) {
         if (params[0] == "r=dbget/hives")
-            return SetJson(response, BuildHiveList(*RequireRecord()));
+            return AnswerJson(response, BuildHiveList(*RequireRecord()));
         std::int32_t offset = 0;
         if (params[0] == "r=dbget/history" && params.Count() >= 2 &&
             MatchAt(offset, params[1], "hiveid=", true))
-            return SetJson(response, BuildHistory(*RequireRecord(), params[1].substr(offset)));
+            return AnswerJson(response, BuildHistory(*RequireRecord(), params[1].substr(offset)));
     }
-    response.ContentType = "text/plain";
-    response.SetStatusCode(200);
-    response.StatusText = "Myslím, že se daří";
-    response.SetBodyStream(std::make_unique<TMyStringStream>("A tady sou tydata"));
+    Answer(response, 200, "Myslím, že se daří", "text/plain",
+           std::make_unique<TMyStringStream>("A tady sou tydata"));
+}
+
+void TRouter::SendFile(const std::string& contentType, const std::string& fileName,
+                       TIdHTTPResponseInfo& response) const {
+    Answer(response, 200, "OK", contentType.empty() ? ContentTypeOf(fileName) : contentType,
+           TKorFileStream::OpenRead(WebFolder_ + fileName));
 }

@@ -1,12 +1,14 @@
 #include "UnitMain.h"
 
-#include "KorUtils.h"
+#include "Ticks.h"
 
 #include <filesystem>
 #include <utility>
 
 TForm1::TForm1(TFormServices services, std::string exeFolder, std::vector<std::string> args)
-    : Services_(std::move(services)), ExeFolder_(std::move(exeFolder)), Args_(std::move(args)) {
+    : WebFolder(exeFolder + "web/"), Services_(std::move(services)),
+      ExeFolder_(std::move(exeFolder)), Args_(std::move(args)),
+      Router_(WebFolder, [this] { return CurrentRecord(); }) {
     TIdSocketHandle& binding = IdHTTPServer1.Bindings.Add();
     binding.IP = "127.0.0.1";
     binding.Port = 0;
@@ -32,8 +34,7 @@ TForm1::~TForm1() {
 }
 
 void TForm1::FormCreate() {
-    WebFolder = ExeFolder_ + "web/";
-    LoadState = lsStartServer;
+    LoadState = TLoadState::lsStartServer;
     Services_.SetTimerEnabled(true);
     RecordFileName = VKorAppInfo1.ReadSetting("Settings", "LastFile", "");
     if (RecordFileName.empty())
@@ -41,7 +42,7 @@ void TForm1::FormCreate() {
     if (Args_.size() != 1)
         return;
     if (Args_[0] == "CLOSE") {
-        LoadState = lsClosing;
+        LoadState = TLoadState::lsClosing;
         Services_.Terminate();
     }
     std::error_code error;
@@ -54,30 +55,30 @@ void TForm1::FormCreate() {
 void TForm1::Timer1Timer() {
     const std::uint32_t now = Services_.TickCount();
     switch (LoadState) {
-    case lsStartServer:
-        LoadState = lsRetryWait;
+    case TLoadState::lsStartServer:
+        LoadState = TLoadState::lsRetryWait;
         StartTick = now;
         IdHTTPServer1.SetActive(true);
-        LoadState = lsLoadRecord;
+        LoadState = TLoadState::lsLoadRecord;
         break;
-    case lsRetryWait:
+    case TLoadState::lsRetryWait:
         if (TicksElapsed(StartTick, kRetryInterval, now))
-            LoadState = lsStartServer;
+            LoadState = TLoadState::lsStartServer;
         break;
-    case lsLoadRecord:
-        LoadState = lsIdle; // any failure below ends here
+    case TLoadState::lsLoadRecord:
+        LoadState = TLoadState::lsIdle; // any failure below ends here
         if (LoadRecord())
-            LoadState = lsLoaded;
+            LoadState = TLoadState::lsLoaded;
         break;
-    case lsIdle:
+    case TLoadState::lsIdle:
         SetRecord(nullptr);
         Services_.SetTimerEnabled(false);
         break;
-    case lsLoaded:
+    case TLoadState::lsLoaded:
         Services_.SetTimerEnabled(false);
         BitBtn2Click();
         break;
-    default:
+    case TLoadState::lsClosing:
         break;
     }
 }
@@ -88,8 +89,8 @@ void TForm1::BitBtn1Click() {
         return;
     RecordFileName = fileName;
     VKorAppInfo1.WriteSetting("Settings", "LastFile", fileName);
-    if (LoadState > lsLoadRecord)
-        LoadState = lsLoadRecord;
+    if (IsPastLoading(LoadState))
+        LoadState = TLoadState::lsLoadRecord;
     Services_.SetTimerEnabled(true);
 }
 
@@ -110,14 +111,9 @@ void TForm1::FormClose() {
     }
 }
 
-bool TForm1::AcceptObject(const TJsonWantsParseStack&) {
-    return true;
-}
-
-bool TForm1::AcceptArray(const TJsonWantsParseStack& path) {
-    if (path.Depth != 1 || path.Keys.size() < 2 || path.Keys[0] != "\"history\"")
-        return true;
-    return path.Keys[1] != "\"d\"" && path.Keys[1] != "\"c\"";
+void TForm1::IdHTTPServer1CommandGet(TIdPeerThread*, TIdHTTPRequestInfo& request,
+                                     TIdHTTPResponseInfo& response) {
+    Router_.CommandGet(request, response);
 }
 
 std::shared_ptr<TLoadedRecord> TForm1::CurrentRecord() const {

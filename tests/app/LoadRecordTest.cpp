@@ -1,5 +1,6 @@
 #include "UnitMain.h"
 
+#include "ExpectThrow.h"
 #include "RecordTestFiles.h"
 #include "SysUtils.h"
 
@@ -31,8 +32,8 @@ TEST(RecordFilters, AcceptArrayTable) {
     };
     for (const auto& c : cases) {
         TJsonWantsParseStack path{c.keys, c.depth};
-        EXPECT_EQ(TForm1::AcceptArray(path), c.accepted) << c.keys.back() << " at " << c.depth;
-        EXPECT_TRUE(TForm1::AcceptObject(path));
+        EXPECT_EQ(AcceptArray(path), c.accepted) << c.keys.back() << " at " << c.depth;
+        EXPECT_TRUE(AcceptObject(path));
     }
 }
 
@@ -177,12 +178,7 @@ TEST(Answers, AFileShorterThanItsIndexRaisesStreamReadError) {
     ASSERT_NE(record, nullptr);
     // Cut the file inside the first entry's "d", after its "hive".
     std::filesystem::resize_file(file, std::string(kRecord).find("[100") + 3);
-    try {
-        BuildHistory(*record, "1");
-        FAIL() << "no error";
-    } catch (const EReadError& e) {
-        EXPECT_EQ(e.Message(), "Stream read error");
-    }
+    ExpectThrowMessage<EReadError>([&] { BuildHistory(*record, "1"); }, "Stream read error");
 }
 
 } // namespace

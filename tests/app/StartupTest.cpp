@@ -2,6 +2,7 @@
 // the test controls, and settings in a temporary home.
 #include "UnitMain.h"
 
+#include "ExpectThrow.h"
 #include "RecordTestFiles.h"
 
 #include <gtest/gtest.h>
@@ -88,12 +89,12 @@ TEST_F(Startup, GoodRecordGivenOnTheCommandLine) {
     EXPECT_TRUE(TimerEnabled);
 
     Tick(*form);
-    EXPECT_EQ(form->LoadState, lsLoadRecord);
+    EXPECT_EQ(form->LoadState, TLoadState::lsLoadRecord);
     EXPECT_TRUE(form->IdHTTPServer1.Active());
     const int port = form->IdHTTPServer1.Bindings[0].Port;
     EXPECT_GT(port, 0);
     Tick(*form);
-    EXPECT_EQ(form->LoadState, lsLoaded);
+    EXPECT_EQ(form->LoadState, TLoadState::lsLoaded);
     EXPECT_NE(form->CurrentRecord(), nullptr);
     EXPECT_TRUE(Opened.empty());
     Tick(*form);
@@ -103,7 +104,7 @@ TEST_F(Startup, GoodRecordGivenOnTheCommandLine) {
 
 TEST_F(Startup, CloseEndsAtOnce) {
     auto form = Create({"CLOSE"});
-    EXPECT_EQ(form->LoadState, lsClosing);
+    EXPECT_EQ(form->LoadState, TLoadState::lsClosing);
     EXPECT_TRUE(Terminated);
     Tick(*form);
     EXPECT_FALSE(form->IdHTTPServer1.Active());
@@ -111,7 +112,8 @@ TEST_F(Startup, CloseEndsAtOnce) {
 
     Terminated = false;
     auto other = Create({"close"});
-    EXPECT_EQ(other->LoadState, lsStartServer) << "only the exact word ends the program";
+    EXPECT_EQ(other->LoadState, TLoadState::lsStartServer)
+        << "only the exact word ends the program";
     EXPECT_FALSE(Terminated);
 }
 
@@ -133,7 +135,7 @@ TEST_F(Startup, ArgumentsAndLastFile) {
     auto form = Create();
     EXPECT_EQ(form->RecordFileName, remembered);
     RunToIdle(*form);
-    EXPECT_EQ(form->LoadState, lsIdle);
+    EXPECT_EQ(form->LoadState, TLoadState::lsIdle);
     EXPECT_FALSE(TimerEnabled);
     EXPECT_TRUE(Opened.empty());
     EXPECT_TRUE(form->IdHTTPServer1.Active()) << "the server keeps running";
@@ -153,32 +155,28 @@ TEST_F(Startup, ServerStartFailingThenSucceeding) {
 
     auto form = Create({Home.Write("a.korzuv", kRecord)});
     form->IdHTTPServer1.Bindings[0].Port = busyPort;
-    try {
-        Tick(*form);
-        FAIL() << "the start did not fail";
-    } catch (const std::exception& e) {
-        EXPECT_STREQ(e.what(), "Could not bind socket. Address and port are already in use.");
-    }
-    EXPECT_EQ(form->LoadState, lsRetryWait);
+    ExpectThrowMessage<Exception>([&] { Tick(*form); },
+                                  "Could not bind socket. Address and port are already in use.");
+    EXPECT_EQ(form->LoadState, TLoadState::lsRetryWait);
     const std::uint32_t failedAt = Now;
 
     // A record chosen while the start is retried waits for the server.
     Choices.push_back(Home.Write("chosen.korzuv", kRecord));
     form->BitBtn1Click();
-    EXPECT_EQ(form->LoadState, lsRetryWait);
+    EXPECT_EQ(form->LoadState, TLoadState::lsRetryWait);
     EXPECT_EQ(LastFile(), Home.PathOf("chosen.korzuv"));
 
     // No new attempt until more than 3000 ms have passed (across the counter's wrap).
     while (Now - failedAt < TForm1::kRetryInterval) {
         Tick(*form);
-        ASSERT_EQ(form->LoadState, lsRetryWait) << Now - failedAt << " ms after";
+        ASSERT_EQ(form->LoadState, TLoadState::lsRetryWait) << Now - failedAt << " ms after";
     }
     ::close(blocker);
     form->IdHTTPServer1.Bindings[0].Port = 0;
     Tick(*form);
-    EXPECT_EQ(form->LoadState, lsStartServer);
+    EXPECT_EQ(form->LoadState, TLoadState::lsStartServer);
     RunToIdle(*form);
-    EXPECT_EQ(form->LoadState, lsLoaded);
+    EXPECT_EQ(form->LoadState, TLoadState::lsLoaded);
     EXPECT_EQ(form->RecordFileName, Home.PathOf("chosen.korzuv"));
     EXPECT_EQ(Opened.size(), 1u);
 }
@@ -186,7 +184,7 @@ TEST_F(Startup, ServerStartFailingThenSucceeding) {
 TEST_F(Startup, ChoosingAnotherRecord) {
     auto form = Create({Home.Write("one.korzuv", kRecord)});
     RunToIdle(*form);
-    ASSERT_EQ(form->LoadState, lsLoaded);
+    ASSERT_EQ(form->LoadState, TLoadState::lsLoaded);
     auto first = form->CurrentRecord();
 
     // A cancelled choice changes nothing.
@@ -195,16 +193,16 @@ TEST_F(Startup, ChoosingAnotherRecord) {
     EXPECT_EQ(DialogTitle, "Vyberte záznam");
     EXPECT_EQ(DialogFilter, "Záznamy ZUVRANY (*.korzuv)|*.korzuv");
     EXPECT_FALSE(TimerEnabled);
-    EXPECT_EQ(form->LoadState, lsLoaded);
+    EXPECT_EQ(form->LoadState, TLoadState::lsLoaded);
     EXPECT_EQ(form->CurrentRecord(), first);
 
     // A record chosen while another is loaded: reloaded, and the browser opens again.
     Choices.push_back(Home.Write("two.korzuv", kRecord));
     form->MenuItemTrayOpenClick();
     EXPECT_TRUE(TimerEnabled);
-    EXPECT_EQ(form->LoadState, lsLoadRecord);
+    EXPECT_EQ(form->LoadState, TLoadState::lsLoadRecord);
     RunToIdle(*form);
-    EXPECT_EQ(form->LoadState, lsLoaded);
+    EXPECT_EQ(form->LoadState, TLoadState::lsLoaded);
     EXPECT_NE(form->CurrentRecord(), first);
     EXPECT_EQ(Opened.size(), 2u);
 
@@ -212,7 +210,7 @@ TEST_F(Startup, ChoosingAnotherRecord) {
     Choices.push_back(Home.Write("bad.korzuv", "{\t}"));
     form->BitBtn1Click();
     RunToIdle(*form);
-    EXPECT_EQ(form->LoadState, lsIdle);
+    EXPECT_EQ(form->LoadState, TLoadState::lsIdle);
     EXPECT_EQ(form->CurrentRecord(), nullptr);
     EXPECT_EQ(Opened.size(), 2u);
     EXPECT_TRUE(Errors.empty());

@@ -126,7 +126,7 @@ private slots:
         // The server starts on a tick; no record exists, so the timer stops.
         QTRY_VERIFY_WITH_TIMEOUT(!form.Timer1()->isActive(), 10000);
         QVERIFY(form.Logic().IdHTTPServer1.Active());
-        QCOMPARE(form.Logic().LoadState, std::int32_t(lsIdle));
+        QCOMPARE(form.Logic().LoadState, TLoadState::lsIdle);
         QVERIFY(browsed_.empty());
     }
 

@@ -1,5 +1,6 @@
 #include "FileVersionInfo.h"
 
+#include "TempFolder.h"
 #include "VersionBlock.h"
 
 #include <gtest/gtest.h>
@@ -39,13 +40,6 @@ TEST(FileVersionInfo, TheBuiltProgramCarriesItsVersionBlock) {
 
 class VersionFileTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/zuv-version-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        dir_ = pattern;
-    }
-    void TearDown() override { std::system(("rm -rf '" + dir_ + "'").c_str()); }
-
     // A copy of a real program with block added as the version section.
     std::string ProgramWithBlock(const std::string& block) {
         const std::string blockFile = dir_ + "/block.bin";
@@ -63,7 +57,8 @@ protected:
         return program;
     }
 
-    std::string dir_;
+    TempFolder folder_;
+    std::string dir_ = folder_.Path().string();
 };
 
 TEST_F(VersionFileTest, FilesWithoutABlockGiveEmptyEntries) {

@@ -1,0 +1,42 @@
+// The request router: every request of the browser is answered here, on its connection's thread.
+//
+// A GET is answered with the start page, a file of the web folder, the data API (the hive list,
+// one hive's history) or the fall-back answer; any error on the way becomes the answer 555 with
+// the error's text. The router holds no record: it takes the current one from its owner at the
+// start of each request and uses that one to the end of the answer.
+#pragma once
+
+#include "IdHTTPRequestInfo.h"
+#include "IdHTTPResponseInfo.h"
+#include "LoadedRecord.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+
+class TRouter {
+public:
+    using TTakeRecord = std::function<std::shared_ptr<TLoadedRecord>()>;
+
+    // webFolder ends with "/"; takeRecord gives the loaded record, or none.
+    TRouter(std::string webFolder, TTakeRecord takeRecord);
+
+    void CommandGet(const TIdHTTPRequestInfo& request, TIdHTTPResponseInfo& response) const;
+
+private:
+    void Route(const TIdHTTPRequestInfo& request, TIdHTTPResponseInfo& response) const;
+    // Answers with the web-folder file fileName; the type by its extension when contentType is
+    // empty. Raises EFCreateError when the file cannot be opened.
+    void SendFile(const std::string& contentType, const std::string& fileName,
+                  TIdHTTPResponseInfo& response) const;
+    std::shared_ptr<TLoadedRecord> RequireRecord() const;
+
+    std::string WebFolder_;
+    TTakeRecord TakeRecord_;
+};
+
+// The string stream of the fall-back answer.
+class TMyStringStream : public TStringStream {
+public:
+    explicit TMyStringStream(std::string text) : TStringStream(std::move(text)) {}
+};
