@@ -20,9 +20,6 @@ inline bool IsLetter(unsigned char c) {
 inline bool IsDigit(unsigned char c) {
     return c >= '0' && c <= '9';
 }
-inline bool IsBlank(unsigned char c) {
-    return c == ' ' || c == '\n' || c == '\r';
-}
 
 // How an array's contents are treated.
 enum class TArrayMode {
@@ -122,7 +119,7 @@ bool TJsonParser::ReadKey(unsigned char first, std::string* key) {
 bool TJsonParser::ReadBareValueTail(std::int32_t& end) {
     for (;;) {
         const unsigned char c = Ctx_.Next();
-        if (IsBlank(c) || c == '.' || IsDigit(c) || IsLetter(c))
+        if (IsJsonBlank(c) || c == '.' || IsDigit(c) || IsLetter(c))
             continue;
         end = Ctx_.Pos();
         if (c == '}')

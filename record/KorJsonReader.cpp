@@ -27,10 +27,6 @@ inline unsigned StringStopMask(const char* p) {
     return static_cast<unsigned>(_mm_movemask_epi8(stop));
 }
 
-inline bool IsBlank(unsigned char c) {
-    return c == ' ' || c == '\n' || c == '\r';
-}
-
 } // namespace
 
 TJsonReadContext::TJsonReadContext(TStream& stream, std::int32_t blockSize)
@@ -73,7 +69,7 @@ unsigned char TJsonReadContext::NextNonBlank() {
     unsigned char c;
     do
         c = Next();
-    while (IsBlank(c));
+    while (IsJsonBlank(c));
     return c;
 }
 

@@ -12,6 +12,11 @@
 #include <string>
 #include <vector>
 
+// The blanks of the record dialect: line feed, carriage return and space (no tab).
+inline bool IsJsonBlank(unsigned char c) {
+    return c == ' ' || c == '\n' || c == '\r';
+}
+
 class TJsonReadContext {
 public:
     TJsonReadContext(TStream& stream, std::int32_t blockSize);

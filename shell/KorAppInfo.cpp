@@ -80,6 +80,9 @@ void VKorAppInfo::Loaded() {
     if (SplashFormClass.empty())
         return;
     const auto found = FormClasses().find(SplashFormClass);
+    // The component's own message for a splash class that is not registered, kept word for word
+    // because it is what users of the component have always been shown and compare. Here the
+    // registration it asks for is RegisterFormClass (KorAppInfo.h).
     if (found == FormClasses().end() || !found->second)
         throw Exception("Please add the following statement:\r\nRegisterClass(__classid(" +
                         SplashFormClass + ")); or RegisterClass(" + SplashFormClass +
