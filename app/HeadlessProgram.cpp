@@ -68,6 +68,8 @@ int RunHeadless(const std::vector<std::string>& args) {
             reportedState = form.LoadState;
             if (reportedState == TLoadState::lsLoaded)
                 Report("Zuvraview: showing %s\n", form.RecordFileName);
+            else if (reportedState == TLoadState::lsIdle && !form.RecordRefusal.empty())
+                Report("%s\n", form.RecordRefusal);
             else if (reportedState == TLoadState::lsIdle)
                 Report("Zuvraview: no record could be loaded from %s\n", form.RecordFileName);
         }

@@ -1,8 +1,12 @@
 #include "LoadedRecord.h"
 
+#include "HexDigits.h"
 #include "KorSpliceStream.h"
+#include "SysUtils.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <string_view>
 
 bool AcceptObject(const TJsonWantsParseStack&) {
     return true;
@@ -14,13 +18,43 @@ bool AcceptArray(const TJsonWantsParseStack& path) {
     return path.Keys[1] != "\"d\"" && path.Keys[1] != "\"c\"";
 }
 
-std::shared_ptr<TLoadedRecord> OpenRecord(const std::string& fileName) {
+std::shared_ptr<TLoadedRecord> OpenRecord(const std::string& fileName, TJsonParseStatus* status) {
     auto record = std::make_shared<TLoadedRecord>();
     record->RecordStream = TKorFileStream::OpenRead(fileName);
     record->RecordIndex = std::make_unique<TJson>();
-    if (!record->RecordIndex->Parse(*record->RecordStream, AcceptObject, AcceptArray))
+    if (!record->RecordIndex->Parse(*record->RecordStream, AcceptObject, AcceptArray, status))
         return nullptr;
     return record;
+}
+
+std::string RefusalLine(const std::string& fileName, const TJsonParseStatus& status) {
+    // Line and column of the offset, counted over the bytes before it. A file that can no
+    // longer be read (or has become shorter) is counted as far as it goes.
+    std::int64_t line = 1, column = 1, counted = 0;
+    try {
+        const auto file = TKorFileStream::OpenRead(fileName);
+        char buffer[64 * 1024];
+        while (counted < status.Offset) {
+            const std::int64_t want =
+                std::min<std::int64_t>(sizeof buffer, status.Offset - counted);
+            const std::int64_t got = file->Read(buffer, want);
+            if (got <= 0)
+                break;
+            for (const char* p = buffer; p != buffer + got; ++p) {
+                if (*p == '\n') {
+                    ++line;
+                    column = 1;
+                } else {
+                    ++column;
+                }
+            }
+            counted += got;
+        }
+    } catch (const EFCreateError&) {
+        // Line and column stay where the counting got to.
+    }
+    return fileName + ":" + std::to_string(line) + ":" + std::to_string(column) + ": " +
+           JsonParseErrorText(status.Error) + " (byte " + std::to_string(status.Offset) + ")";
 }
 
 std::unique_ptr<TStream> BuildHiveList(TLoadedRecord& record) {
@@ -101,10 +135,38 @@ bool IsJsonNumber(const std::string& text) {
     return i == text.size();
 }
 
+// A complete JSON string: quotes around bytes without a bare quote or control character, and
+// only the escapes JSON knows (\uXXXX with four hex digits).
+bool IsJsonString(const std::string& text) {
+    if (text.size() < 2 || text.front() != '"' || text.back() != '"')
+        return false;
+    for (std::size_t i = 1; i + 1 < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c == '"' || c < 0x20)
+            return false;
+        if (c != '\\')
+            continue;
+        if (++i + 1 >= text.size())
+            return false; // the backslash escapes the closing quote
+        const char e = text[i];
+        if (e == 'u') {
+            if (i + 4 >= text.size())
+                return false;
+            for (std::size_t k = 1; k <= 4; ++k)
+                if (HexValue(text[i + k]) < 0)
+                    return false;
+            i += 4;
+        } else if (std::string_view("\"\\/bfnrt").find(e) == std::string_view::npos) {
+            return false;
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 std::string HiveIdAsJson(const std::string& hiveId) {
-    if (IsJsonNumber(hiveId))
+    if (IsJsonNumber(hiveId) || IsJsonString(hiveId))
         return hiveId;
     std::string out = "\"";
     for (const char ch : hiveId) {

@@ -29,7 +29,14 @@ bool AcceptArray(const TJsonWantsParseStack& path);
 
 // Opens and indexes fileName with the record filters. Raises EFCreateError when the file cannot
 // be opened (and EIntOverflow for a file over 2 GiB); none when the indexer refuses the file.
-std::shared_ptr<TLoadedRecord> OpenRecord(const std::string& fileName);
+// When status is given it tells why and where the indexer refused the file (or raised).
+std::shared_ptr<TLoadedRecord> OpenRecord(const std::string& fileName,
+                                          TJsonParseStatus* status = nullptr);
+
+// Why fileName was refused, as editors and terminals show a place in a file:
+// "FILE:LINE:COLUMN: TEXT (byte OFFSET)". LINE and COLUMN are 1-based, lines end at line feeds
+// and columns count bytes; OFFSET is 0-based. The file is read again up to the offset.
+std::string RefusalLine(const std::string& fileName, const TJsonParseStatus& status);
 
 // The body of the hive list: the top-level "hives" rebuilt from the index, or "[]" without one.
 std::unique_ptr<TStream> BuildHiveList(TLoadedRecord& record);
@@ -42,6 +49,7 @@ std::unique_ptr<TStream> BuildHistory(TLoadedRecord& record, const std::string& 
 // The name the record gives its device ("name", else "sn"), or "Zuvraview".
 std::string ReadRecordTitle(TLoadedRecord& record);
 
-// hiveId as a JSON value: a number as it is, anything else as a string with its quotes,
-// backslashes and control characters escaped, so that the empty entry is always valid JSON.
+// hiveId as a JSON value: a number or a complete JSON string (quotes included) as it is,
+// anything else as a string with its quotes, backslashes and control characters escaped, so
+// that the empty entry is always valid JSON.
 std::string HiveIdAsJson(const std::string& hiveId);

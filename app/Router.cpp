@@ -1,6 +1,7 @@
 #include "Router.h"
 
 #include "FileAnswers.h"
+#include "IdStrings.h"
 #include "KorUtils.h"
 #include "SysUtils.h"
 
@@ -45,6 +46,29 @@ void Answer(TIdHTTPResponseInfo& response, int status, std::string statusText,
     response.SetBodyStream(std::move(body));
 }
 
+// Whether a Host header names this machine's loopback: "localhost", "127.0.0.1" or "[::1]", in
+// any case, with or without a port. A request without one (an HTTP/1.0 client) names no other
+// host, so it passes too.
+bool IsLoopbackHost(const std::string& host) {
+    if (host.empty())
+        return true;
+    const std::string lower = IdLowerCase(host);
+    std::size_t nameEnd = lower.rfind(':');
+    if (lower.front() == '[') {
+        const std::size_t bracket = lower.find(']');
+        if (bracket == std::string::npos)
+            return false;
+        nameEnd = bracket + 1 == lower.size() ? std::string::npos : bracket + 1;
+    }
+    const std::string name = lower.substr(0, nameEnd);
+    if (nameEnd != std::string::npos) {
+        if (lower[nameEnd] != ':' ||
+            lower.find_first_not_of("0123456789", nameEnd + 1) != std::string::npos)
+            return false;
+    }
+    return name == "localhost" || name == "127.0.0.1" || name == "[::1]";
+}
+
 void AnswerJson(TIdHTTPResponseInfo& response, std::unique_ptr<TStream> body) {
     Answer(response, 200, "OK", "application/json", std::move(body));
 }
@@ -64,6 +88,12 @@ std::shared_ptr<TLoadedRecord> TRouter::RequireRecord() const {
 void TRouter::CommandGet(const TIdHTTPRequestInfo& request, TIdHTTPResponseInfo& response) const {
     if (request.Method != "GET")
         return;
+    // A page of another site whose name was made to resolve to 127.0.0.1 sends its own name:
+    // it gets neither the record nor the start page.
+    if (!IsLoopbackHost(request.Host))
+        return Answer(response, 403, "Forbidden", "text/plain",
+                      std::make_unique<TStringStream>(
+                          "Forbidden: Zuvraview answers only requests for localhost"));
     try {
         Route(request, response);
     } catch (const std::exception& e) {

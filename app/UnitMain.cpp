@@ -1,5 +1,6 @@
 #include "UnitMain.h"
 
+#include "SysUtils.h"
 #include "Ticks.h"
 
 #include <filesystem>
@@ -132,13 +133,24 @@ void TForm1::SetRecord(std::shared_ptr<TLoadedRecord> record) {
 
 bool TForm1::LoadRecord() {
     SetRecord(nullptr);
+    RecordRefusal.clear();
     std::error_code error;
     if (RecordFileName.empty() || !std::filesystem::exists(RecordFileName, error) ||
         std::filesystem::is_directory(RecordFileName, error))
         return false;
-    std::shared_ptr<TLoadedRecord> record = OpenRecord(RecordFileName);
-    if (!record)
+    TJsonParseStatus status;
+    std::shared_ptr<TLoadedRecord> record;
+    try {
+        record = OpenRecord(RecordFileName, &status);
+    } catch (const EIntOverflow&) {
+        if (status.Error == TJsonParseError::TooLarge)
+            RecordRefusal = RefusalLine(RecordFileName, status);
+        throw;
+    }
+    if (!record) {
+        RecordRefusal = RefusalLine(RecordFileName, status);
         return false;
+    }
     SetRecord(std::move(record));
     return true;
 }

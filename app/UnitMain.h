@@ -72,7 +72,9 @@ public:
 
     // Releases the current record, then opens and indexes RecordFileName; true when a record is
     // loaded afterwards. An error opening an existing file propagates with no record loaded.
+    // When the indexer refuses the file, RecordRefusal says where and why (RefusalLine).
     bool LoadRecord();
+    std::string RecordRefusal;
 
     // The loaded record, or none. A request takes it once and uses that record to the end,
     // even if the record is replaced meanwhile.

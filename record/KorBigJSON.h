@@ -58,6 +58,33 @@ enum TJsonWriteOption : std::uint8_t {
 };
 using TJsonWriteOptions = std::uint8_t;
 
+// Why Parse refused a document.
+enum class TJsonParseError : std::uint8_t {
+    None,
+    ExpectedRecord,         // the first byte that is not a blank is not "{"
+    ExpectedKey,            // in an object, where a key or "}" belongs
+    ExpectedColon,          // after a key
+    ExpectedValue,          // after a key's colon
+    ExpectedCommaOrBrace,   // after a member's value
+    ExpectedElement,        // in an array, where an element or "]" belongs
+    ExpectedCommaOrBracket, // after an array element
+    ExpectedNumberRunEnd,   // in a run of numbers, something else than digits, "," or "]"
+    TextAfterRecord,        // something else than blanks after the root object
+    UnexpectedEnd,          // the input ends (or a zero byte ends it) inside the document
+    NestingTooDeep,         // an object nested deeper than kJsonMaxNesting
+    TooLarge,               // a byte at offset 2 GiB or later (Parse raises EIntOverflow)
+};
+
+// The text of a parse error: one short line, in lower case, without a full stop.
+const char* JsonParseErrorText(TJsonParseError error);
+
+// Why and where Parse refused a document: the error and the offset of the first byte the grammar
+// could not take (for UnexpectedEnd the input's length; for TooLarge 2^31).
+struct TJsonParseStatus {
+    TJsonParseError Error = TJsonParseError::None;
+    std::int64_t Offset = 0;
+};
+
 // Deepest nesting of objects that Parse accepts; deeper documents are refused like any other
 // malformed document. Records nest four deep; the bound keeps the recursion of Parse and of
 // WriteRaw (which runs on the server's threads, with their small stacks) far from any limit.
@@ -78,9 +105,10 @@ public:
 
     // Indexes the whole document from stream (positioned at its start) into this empty table.
     // False when the document is not accepted; raises EIntOverflow ("Integer overflow") for a
-    // document longer than 2 GiB.
+    // document longer than 2 GiB. When status is given it tells why and where (also before
+    // EIntOverflow leaves).
     bool Parse(TStream& stream, const TJsonWantsParseEvent& onWantsObject,
-               const TJsonWantsParseEvent& onWantsArray);
+               const TJsonWantsParseEvent& onWantsArray, TJsonParseStatus* status = nullptr);
 
     // The element of the member whose stored key equals key byte for byte, or none.
     TJsonElement* FindMember(const std::string& key);

@@ -12,6 +12,8 @@
 #include "KorJsonReader.h"
 #include "SysUtils.h"
 
+#include <iterator>
+
 namespace {
 
 inline bool IsLetter(unsigned char c) {
@@ -36,13 +38,38 @@ public:
     }
 
     bool ParseDocument(TJson& root) {
-        bool ok = Ctx_.NextNonBlank() == '{' && ParseObject(&root, 1) && Ctx_.NextNonBlank() == 0;
-        if (!ok)
+        try {
+            if (ParseRoot(root))
+                return true;
             Ctx_.Drain();
-        return ok;
+        } catch (const EIntOverflow&) {
+            Status_ = {TJsonParseError::TooLarge, std::int64_t{1} << 31};
+            throw;
+        }
+        return false;
     }
 
+    const TJsonParseStatus& Status() const { return Status_; }
+
 private:
+    bool ParseRoot(TJson& root) {
+        unsigned char c = Ctx_.NextNonBlank();
+        if (c != '{')
+            return Fail(TJsonParseError::ExpectedRecord, c);
+        if (!ParseObject(&root, 1))
+            return false;
+        c = Ctx_.NextNonBlank();
+        return c == 0 || Fail(TJsonParseError::TextAfterRecord, c);
+    }
+    // Records the first failure: error at the byte c just read, or the end of the input when c
+    // is the 0 that ends it. Always false, so that a failing step can return it.
+    bool Fail(TJsonParseError error, unsigned char c) {
+        if (Status_.Error == TJsonParseError::None)
+            Status_ = c == 0 ? TJsonParseStatus{TJsonParseError::UnexpectedEnd, Ctx_.InputEnd()}
+                             : TJsonParseStatus{error, Ctx_.Pos()};
+        return false;
+    }
+
     // Reads the members of one object whose "{" was just read, through its "}". With no table
     // the object is only validated (skip-only).
     bool ParseObject(TJson* table, std::int32_t nesting);
@@ -58,6 +85,7 @@ private:
     const TJsonWantsParseEvent& OnWantsObject_;
     const TJsonWantsParseEvent& OnWantsArray_;
     TJsonWantsParseStack KeyPath_;
+    TJsonParseStatus Status_;
 };
 
 // Trims a member table to its recorded members when reading the object ends, however it ends.
@@ -97,8 +125,9 @@ bool TJsonParser::ReadKey(unsigned char first, std::string* key) {
         if (key)
             key->assign(1, '"');
         if (!Ctx_.SkipStringBody(key))
-            return false;
-        return Ctx_.NextNonBlank() == ':';
+            return Fail(TJsonParseError::UnexpectedEnd, 0);
+        const unsigned char c = Ctx_.NextNonBlank();
+        return c == ':' || Fail(TJsonParseError::ExpectedColon, c);
     }
     // A bare key: from its letter up to the byte before the colon, blanks included.
     if (key)
@@ -106,7 +135,7 @@ bool TJsonParser::ReadKey(unsigned char first, std::string* key) {
     for (;;) {
         const unsigned char c = Ctx_.Next();
         if (c == 0)
-            return false;
+            return Fail(TJsonParseError::UnexpectedEnd, 0);
         if (c == ':')
             return true;
         if (key)
@@ -124,13 +153,13 @@ bool TJsonParser::ReadBareValueTail(std::int32_t& end) {
         end = Ctx_.Pos();
         if (c == '}')
             Ctx_.Unread();
-        return c == ',' || c == '}';
+        return c == ',' || c == '}' || Fail(TJsonParseError::ExpectedCommaOrBrace, c);
     }
 }
 
 bool TJsonParser::ParseObject(TJson* table, std::int32_t nesting) {
     if (nesting > kJsonMaxNesting)
-        return false;
+        return Fail(TJsonParseError::NestingTooDeep, '{');
     TTrimOnExit trim{table};
     std::string key;
     for (;;) {
@@ -139,7 +168,7 @@ bool TJsonParser::ParseObject(TJson* table, std::int32_t nesting) {
         if (c == '}')
             return true;
         if (c != '"' && !IsLetter(c))
-            return false;
+            return Fail(TJsonParseError::ExpectedKey, c);
         if (!ReadKey(c, table ? &key : nullptr))
             return false;
 
@@ -193,7 +222,7 @@ bool TJsonParser::ParseObject(TJson* table, std::int32_t nesting) {
         } else if (c == '"') {
             const std::int32_t start = Ctx_.Pos();
             if (!Ctx_.SkipStringBody(nullptr))
-                return false;
+                return Fail(TJsonParseError::UnexpectedEnd, 0);
             if (table) {
                 TJsonMember& entry = NextEntry(*table, std::move(key), jkScalar);
                 entry.ValueStart = start;
@@ -213,7 +242,7 @@ bool TJsonParser::ParseObject(TJson* table, std::int32_t nesting) {
             }
             continue; // straight to the next key: the comma is consumed, a "}" re-read there
         } else {
-            return false;
+            return Fail(TJsonParseError::ExpectedValue, c);
         }
 
         // After value.
@@ -221,7 +250,7 @@ bool TJsonParser::ParseObject(TJson* table, std::int32_t nesting) {
         if (c == '}')
             Ctx_.Unread();
         else if (c != ',')
-            return false;
+            return Fail(TJsonParseError::ExpectedCommaOrBrace, c);
     }
 }
 
@@ -245,7 +274,7 @@ bool TJsonParser::ParseArray(TArrayMode mode, TJsonMember* member, std::int32_t 
         if (c == ']')
             break;
         if (c != ',')
-            return false;
+            return Fail(TJsonParseError::ExpectedCommaOrBracket, c);
     }
     // Then scalar elements: unsigned digit runs and strings, no blanks between them.
     if (c == '"' || IsDigit(c)) {
@@ -255,25 +284,26 @@ bool TJsonParser::ParseArray(TArrayMode mode, TJsonMember* member, std::int32_t 
         for (;;) {
             if (c == '"') {
                 if (!Ctx_.SkipStringBody(nullptr))
-                    return false;
+                    return Fail(TJsonParseError::UnexpectedEnd, 0);
                 c = Ctx_.Next();
                 if (c == ']')
                     break;
                 if (c != ',')
-                    return false;
+                    return Fail(TJsonParseError::ExpectedCommaOrBracket, c);
                 c = Ctx_.Next();
                 if (c != '"' && !IsDigit(c))
-                    return false;
+                    return Fail(TJsonParseError::ExpectedElement, c);
             } else {
                 Ctx_.SkipDigitsAndCommas();
                 c = Ctx_.Next();
                 if (c == ']')
                     break;
-                return false; // a number is never followed by a string, nor by blanks
+                // A number is never followed by a string, nor by blanks.
+                return Fail(TJsonParseError::ExpectedNumberRunEnd, c);
             }
         }
     } else if (c != ']') {
-        return false;
+        return Fail(TJsonParseError::ExpectedElement, c);
     }
     // c is the closing "]".
     if (mode == TArrayMode::amRaw || (indexed && scalars))
@@ -284,7 +314,37 @@ bool TJsonParser::ParseArray(TArrayMode mode, TJsonMember* member, std::int32_t 
 } // namespace
 
 bool TJson::Parse(TStream& stream, const TJsonWantsParseEvent& onWantsObject,
-                  const TJsonWantsParseEvent& onWantsArray) {
+                  const TJsonWantsParseEvent& onWantsArray, TJsonParseStatus* status) {
     TJsonParser parser(stream, onWantsObject, onWantsArray);
+    // The status is handed out however the parse ends, EIntOverflow included.
+    struct TReport {
+        const TJsonParser& Parser;
+        TJsonParseStatus* Status;
+        ~TReport() {
+            if (Status)
+                *Status = Parser.Status();
+        }
+    } report{parser, status};
     return parser.ParseDocument(*this);
+}
+
+const char* JsonParseErrorText(TJsonParseError error) {
+    // One row per error, in the order of the enumeration.
+    static constexpr const char* kTexts[] = {
+        "no error",
+        "expected '{' at the start of the record",
+        "expected a key or '}'",
+        "expected ':' after the key",
+        "expected a value",
+        "expected ',' or '}' after the value",
+        "expected an array element or ']'",
+        "expected ',' or ']' after the array element",
+        "expected a digit, ',' or ']' in a run of numbers",
+        "unexpected text after the record",
+        "the record ends too early",
+        "objects nested more than 128 deep",
+        "the record is larger than 2 GiB",
+    };
+    static_assert(std::size(kTexts) == static_cast<std::size_t>(TJsonParseError::TooLarge) + 1);
+    return kTexts[static_cast<std::size_t>(error)];
 }

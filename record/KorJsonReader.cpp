@@ -60,6 +60,7 @@ bool TJsonReadContext::Refill() {
     if (const void* zero = std::memchr(Cur_, 0, static_cast<std::size_t>(usable))) {
         End_ = static_cast<const char*>(zero) + 1;
         Ended_ = true;
+        EndedByZero_ = true;
         OverflowPending_ = false;
     }
     return true;

@@ -44,6 +44,12 @@ public:
     bool SkipStringBody(std::string* out);
     // Reads and ignores everything up to the end of the input.
     void Drain();
+    // Once Next() has answered 0 for the end: the offset where the input ended, which is its
+    // length (the bytes before a zero byte, when one ended it).
+    std::int32_t InputEnd() const {
+        return static_cast<std::int32_t>(BlockStart_ + (End_ - Buffer_.data()) -
+                                         (EndedByZero_ ? 1 : 0));
+    }
 
 private:
     bool Refill();
@@ -54,5 +60,6 @@ private:
     const char* End_;
     std::int64_t BlockStart_ = 0; // offset of Buffer_[0]
     bool Ended_ = false;          // a zero byte or the end of the stream was reached
+    bool EndedByZero_ = false;    // ... and it was a zero byte, the last one in the buffer
     bool OverflowPending_ = false;
 };

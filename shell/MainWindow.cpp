@@ -93,8 +93,20 @@ Form1::Form1(std::vector<std::string> args, TFormServices overrides, QWidget* pa
 
     createControls();
     createTray();
-    connect(Timer1_, &QTimer::timeout, this,
-            [this] { Guarded([this] { Logic_->Timer1Timer(); }); });
+    connect(Timer1_, &QTimer::timeout, this, &Form1::Timer1Tick);
+}
+
+void Form1::Timer1Tick() {
+    const TLoadState before = Logic_->LoadState;
+    Guarded([this] { Logic_->Timer1Timer(); });
+    // A record the indexer refused opens no browser: the balloon says where and why.
+    if (before == TLoadState::lsLoadRecord && Logic_->LoadState == TLoadState::lsIdle &&
+        !Logic_->RecordRefusal.empty()) {
+        VKorTrayIcon1_->SetBubbleTitle("Zuvraview");
+        VKorTrayIcon1_->SetBubbleText({Logic_->RecordRefusal});
+        VKorTrayIcon1_->SetBubbleIcon(VKorTrayIcon_BubbleIcon::vbiError);
+        VKorTrayIcon1_->ShowBubble();
+    }
 }
 
 Form1::~Form1() {

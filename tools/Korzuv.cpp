@@ -1,6 +1,7 @@
 // korzuv: checks a record file and prints what the program would answer for it.
 //
-//   korzuv check FILE        "ok" and a summary line; exit 1 when the record cannot be indexed
+//   korzuv check FILE        "ok" and a summary line; exit 1 when the record cannot be indexed,
+//                            with "FILE:LINE:COLUMN: why (byte OFFSET)" on stderr
 //   korzuv hives FILE        the body of the hive list answer
 //   korzuv history FILE ID   the body of the history answer for hive ID
 //   korzuv title FILE        the title of the start page
@@ -55,13 +56,17 @@ std::int32_t ChildCount(TJson& index, const char* key) {
 
 int Run(const std::string& command, const std::string& file, const char* hiveId) {
     const auto started = std::chrono::steady_clock::now();
-    std::shared_ptr<TLoadedRecord> record = OpenRecord(file);
+    TJsonParseStatus status;
+    std::shared_ptr<TLoadedRecord> record;
+    try {
+        record = OpenRecord(file, &status);
+    } catch (const EIntOverflow&) {
+        if (status.Error != TJsonParseError::TooLarge)
+            throw;
+    }
     const auto elapsed = std::chrono::steady_clock::now() - started;
     if (!record) {
-        std::fprintf(stderr,
-                     "korzuv: %s: not a record: the JSON is malformed or outside the "
-                     "record dialect\n",
-                     file.c_str());
+        std::fprintf(stderr, "%s\n", RefusalLine(file, status).c_str());
         return kExitRefused;
     }
     if (command == "check") {
@@ -75,7 +80,9 @@ int Run(const std::string& command, const std::string& file, const char* hiveId)
     } else if (command == "history") {
         WriteStdout(*BuildHistory(*record, hiveId));
     } else {
-        std::printf("%s\n", ReadRecordTitle(*record).c_str());
+        // The title may hold a zero character (a \u0000 escape): written whole.
+        const std::string title = ReadRecordTitle(*record) + "\n";
+        std::fwrite(title.data(), 1, title.size(), stdout);
     }
     return 0;
 }
@@ -95,10 +102,6 @@ int main(int argc, char** argv) {
     } catch (const EFCreateError& e) {
         std::fprintf(stderr, "korzuv: %s\n", e.Message().c_str());
         return kExitUsage;
-    } catch (const EIntOverflow& e) {
-        std::fprintf(stderr, "korzuv: %s: %s: records larger than 2 GiB cannot be indexed\n",
-                     argv[2], e.Message().c_str());
-        return kExitRefused;
     } catch (const Exception& e) {
         std::fprintf(stderr, "korzuv: %s: %s\n", argv[2], e.Message().c_str());
         return kExitRefused;

@@ -18,7 +18,7 @@ import unittest
 ZUVRAVIEW, KORZUV = sys.argv[1], sys.argv[2]
 
 RECORD = (
-    '{"device":{"name":"Včelín <b>&\\"U lesa\\"</b>","sn":"SN1"},'
+    '{"device":{"name":"Včelín <b>&\\"U lesa\\"</b>\\u0000!","sn":"SN1"},'
     '"hives":[{"id":1,"name":"Alfa"},{"id":3,"name":"Gama"}],'
     '"history":[{"hive":1,"d":[1700000000,30000,1150,600],"c":["1700000000|inspection|ok"]},'
     '{"hive":"3","d":[],"c":[]}]}'
@@ -48,8 +48,7 @@ class Program:
         assert address.startswith("http://localhost:"), address
         self.port = int(address.rsplit(":", 1)[1])
         # The record is loaded right after the server starts; wait for the report of it.
-        loaded = self.process.stderr.readline()
-        assert "showing" in loaded or "no record" in loaded, loaded
+        self.report = self.process.stderr.readline()
 
     def request(self, method, target, body=None):
         connection = http.client.HTTPConnection("127.0.0.1", self.port, timeout=10)
@@ -112,12 +111,17 @@ class Routes(unittest.TestCase):
                             dict(common, **{"favicon.ico": b"ico", "index.php": b"php"}),
                             os.path.join(cls.root, "missing.korzuv"))
         cls.record = record
+        broken = os.path.join(cls.root, "broken.korzuv")
+        with open(broken, "w", encoding="utf-8") as f:
+            f.write('{"device":{"name":"x"},\n "hives":[1, 2]}')
+        cls.broken = Program(os.path.join(cls.root, "c"), common, broken)
+        cls.broken_path = broken
 
     @classmethod
     def tearDownClass(cls):
-        codes = (cls.loaded.stop(), cls.empty.stop())
+        codes = (cls.loaded.stop(), cls.empty.stop(), cls.broken.stop())
         shutil.rmtree(cls.root)
-        assert codes == (0, 0), codes
+        assert codes == (0, 0, 0), codes
 
     @staticmethod
     def korzuv(*args):
@@ -127,7 +131,7 @@ class Routes(unittest.TestCase):
         hives = self.korzuv("hives", self.record)
         history1 = self.korzuv("history", self.record, "1")
         history3 = self.korzuv("history", self.record, "3")
-        title = "Včelín &lt;b&gt;&amp;&quot;U lesa&quot;&lt;/b&gt;".encode()
+        title = "Včelín &lt;b&gt;&amp;&quot;U lesa&quot;&lt;/b&gt;\0!".encode()
         page = PAGE.replace(b"{ZuvraviewTitle}", title)
         octet = "application/octet-stream"
         fallback = (200, "Myslím, že se daří", "text/plain", b"A tady sou tydata")
@@ -172,6 +176,11 @@ class Routes(unittest.TestCase):
             (L, "/index.php?r=dbget/history&hiveid=42", ok(json, b'{"hive":42, "d":[], "c":[]}')),
             (L, "/index.php?r=dbget/history&hiveid=", ok(json, b'{"hive":"", "d":[], "c":[]}')),
             (L, "/index.php?r=dbget/history&hiveid=1%2C%22x%22", ok(json, b'{"hive":"1,\\"x\\"", "d":[], "c":[]}')),
+            (L, "/index.php?r=dbget/history&hiveid=%22zz8%22", ok(json, b'{"hive":"zz8", "d":[], "c":[]}')),
+            (L, "/index.php?r=dbget/history&hiveid=%22z%5Cu0041%22", ok(json, b'{"hive":"z\\u0041", "d":[], "c":[]}')),
+            (L, "/index.php?r=dbget/history&hiveid=%22a%22b%22", ok(json, b'{"hive":"\\"a\\"b\\"", "d":[], "c":[]}')),
+            (L, "/index.php?r=dbget/history&hiveid=%22a%5C%22", ok(json, b'{"hive":"\\"a\\\\\\"", "d":[], "c":[]}')),
+            (L, "/index.php?r=dbget/history&hiveid=%223%22", ok(json, history3)),
             (L, "/index.php?hiveid=3&r=dbget/history", fallback),
             (L, "/index.php?r=dbget/history", fallback),
             (L, "/index.php?r=dbget/history&id=3", fallback),
@@ -207,6 +216,42 @@ class Routes(unittest.TestCase):
                 self.assertTrue(answer.startswith("HTTP/1.1 200 Myslím, že se daří".encode()),
                                 answer[:80])
                 self.assertNotIn(b"secret", answer)
+
+    def test_the_title_keeps_a_zero_character(self):
+        self.assertEqual(self.korzuv("title", self.record), "Včelín <b>&\"U lesa\"</b>\0!\n".encode())
+
+    def test_a_refused_record_is_reported_with_its_place(self):
+        self.assertEqual(self.broken.report,
+                         self.broken_path + ":2:13: expected a digit, ',' or ']' in a run of "
+                         "numbers (byte 36)\n")
+
+    def test_other_hosts_are_refused(self):
+        refused = b"HTTP/1.1 403 Forbidden\r\n"
+        targets = [b"/", b"/index.htm", b"/favicon.ico", b"/images/ajax-loader.gif",
+                   b"/css/site.css", b"/index.php?r=dbget/hives",
+                   b"/index.php?r=dbget/history&hiveid=1", b"/anything"]
+        hosts = [b"evil.example", b"evil.example:%d" % self.loaded.port, b"localhost.evil.example",
+                 b"127.0.0.1.evil.example", b"127.0.0.2", b"[::2]", b"localhost:x", b"[::1]x",
+                 b"0x7f000001"]
+        for target in targets:
+            for host in hosts:
+                with self.subTest(target=target, host=host):
+                    answer = self.loaded.raw(b"GET " + target + b" HTTP/1.1\r\nHost: " + host +
+                                             b"\r\n\r\n")
+                    self.assertTrue(answer.startswith(refused), answer[:60])
+                    self.assertNotIn(b"Access-Control-Allow-Origin", answer)
+                    self.assertNotIn(b"Alfa", answer)
+                    self.assertNotIn(b"U lesa", answer)
+        port = b"%d" % self.loaded.port
+        for host in (b"localhost", b"LOCALHOST:" + port, b"127.0.0.1:" + port, b"[::1]",
+                     b"[::1]:" + port, b"LocalHost", None):
+            with self.subTest(host=host):
+                head = b"" if host is None else b"Host: " + host + b"\r\n"
+                answer = self.loaded.raw(b"GET /index.php?r=dbget/hives HTTP/1.0\r\n" + head +
+                                         b"\r\n")
+                self.assertTrue(answer.startswith(b"HTTP/1.1 200 OK\r\n"), answer[:60])
+                self.assertIn(b"Alfa", answer)
+                self.assertNotIn(b"Access-Control-Allow-Origin", answer)
 
 
 if __name__ == "__main__":

@@ -8,12 +8,14 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 namespace {
 
 struct ParseResult {
     bool Accepted;
     std::string Dump;
+    TJsonParseStatus Status;
 };
 
 ParseResult ParseText(const std::string& text, std::int64_t piece,
@@ -21,12 +23,14 @@ ParseResult ParseText(const std::string& text, std::int64_t piece,
                       const TJsonWantsParseEvent& arrays = AcceptAll) {
     TBytesViewStream stream(text, piece);
     TJson index;
-    const bool accepted = index.Parse(stream, objects, arrays);
-    return {accepted, DumpIndex(index)};
+    TJsonParseStatus status;
+    const bool accepted = index.Parse(stream, objects, arrays, &status);
+    EXPECT_EQ(accepted, status.Error == TJsonParseError::None);
+    return {accepted, DumpIndex(index), status};
 }
 
 // Parses text whole, then in pieces of every size from 1 to one past its length and of 4097
-// bytes, and expects the same outcome and index each time.
+// bytes, and expects the same outcome, index and refusal (error and offset) each time.
 ParseResult ParseGrind(const std::string& text, const TJsonWantsParseEvent& objects = AcceptAll,
                        const TJsonWantsParseEvent& arrays = AcceptAll) {
     const ParseResult whole = ParseText(text, 1 << 30, objects, arrays);
@@ -35,6 +39,8 @@ ParseResult ParseGrind(const std::string& text, const TJsonWantsParseEvent& obje
         const ParseResult split = ParseText(text, piece, objects, arrays);
         EXPECT_EQ(split.Accepted, whole.Accepted) << "pieces of " << piece;
         EXPECT_EQ(split.Dump, whole.Dump) << "pieces of " << piece;
+        EXPECT_EQ(split.Status.Error, whole.Status.Error) << "pieces of " << piece;
+        EXPECT_EQ(split.Status.Offset, whole.Status.Offset) << "pieces of " << piece;
     }
     EXPECT_EQ(ParseText(text, 4097, objects, arrays).Dump, whole.Dump);
     return whole;
@@ -107,6 +113,19 @@ TEST(Parse, DialectTable) {
         // Skipping every value must not change what is accepted.
         EXPECT_EQ(ParseGrind(c.input, AcceptNone, AcceptNone).Accepted, c.accepted);
     }
+}
+
+TEST(Parse, EveryErrorHasItsOwnText) {
+    std::vector<std::string> texts;
+    for (int e = 0; e <= static_cast<int>(TJsonParseError::TooLarge); ++e)
+        texts.push_back(JsonParseErrorText(static_cast<TJsonParseError>(e)));
+    for (const std::string& text : texts) {
+        EXPECT_FALSE(text.empty());
+        EXPECT_EQ(std::count(texts.begin(), texts.end(), text), 1) << text;
+    }
+    EXPECT_NE(texts[static_cast<int>(TJsonParseError::NestingTooDeep)].find(
+                  std::to_string(kJsonMaxNesting)),
+              std::string::npos);
 }
 
 struct IndexCase {
@@ -260,8 +279,11 @@ TEST(Parse, DocumentsOver2GiBRaiseIntegerOverflow) {
     // One byte more: the byte at offset 2^31 cannot be counted.
     TSyntheticStream over("{\"d\":[", "7]}", limit + 1);
     TJson tooBig;
-    ExpectThrowMessage<EIntOverflow>([&] { tooBig.Parse(over, AcceptAll, AcceptNone); },
+    TJsonParseStatus status;
+    ExpectThrowMessage<EIntOverflow>([&] { tooBig.Parse(over, AcceptAll, AcceptNone, &status); },
                                      "Integer overflow");
+    EXPECT_EQ(status.Error, TJsonParseError::TooLarge);
+    EXPECT_EQ(status.Offset, limit);
 
     // A malformed document is still read to its end, so its size raises as well.
     TSyntheticStream malformed("x", "", limit + 10);

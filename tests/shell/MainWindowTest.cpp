@@ -8,6 +8,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QHBoxLayout>
 #include <QImage>
 #include <QLabel>
@@ -117,6 +118,23 @@ private slots:
         QCOMPARE(text, QStringLiteral("Dialog failed"));
         QTest::mouseClick(form.BitBtn2(), Qt::LeftButton);
         QCOMPARE(browsed_.size(), std::size_t(1));
+    }
+
+    void aRefusedRecordIsExplainedInATrayBalloon() {
+        const QString record = home_.path() + "/broken.korzuv";
+        QFile file(record);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("{\"a\":]}");
+        file.close();
+        Form1 form({record.toStdString()}, Recorders());
+        form.FormCreate();
+        QTRY_VERIFY_WITH_TIMEOUT(!form.Timer1()->isActive(), 10000);
+        QCOMPARE(form.Logic().LoadState, TLoadState::lsIdle);
+        QVERIFY(browsed_.empty());
+        const TKorTrayCore& tray = form.TrayIcon()->Core();
+        QVERIFY(tray.BubbleShowing());
+        QCOMPARE(tray.BubbleText(), std::vector<std::string>{record.toStdString() +
+                                                             ":1:6: expected a value (byte 5)"});
     }
 
     void timerDrivesTheStartUp() {

@@ -44,8 +44,9 @@ class Korzuv(unittest.TestCase):
             (("title", self.good), 0, 'Včelín "U lesa"\n', ""),
             (("history", self.good, "7"), 0, '{"hive":7, "d":[], "c":[]}', ""),
             (("hives", self.good), 0, '\r\n   [\r\n     {\r\n      "id": 1,', ""),
-            (("check", self.bad), 1, "", "not a record"),
-            (("hives", self.bad), 1, "", "not a record"),
+            (("check", self.bad), 1, "", self.bad + ":1:9: expected a digit, ',' or ']' in a "
+             "run of numbers (byte 8)"),
+            (("hives", self.bad), 1, "", self.bad + ":1:9: "),
             (("check", missing), 2, "", "Cannot create file " + missing),
             (("check",), 2, "", "usage: korzuv"),
             (("history", self.good), 2, "", "usage: korzuv"),
@@ -59,6 +60,42 @@ class Korzuv(unittest.TestCase):
                 self.assertIn(err, got_err)
                 if code == 1:
                     self.assertEqual(got_err.count("\n"), 1, "one line: " + got_err)
+
+    def test_refusals_say_where_and_why(self):
+        nested = '{"a":' * 128 + '{}' + '}' * 128
+        cases = [
+            # record, line:column: text (byte offset)
+            ('[1]', "1:1: expected '{' at the start of the record (byte 0)"),
+            ('{1:2}', "1:2: expected a key or '}' (byte 1)"),
+            ('{\n "a":1,\n "b" 2}', "3:6: expected ':' after the key (byte 15)"),
+            ('{"a":]}', "1:6: expected a value (byte 5)"),
+            ('{"a":"x" "b":1}', "1:10: expected ',' or '}' after the value (byte 9)"),
+            ('{"a":1;}', "1:7: expected ',' or '}' after the value (byte 6)"),
+            ('{"a":[}', "1:7: expected an array element or ']' (byte 6)"),
+            ('{"a":["x" ]}', "1:10: expected ',' or ']' after the array element (byte 9)"),
+            ('{"a":[1,"x"]}', "1:9: expected a digit, ',' or ']' in a run of numbers (byte 8)"),
+            ('{}\nx', "2:1: unexpected text after the record (byte 3)"),
+            ('{"a":', "1:6: the record ends too early (byte 5)"),
+            ('{"a":1,\0"b":2}', "1:8: the record ends too early (byte 7)"),
+            (nested, "1:641: objects nested more than 128 deep (byte 640)"),
+        ]
+        for i, (record, where) in enumerate(cases):
+            with self.subTest(record=record[:20]):
+                path = self.write("refused%d.korzuv" % i, record)
+                code, out, err = run("check", path)
+                self.assertEqual((code, out, err), (1, "", path + ":" + where + "\n"))
+
+    def test_a_record_cut_short_ends_at_its_length(self):
+        whole = RECORD.encode()
+        for length in range(whole.rindex(b"}")):
+            with self.subTest(length=length):
+                path = os.path.join(self.folder.name, "cut.korzuv")
+                with open(path, "wb") as f:
+                    f.write(whole[:length])
+                code, _, err = run("check", path)
+                self.assertEqual(code, 1)
+                self.assertTrue(err.endswith(": the record ends too early (byte %d)\n" % length),
+                                err)
 
 
 if __name__ == "__main__":
