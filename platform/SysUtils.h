@@ -1,4 +1,4 @@
-// The runtime's error classes and checked 32-bit arithmetic.
+// The program's error classes and checked 32-bit arithmetic.
 //
 // Every failure in the program is an exception derived from Exception, carrying a fixed message
 // text. Offsets, counts and indexes of the record store are signed 32-bit values: arithmetic on

@@ -7,8 +7,8 @@
 //   info->OnApplRunning = [] { ... };
 //   info->Loaded();                         // after the properties are set
 //
-// VKorImprovedForm, a form base class of the same unit, is registered as a form class under its
-// own name, so that it can serve as a splash form.
+// VKorImprovedForm, a form base class declared here as well, is registered as a form class
+// under its own name, so that it can serve as a splash form.
 #pragma once
 
 #include "AppInfoLogic.h"
