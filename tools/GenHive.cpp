@@ -72,9 +72,10 @@ constexpr const char* InspectionTexts[] = {
 class THiveSim {
 public:
     THiveSim(const TGenHiveSetup& setup, const TGenClimate& climate, int outFirstDay, int outDays,
-             TGenRowSink& sink)
+             TGenRowSink& sink, std::vector<TGenHappening>* happenings)
         : Setup_(setup), Climate_(climate), OutFirstDay_(outFirstDay), OutDays_(outDays),
-          Sink_(sink), Random_(MixSeed(setup.Seed, 0x48495645u + static_cast<unsigned>(setup.Id))),
+          Sink_(sink), Happenings_(happenings),
+          Random_(MixSeed(setup.Seed, 0x48495645u + static_cast<unsigned>(setup.Id))),
           Sensor_(MixSeed(setup.Seed, 0x53454E53u + static_cast<unsigned>(setup.Id))) {
         Tare_ = Random_.Uniform(17, 27);
         SuperTare_ = Random_.Uniform(3.4, 4.6);
@@ -102,6 +103,10 @@ public:
         }
         std::stable_sort(Events_.begin(), Events_.end(),
                          [](const TGenEvent& a, const TGenEvent& b) { return a.Time < b.Time; });
+        if (Happenings_)
+            std::stable_sort(
+                Happenings_->begin(), Happenings_->end(),
+                [](const TGenHappening& a, const TGenHappening& b) { return a.Time < b.Time; });
         return std::move(Events_);
     }
 
@@ -264,14 +269,16 @@ private:
         }
     }
 
-    void AddEvent(int day, int step, bool beforeRow, const char* kind, const std::string& text) {
+    // Adds the event; returns its time, or -1 when it lies before the output days.
+    std::int64_t AddEvent(int day, int step, bool beforeRow, const char* kind,
+                          const std::string& text) {
         if (day < OutFirstDay_)
-            return;
+            return -1;
         // Work and happenings fall between the previous reading and the one that shows them.
         const std::int64_t time =
             StepTime(day, step) - (beforeRow ? Random_.Int(1, StepSeconds - 1) : 0);
         if (time < StepTime(OutFirstDay_, 0))
-            return;
+            return -1;
         std::string raw = std::to_string(time);
         raw += '|';
         raw += kind;
@@ -280,6 +287,15 @@ private:
         std::string encoded;
         AppendJsonEscaped(encoded, raw);
         Events_.push_back({time, std::move(encoded)});
+        return time;
+    }
+
+    // Notes a happening of the event at time (none when the event was not written).
+    void Note(std::int64_t time, TGenHappening happening) {
+        if (!Happenings_ || time < 0)
+            return;
+        happening.Time = time;
+        Happenings_->push_back(happening);
     }
 
     static std::string Kilograms(const char* format, double kg) {
@@ -334,10 +350,13 @@ private:
             const bool final = action == TAction::akFinalHarvest;
             const double extracted = SuperHoney_ * Random_.Uniform(0.9, 0.97);
             const double left = SuperHoney_ - extracted;
-            AddEvent(day, step, true, "harvest",
-                     Kilograms(final ? "Vytočeno %.1f kg medu, medníky odebrány"
-                                     : "Vytočeno %.1f kg medu",
-                               extracted));
+            const std::int64_t time =
+                AddEvent(day, step, true, "harvest",
+                         Kilograms(final ? "Vytočeno %.1f kg medu, medníky odebrány"
+                                         : "Vytočeno %.1f kg medu",
+                                   extracted));
+            Note(time, {TGenHappening::TKind::Harvest, 0,
+                        final ? Supers_ * SuperTare_ + SuperHoney_ : extracted, extracted, final});
             SupersAway_ = Supers_;
             Supers_ = 0;
             SuperHoney_ = 0;
@@ -354,14 +373,16 @@ private:
             const double syrup = PendingFeeding_;
             Stores_ += 0.62 * syrup;
             SyrupWater_ += 0.38 * syrup;
-            AddEvent(day, step, true, "feeding",
-                     Kilograms("Krmení: %.1f kg cukerného roztoku 3:2", syrup));
+            Note(AddEvent(day, step, true, "feeding",
+                          Kilograms("Krmení: %.1f kg cukerného roztoku 3:2", syrup)),
+                 {TGenHappening::TKind::Feeding, 0, syrup});
             break;
         }
         case TAction::akEmergencyFeeding:
             Open(Random_.Uniform(0.4, 1.0), 1);
             Stores_ += 2.5;
-            AddEvent(day, step, true, "feeding", "Přikrmení: 2.5 kg medocukrového těsta");
+            Note(AddEvent(day, step, true, "feeding", "Přikrmení: 2.5 kg medocukrového těsta"),
+                 {TGenHappening::TKind::Feeding, 0, 2.5});
             break;
         case TAction::akTreatmentStart:
             Open(Random_.Uniform(0.4, 1.2), Random_.Int(1, 2));
@@ -388,7 +409,8 @@ private:
             LoseSwarm(first);
             SwarmDay_ = day;
             SwarmStrength_ = 0.5;
-            AddEvent(day, step, true, "swarm", Kilograms("Rojení: úbytek %.1f kg", mass));
+            Note(AddEvent(day, step, true, "swarm", Kilograms("Rojení: úbytek %.1f kg", mass)),
+                 {TGenHappening::TKind::Swarm, 0, mass});
             break;
         }
         case TAction::akBatteryLow:
@@ -507,6 +529,7 @@ private:
     int OutFirstDay_;
     int OutDays_;
     TGenRowSink& Sink_;
+    std::vector<TGenHappening>* Happenings_;
     TGenRandom Random_; // decisions
     TGenRandom Sensor_; // measurement noise, one draw pattern per step
     std::vector<TGenEvent> Events_;
@@ -540,8 +563,9 @@ private:
 } // namespace
 
 std::vector<TGenEvent> SimulateHive(const TGenHiveSetup& setup, const TGenClimate& climate,
-                                    int outFirstDay, int outDays, TGenRowSink& sink) {
-    THiveSim sim(setup, climate, outFirstDay, outDays, sink);
+                                    int outFirstDay, int outDays, TGenRowSink& sink,
+                                    std::vector<TGenHappening>* happenings) {
+    THiveSim sim(setup, climate, outFirstDay, outDays, sink, happenings);
     return sim.Run();
 }
 

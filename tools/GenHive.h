@@ -33,6 +33,20 @@ public:
     virtual void OnDayEnd(int day) = 0;
 };
 
+// What the simulation did to a hive that shows in its weight: the truth that a reader of the
+// record can be checked against. Masses in kilograms.
+struct TGenHappening {
+    enum class TKind { Harvest, Swarm, Feeding };
+    TKind Kind;
+    std::int64_t Time; // the time of its event in "c"
+    // What the hive lost (harvest, swarm) or gained (feeding) for good: for a harvest the honey
+    // extracted, and for the last harvest of the year also the supers taken off with the honey
+    // left in them; for a swarm the bees and the honey they took; for a feeding the mass given.
+    double Mass;
+    double Honey = 0;   // harvests: the honey extracted
+    bool Final = false; // harvests: the supers stayed off
+};
+
 struct TGenHiveSetup {
     int Id = 1;
     std::uint64_t Seed = 1;
@@ -43,7 +57,10 @@ struct TGenHiveSetup {
 // output days [outFirstDay, outFirstDay + outDays) (indexes into the climate's days) to sink.
 // Returns the events of those days in ascending time. The rows and events of a day never depend
 // on how many days follow it.
+// With happenings given, the harvests, swarms and feedings of the events returned are added to
+// it in time order.
 std::vector<TGenEvent> SimulateHive(const TGenHiveSetup& setup, const TGenClimate& climate,
-                                    int outFirstDay, int outDays, TGenRowSink& sink);
+                                    int outFirstDay, int outDays, TGenRowSink& sink,
+                                    std::vector<TGenHappening>* happenings = nullptr);
 
 } // namespace korzuvgen

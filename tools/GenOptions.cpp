@@ -20,6 +20,9 @@ const char* const UsageText =
     "  --swarm-rate P       chance that a colony swarms in a year, 0..1 (default 0.3)\n"
     "  --device-name TEXT   the device's name (default \"Včelnice Pod Hájem\")\n"
     "  -o FILE              write to FILE instead of standard output\n"
+    "  --truth FILE         also write what was simulated, per hive and season (1 March to the\n"
+    "                       end of February), as JSON to FILE: the harvests, swarms and\n"
+    "                       feedings with their times, dates and masses\n"
     "  --progress           report progress on standard error\n"
     "  --help               this text\n";
 
@@ -131,6 +134,10 @@ TGenCommandLine ParseCommandLine(const std::vector<std::string>& args) {
             line.OutputPath = value();
             if (line.OutputPath.empty())
                 throw EGenError("-o needs a file name");
+        } else if (arg == "--truth") {
+            line.TruthPath = value();
+            if (line.TruthPath.empty())
+                throw EGenError("--truth needs a file name");
         } else if (arg == "--allow-over-2g") {
             o.SizeCap = UINT64_MAX;
         } else if (arg == "--progress") {

@@ -13,6 +13,7 @@ namespace korzuvgen {
 struct TGenCommandLine {
     TGenOptions Options;
     std::string OutputPath; // empty = standard output
+    std::string TruthPath;  // empty = none: where the simulated seasons go as JSON
     bool Progress = false;
     bool Help = false;
 };

@@ -251,7 +251,10 @@ TGenPlan PlanRecord(const TGenOptions& options,
 }
 
 void WriteRecord(const TGenOptions& options, const TGenPlan& plan, TGenOutput& out,
-                 const std::function<void(const std::string&)>& progress) {
+                 const std::function<void(const std::string&)>& progress,
+                 std::vector<std::vector<TGenHappening>>* truth) {
+    if (truth)
+        truth->assign(static_cast<std::size_t>(plan.Hives), {});
     const std::int64_t warmUp = WarmUpDay(options.StartDay);
     const int outFirst = static_cast<int>(options.StartDay - warmUp);
     const TGenClimate climate =
@@ -264,7 +267,8 @@ void WriteRecord(const TGenOptions& options, const TGenPlan& plan, TGenOutput& o
         WriteEntryOpen(id, out);
         TRowWriter rows(out);
         const std::vector<TGenEvent> events =
-            SimulateHive(HiveSetup(options, id), climate, outFirst, plan.Days, rows);
+            SimulateHive(HiveSetup(options, id), climate, outFirst, plan.Days, rows,
+                         truth ? &(*truth)[static_cast<std::size_t>(id) - 1] : nullptr);
         WriteEntryMiddle(out);
         for (std::size_t i = 0; i < events.size(); ++i) {
             if (i > 0)

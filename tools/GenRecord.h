@@ -3,12 +3,14 @@
 #pragma once
 
 #include "GenCalendar.h"
+#include "GenHive.h"
 #include "GenOutput.h"
 
 #include <cstdint>
 #include <functional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace korzuvgen {
 
@@ -54,8 +56,10 @@ int YearsToDays(double years);
 TGenPlan PlanRecord(const TGenOptions& options,
                     const std::function<void(const std::string&)>& progress = {});
 
-// Writes the record of the plan.
+// Writes the record of the plan. With truth given, it receives every hive's harvests, swarms
+// and feedings (hive n + 1 at index n).
 void WriteRecord(const TGenOptions& options, const TGenPlan& plan, TGenOutput& out,
-                 const std::function<void(const std::string&)>& progress = {});
+                 const std::function<void(const std::string&)>& progress = {},
+                 std::vector<std::vector<TGenHappening>>* truth = nullptr);
 
 } // namespace korzuvgen

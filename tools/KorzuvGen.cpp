@@ -1,6 +1,7 @@
 // korzuv-gen: writes a realistic beehive-scale record, deterministically from a seed.
 #include "GenOptions.h"
 #include "GenRecord.h"
+#include "GenTruth.h"
 
 #include <chrono>
 #include <cstdio>
@@ -48,12 +49,23 @@ int main(int argc, char** argv) {
             }
         }
         TGenOutput out(fd);
-        WriteRecord(line.Options, plan, out, progress);
+        std::vector<std::vector<TGenHappening>> truth;
+        WriteRecord(line.Options, plan, out, progress, line.TruthPath.empty() ? nullptr : &truth);
         if (plan.Size != 0 && out.Total() != plan.Size)
             throw std::runtime_error("wrote " + std::to_string(out.Total()) +
                                      " bytes where sizing computed " + std::to_string(plan.Size));
         if (fd != STDOUT_FILENO && ::close(fd) != 0)
             throw std::runtime_error("closing the output failed");
+        if (!line.TruthPath.empty()) {
+            const int truthFd =
+                ::open(line.TruthPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+            if (truthFd < 0)
+                throw std::runtime_error(line.TruthPath + ": cannot be written");
+            TGenOutput truthOut(truthFd, 1u << 16);
+            WriteTruth(line.Options.StartDay, plan.Days, truth, truthOut);
+            if (::close(truthFd) != 0)
+                throw std::runtime_error("closing " + line.TruthPath + " failed");
+        }
         if (progress) {
             const double seconds =
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();

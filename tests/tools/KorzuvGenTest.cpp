@@ -1,4 +1,5 @@
 #include "GenRecord.h"
+#include "GenTruth.h"
 
 #include "GenOptions.h"
 #include "KorBigJSON.h"
@@ -327,6 +328,95 @@ TEST(KorzuvGen, SwarmsHarvestsAndInspectionsShowInTheWeight) {
             EXPECT_NE(e.Kind, "swarm") << e.Text;
 }
 
+// The number after the first "%" conversion's place in an event text, e.g. 12.4 in
+// "Vytočeno 12.4 kg medu".
+double NumberIn(const std::string& text) {
+    const auto at = text.find_first_of("0123456789");
+    return at == std::string::npos ? -1 : std::stod(text.substr(at));
+}
+
+TEST(KorzuvGen, TheTruthIsWhatTheEventsSayAndTheWeightShows) {
+    const TGenOptions options = Options(3, 800, 6, "2022-01-01", /*swarmRate=*/1.0);
+    const TGenPlan plan = PlanRecord(options);
+    std::string text;
+    TGenOutput out(text);
+    std::vector<std::vector<TGenHappening>> truth;
+    WriteRecord(options, plan, out, {}, &truth);
+    EXPECT_EQ(text, Generate(options)) << "the truth does not change the record";
+    const TCheckedRecord record = Checked(text);
+    ASSERT_EQ(truth.size(), 3u);
+    for (const TCheckedEntry& entry : record.History) {
+        SCOPED_TRACE("hive " + std::to_string(entry.Hive));
+        const std::vector<TRow> rows = Rows(entry);
+        const std::vector<TGenHappening>& happenings =
+            truth[static_cast<std::size_t>(entry.Hive) - 1];
+        std::size_t next = 0;
+        int finals = 0;
+        for (const TEvent& e : Events(entry)) {
+            if (e.Kind != "harvest" && e.Kind != "swarm" && e.Kind != "feeding")
+                continue;
+            SCOPED_TRACE(e.Text);
+            ASSERT_LT(next, happenings.size());
+            const TGenHappening& h = happenings[next++];
+            EXPECT_EQ(h.Time, e.Time);
+            const std::size_t before = RowAtOrBefore(rows, e.Time);
+            if (e.Kind == "harvest") {
+                EXPECT_EQ(h.Kind, TGenHappening::TKind::Harvest);
+                EXPECT_NEAR(h.Honey, NumberIn(e.Text), 0.051);
+                EXPECT_EQ(h.Final, e.Text.find("medníky odebrány") != std::string::npos);
+                finals += h.Final;
+                if (h.Final) {
+                    // The supers stay off: the weight a day later is down by about the mass.
+                    const std::size_t later = RowAtOrBefore(rows, e.Time + 600);
+                    EXPECT_NEAR(Kg(rows[before].Weight) - Kg(rows[later].Weight), h.Mass, 0.3);
+                    EXPECT_GT(h.Mass, h.Honey + 3);
+                } else {
+                    EXPECT_DOUBLE_EQ(h.Mass, h.Honey);
+                }
+            } else if (e.Kind == "swarm") {
+                EXPECT_EQ(h.Kind, TGenHappening::TKind::Swarm);
+                EXPECT_NEAR(h.Mass, NumberIn(e.Text), 0.051);
+            } else {
+                EXPECT_EQ(h.Kind, TGenHappening::TKind::Feeding);
+                EXPECT_NEAR(h.Mass, NumberIn(e.Text.substr(e.Text.find(':'))), 0.051);
+            }
+        }
+        EXPECT_EQ(next, happenings.size());
+        EXPECT_EQ(finals, 2);
+    }
+}
+
+TEST(KorzuvGen, TheTruthIsWrittenBySeason) {
+    // 2023-02-27 .. 2023-03-02: two seasons; a swarm in the first, a final harvest and a
+    // feeding in the second.
+    const std::int64_t first = Day("2023-02-27");
+    const std::vector<std::vector<TGenHappening>> hives = {
+        {{TGenHappening::TKind::Swarm, first * 86400 + 3600, 2.25},
+         {TGenHappening::TKind::Harvest, (first + 2) * 86400 + 36000, 19.3045, 8.4, true},
+         {TGenHappening::TKind::Feeding, (first + 3) * 86400, 6.5}},
+        {}};
+    std::string text;
+    TGenOutput out(text);
+    WriteTruth(first, 4, hives, out);
+    EXPECT_EQ(text,
+              "{\"format\":1,\"first\":\"2023-02-27\",\"last\":\"2023-03-02\",\"hives\":[\n"
+              "{\"id\":1,\"seasons\":[\n"
+              "  {\"season\":2022,\"from\":\"2023-02-27\",\"to\":\"2023-02-28\","
+              "\"harvests\":[],\"swarms\":[\n"
+              "    {\"time\":1677459600,\"date\":\"2023-02-27\",\"mass\":2.250}],"
+              "\"feedings\":[]},\n"
+              "  {\"season\":2023,\"from\":\"2023-03-01\",\"to\":\"2023-03-02\",\"harvests\":[\n"
+              "    {\"time\":1677664800,\"date\":\"2023-03-01\",\"mass\":19.305,"
+              "\"honey\":8.400,\"final\":true}],\"swarms\":[],\"feedings\":[\n"
+              "    {\"time\":1677715200,\"date\":\"2023-03-02\",\"mass\":6.500}]}]},\n"
+              "{\"id\":2,\"seasons\":[\n"
+              "  {\"season\":2022,\"from\":\"2023-02-27\",\"to\":\"2023-02-28\","
+              "\"harvests\":[],\"swarms\":[],\"feedings\":[]},\n"
+              "  {\"season\":2023,\"from\":\"2023-03-01\",\"to\":\"2023-03-02\","
+              "\"harvests\":[],\"swarms\":[],\"feedings\":[]}]}\n"
+              "]}\n");
+}
+
 TEST(KorzuvGen, GapsInTheRowsComeOnlyWithAFlatBattery) {
     const TCheckedRecord record = Checked(Generate(Options(8, 75, 2, "2022-01-01")));
     int gaps = 0;
@@ -533,9 +623,11 @@ TEST(GenOptions, Sizes) {
 
 TEST(GenOptions, CommandLine) {
     const TGenCommandLine line =
-        ParseCommandLine({"--hives", "4", "--years", "2.5", "--seed", "99", "--start", "2020-02-29",
-                          "--target-size", "1G", "--swarm-rate", "0.5", "--device-name", "Les",
-                          "-o", "x.korzuv", "--allow-over-2g", "--progress"});
+        ParseCommandLine({"--hives",         "4",          "--years",      "2.5",
+                          "--seed",          "99",         "--start",      "2020-02-29",
+                          "--target-size",   "1G",         "--swarm-rate", "0.5",
+                          "--device-name",   "Les",        "-o",           "x.korzuv",
+                          "--allow-over-2g", "--progress", "--truth",      "x.json"});
     EXPECT_EQ(line.Options.Hives, 4);
     EXPECT_TRUE(line.Options.HivesGiven);
     EXPECT_DOUBLE_EQ(line.Options.Years, 2.5);
@@ -548,6 +640,7 @@ TEST(GenOptions, CommandLine) {
     EXPECT_EQ(line.OutputPath, "x.korzuv");
     EXPECT_EQ(line.Options.SizeCap, UINT64_MAX);
     EXPECT_TRUE(line.Progress);
+    EXPECT_EQ(line.TruthPath, "x.json");
 
     const TGenCommandLine plain = ParseCommandLine({});
     EXPECT_FALSE(plain.Options.HivesGiven);
@@ -566,6 +659,8 @@ TEST(GenOptions, CommandLine) {
         {"--target-size", "big"},
         {"--swarm-rate", "1.5"},
         {"-o", ""},
+        {"--truth", ""},
+        {"--truth"},
         {"--verbose"},
     };
     for (const auto& args : bad)
@@ -618,6 +713,16 @@ TEST(KorzuvGenProgram, WritesTheRecordAndNothingElse) {
     EXPECT_EQ(toFile.Out, "");
     EXPECT_EQ(ReadFile(file), expected);
     std::remove(file.c_str());
+
+    const std::string truth = ::testing::TempDir() + "/gen-test.json";
+    const TRun withTruth = RunProgram("--hives 2 --years 0.02 --seed 4 --truth " + truth);
+    EXPECT_EQ(withTruth.Status, 0);
+    EXPECT_EQ(withTruth.Out, expected);
+    EXPECT_EQ(
+        ReadFile(truth).rfind("{\"format\":1,\"first\":\"2022-01-01\",\"last\":\"2022-01-07\"", 0),
+        0u)
+        << ReadFile(truth);
+    std::remove(truth.c_str());
 
     const TRun wrong = RunProgram("--hives many");
     EXPECT_EQ(wrong.Status, 2);

@@ -1,0 +1,94 @@
+#include "GenTruth.h"
+
+#include "GenCalendar.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+namespace korzuvgen {
+
+namespace {
+
+// The season a day belongs to: the year of its 1 March.
+int SeasonOf(std::int64_t day) {
+    const TGenDate date = CivilFromDays(day);
+    return date.Month >= 3 ? date.Year : date.Year - 1;
+}
+
+void PutDate(std::int64_t day, TGenOutput& out) {
+    const TGenDate date = CivilFromDays(day);
+    char text[16];
+    std::snprintf(text, sizeof text, "\"%04d-%02d-%02d\"", date.Year, date.Month, date.Day);
+    out.Put(text);
+}
+
+void PutKilograms(double kg, TGenOutput& out) {
+    out.PutFixed(std::llround(kg * 1000), 3);
+}
+
+// One list of a season: the happenings of the kind within [from, to) (Unix seconds).
+void PutList(const char* name, TGenHappening::TKind kind, const std::vector<TGenHappening>& all,
+             std::int64_t from, std::int64_t to, TGenOutput& out) {
+    out.Put(",\"");
+    out.Put(name);
+    out.Put("\":[");
+    bool first = true;
+    for (const TGenHappening& h : all) {
+        if (h.Kind != kind || h.Time < from || h.Time >= to)
+            continue;
+        out.Put(first ? "\n    {\"time\":" : ",\n    {\"time\":");
+        first = false;
+        out.PutUInt(static_cast<std::uint64_t>(h.Time));
+        out.Put(",\"date\":");
+        PutDate(h.Time / 86400, out);
+        out.Put(",\"mass\":");
+        PutKilograms(h.Mass, out);
+        if (kind == TGenHappening::TKind::Harvest) {
+            out.Put(",\"honey\":");
+            PutKilograms(h.Honey, out);
+            out.Put(h.Final ? ",\"final\":true" : ",\"final\":false");
+        }
+        out.Put("}");
+    }
+    out.Put("]");
+}
+
+} // namespace
+
+void WriteTruth(std::int64_t firstDay, int days,
+                const std::vector<std::vector<TGenHappening>>& hives, TGenOutput& out) {
+    const std::int64_t lastDay = firstDay + days - 1;
+    out.Put("{\"format\":1,\"first\":");
+    PutDate(firstDay, out);
+    out.Put(",\"last\":");
+    PutDate(lastDay, out);
+    out.Put(",\"hives\":[");
+    for (std::size_t i = 0; i < hives.size(); ++i) {
+        out.Put(i ? ",\n{\"id\":" : "\n{\"id\":");
+        out.PutUInt(i + 1);
+        out.Put(",\"seasons\":[");
+        for (int season = SeasonOf(firstDay); season <= SeasonOf(lastDay); ++season) {
+            // The season's days that the record covers.
+            const std::int64_t from = std::max(firstDay, DaysFromCivil(season, 3, 1));
+            const std::int64_t to = std::min(lastDay + 1, DaysFromCivil(season + 1, 3, 1));
+            out.Put(season > SeasonOf(firstDay) ? ",\n  {\"season\":" : "\n  {\"season\":");
+            out.PutUInt(static_cast<std::uint64_t>(season));
+            out.Put(",\"from\":");
+            PutDate(from, out);
+            out.Put(",\"to\":");
+            PutDate(to - 1, out);
+            PutList("harvests", TGenHappening::TKind::Harvest, hives[i], from * 86400, to * 86400,
+                    out);
+            PutList("swarms", TGenHappening::TKind::Swarm, hives[i], from * 86400, to * 86400, out);
+            PutList("feedings", TGenHappening::TKind::Feeding, hives[i], from * 86400, to * 86400,
+                    out);
+            out.Put("}");
+        }
+        out.Put("]}");
+    }
+    out.Put("\n]}\n");
+    out.Flush();
+}
+
+} // namespace korzuvgen
