@@ -9,7 +9,7 @@ packages=(
   clang libclang-rt-14-dev clang-format
   python3 curl
   qt6-base-dev xvfb xauth
-  nodejs chromium
+  nodejs chromium poppler-utils
 )
 # The page's build and tests: npm, unless a nodejs package that brings its own npm is installed.
 command -v npm >/dev/null 2>&1 || packages+=(npm)

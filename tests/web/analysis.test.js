@@ -99,6 +99,8 @@ test('interventions: steps above the limit per 5 minutes, grouped, left out of t
   await t.test('the limit scales with the time between readings', () => {
     assert.equal(A.stepLimit(200, 600), 400);
     assert.equal(A.stepLimit(200, 60), 200);
+    assert.equal(A.stepLimit(300, 600, 600), 300);
+    assert.equal(A.stepLimit(300, 1800, 600), 900);
     const r = analyse([[T0, 40000, 1200, 500], [T0 + 3600, 41000, 1200, 500], [T0 + 3900, 40700, 1200, 500]]);
     assert.deepEqual(Array.from(r.an.steps.flags), [0, 0, 1]); // 1 kg in an hour is natural, 300 g in 5 min is not
   });
@@ -276,4 +278,38 @@ test('the analysis of a recent range alone agrees with the whole one there', () 
   const i = h.n - 10;
   assert.equal(tail.steps.flags[i - tail.rowOffset], whole.steps.flags[i]);
   assert.equal(A.analyseTail(h, { calendar: UTC }, T0).covered, -Infinity, 'from the start: the whole analysis');
+});
+
+test('the same window in every year, aligned by day of the year', () => {
+  const saved = process.env.TZ;
+  process.env.TZ = 'UTC';
+  // Daily weights from 2021-01-01 to 2022-12-31 (UTC days): 2021 at 30 kg, 2022 at 40 kg, with
+  // no readings in April 2021.
+  const rows = [];
+  for (let t = Date.UTC(2021, 0, 1) / 1000; t < Date.UTC(2023, 0, 1) / 1000; t += 6 * 3600) {
+    const d = new Date(t * 1000);
+    if (d.getUTCFullYear() === 2021 && d.getUTCMonth() === 3) continue;
+    rows.push([t, d.getUTCFullYear() === 2021 ? 30000 : 40000, 1200, 500]);
+  }
+  const h = R.parseHistory(history(rows));
+  const an = A.analyse(h, { calendar: UTC });
+  const at = (y, m, d) => Date.UTC(y, m - 1, d) / 1000;
+  // May: both years, on the same days; 2022 first.
+  let s = S.sideBySide(h, an.daily, at(2022, 5, 1), at(2022, 6, 1));
+  assert.equal(s.mode, 'raw');
+  assert.deepEqual(s.years.map((y) => y.year), [2022, 2021]);
+  assert.ok(s.x.every((x) => x >= at(2022, 5, 1) && x <= at(2022, 6, 1)));
+  const drawn = (values) => [...new Set(values.filter((v) => v != null))];
+  assert.deepEqual(drawn(s.years[0].values), [40000]);
+  assert.deepEqual(drawn(s.years[1].values), [30000]);
+  // April: 2021 has no readings and is left out.
+  s = S.sideBySide(h, an.daily, at(2022, 4, 2), at(2022, 4, 29));
+  assert.deepEqual(s.years.map((y) => y.year), [2022]);
+  // A long window draws daily means, one point per day and year on the same x.
+  s = S.sideBySide(h, an.daily, at(2022, 6, 1), at(2022, 9, 1));
+  assert.equal(s.mode, 'daily');
+  assert.equal(s.x.length, 92);
+  assert.ok(s.years.every((y) => y.values.every((v) => v !== undefined && v !== null)));
+  assert.equal(S.sideBySide(h, an.daily, at(2021, 1, 1), at(2022, 12, 31)), null, 'longer than a year');
+  if (saved === undefined) delete process.env.TZ; else process.env.TZ = saved;
 });

@@ -106,7 +106,42 @@ async function launch(options = {}) {
   };
 }
 
+// ---- the page --------------------------------------------------------------------------------
+// The status line's data: what the charts show.
+async function status(page) {
+  return page.evaluate(() => {
+    const s = document.getElementById('status');
+    return { mode: s.dataset.mode, points: +s.dataset.points, from: +s.dataset.from, to: +s.dataset.to };
+  });
+}
+async function waitDrawn(page, id) {
+  await page.waitForFunction((want) => window.__drawn && window.__drawn.hive === want, String(id), { timeout: 60000 });
+}
+async function clickPreset(page, preset) {
+  const before = await status(page);
+  await page.click(`button[data-preset="${preset}"]`);
+  await page.waitForFunction((b) => { const s = document.getElementById('status').dataset; return +s.from !== b.from || +s.to !== b.to || s.preset === 'same'; }, before, { timeout: 5000 }).catch(() => {});
+  return status(page);
+}
+async function download(page, button) {
+  const [dl] = await Promise.all([page.waitForEvent('download'), page.click(button)]);
+  const file = await dl.path();
+  return { name: dl.suggestedFilename(), bytes: fs.readFileSync(file) };
+}
+function watchErrors(page, responses = []) {
+  const errors = [];
+  page.on('response', (r) => responses.push({ url: r.url(), status: r.status(), type: r.headers()['content-type'] }));
+  page.on('pageerror', (e) => errors.push(e.message));
+  page.on('console', (m) => { if (m.type() === 'error' && !/555|Failed to load resource/.test(m.text())) errors.push(m.text()); });
+  return errors;
+}
+async function openPage(b, url) {
+  await b.page.addInitScript(() => { document.addEventListener('zv-drawn', (e) => { window.__drawn = e.detail; }); });
+  await b.page.goto(url);
+}
+
 const OUTPUT = path.join(__dirname, 'output');
 function screenshotPath(name) { fs.mkdirSync(OUTPUT, { recursive: true }); return path.join(OUTPUT, name); }
 
-module.exports = { ROOT, CHROMIUM_ARGS, buildDir, tool, missing, generate, korzuv, startProgram, launch, tempDir, screenshotPath, OUTPUT };
+module.exports = { ROOT, CHROMIUM_ARGS, buildDir, tool, missing, generate, korzuv, startProgram, launch, tempDir, screenshotPath, OUTPUT,
+  status, waitDrawn, clickPreset, download, watchErrors, openPage };

@@ -11,7 +11,8 @@
   var DAY = 86400;
 
   var DEFAULTS = {
-    interventionLimit: 200,   // grams per 5 minutes
+    interventionLimit: 200,   // grams per interventionPer
+    interventionPer: 300,     // seconds: the limit holds for steps up to this long, and scales above
     swarmLimit: 1000,         // grams lost within the swarm window
     swarmMax: 5000,           // a larger drop is the beekeeper's (supers taken off), not a swarm
     swarmWindow: 1200,        // seconds: a swarm leaves within about 20 minutes
@@ -46,9 +47,10 @@
     return r;
   }
 
-  // The limit a weight step must exceed to count as an intervention, for a step of dt seconds.
-  function stepLimit(limitPer5min, dt) {
-    return limitPer5min * Math.max(1, dt / 300);
+  // The limit a weight step must exceed to count as an intervention, for a step of dt seconds:
+  // `limit` grams per `per` seconds, never below the limit itself.
+  function stepLimit(limit, dt, per) {
+    return limit * Math.max(1, dt / (per || DEFAULTS.interventionPer));
   }
 
   // Marks every step between two consecutive valid weights (by the index of its end row):
@@ -62,7 +64,7 @@
     for (var i = 0; i < n; i++) {
       prev[i] = last;
       if (w[i] !== w[i]) continue; // NaN: not measured
-      if (last >= 0 && Math.abs(w[i] - w[last]) > stepLimit(o.interventionLimit, t[i] - t[last])) flags[i] = 1;
+      if (last >= 0 && Math.abs(w[i] - w[last]) > stepLimit(o.interventionLimit, t[i] - t[last], o.interventionPer)) flags[i] = 1;
       last = i;
     }
 
@@ -126,9 +128,12 @@
   // Daily aggregates in the calendar's days. Days without rows are left out; daily change is
   // the sum of the natural and swarm steps ending that day, defined only when the day and the
   // calendar day before it both have a valid weight (which makes it the last weight of the day
-  // minus the last weight of the day before, less the interventions in between).
+  // minus the last weight of the day before, less the interventions in between). `level` is the
+  // sum of all natural and swarm steps from the first row to the day's last valid weight: the
+  // weight the hive would have without the beekeeper's work, up to a constant (NaN on days
+  // without a weight).
   var DAILY_FIELDS = ['start', 'end', 'wMin', 'wMean', 'wMax', 'wLast', 'wCount',
-    'tMin', 'tMean', 'tMax', 'hMin', 'hMean', 'hMax', 'change'];
+    'tMin', 'tMean', 'tMax', 'hMin', 'hMean', 'hMax', 'change', 'level'];
 
   function dailyArrays(cap) {
     var out = { n: 0 };
@@ -145,7 +150,7 @@
     var start = out.start, end = out.end, wMin = out.wMin, wMax = out.wMax, wLast = out.wLast;
     var tMin = out.tMin, tMax = out.tMax, hMin = out.hMin, hMax = out.hMax;
     var dayEnd = -Infinity, k = -1;
-    var wSum = 0, wc = 0, tSum = 0, tc = 0, hSum = 0, hc = 0, ch = 0;
+    var wSum = 0, wc = 0, tSum = 0, tc = 0, hSum = 0, hc = 0, ch = 0, lv = 0;
     var wlo = 0, whi = 0, tlo = 0, thi = 0, hlo = 0, hhi = 0, wl = NaN;
     for (var i = 0; i <= n; i++) {
       if (i === n || t[i] >= dayEnd) {
@@ -157,6 +162,8 @@
           hMin[k] = hc ? hlo : NaN; hMax[k] = hc ? hhi : NaN; out.hMean[k] = hc ? hSum / hc : NaN;
           var ok = wc > 0 && k > 0 && out.wCount[k - 1] > 0 && end[k - 1] === start[k];
           out.change[k] = ok ? ch : NaN;
+          lv += ch;
+          out.level[k] = wc ? lv : NaN;
         }
         if (i === n) break;
         k++;
@@ -209,6 +216,18 @@
       if (prev[i] >= 0 && flags[i] !== 1) change += w[i] - w[prev[i]];
     }
     return { latest: w[last], latestTime: t[last], change7: reached ? change : NaN };
+  }
+
+  // The history with every weight moved by `offset` grams (a scale's known tare error); the
+  // history itself when there is nothing to move.
+  function withOffset(h, offset) {
+    if (!offset) return h;
+    var w = new Float64Array(h.n);
+    for (var i = 0; i < h.n; i++) w[i] = h.w[i] + offset;
+    var out = {};
+    for (var k in h) out[k] = h[k];
+    out.w = w;
+    return out;
   }
 
   // Everything at once, for one hive's parsed history.
@@ -268,6 +287,7 @@
     fixedCalendar: fixedCalendar,
     options: options,
     stepLimit: stepLimit,
+    withOffset: withOffset,
     classifySteps: classifySteps,
     daily: daily,
     summary: summary,

@@ -17,12 +17,17 @@
     weightUnit: store.get('weightUnit', 'kg'),
     tempUnit: store.get('tempUnit', 'C'),
     interventionLimit: store.get('interventionLimit', A.DEFAULTS.interventionLimit),
+    interventionPer: store.get('interventionPer', A.DEFAULTS.interventionPer),   // seconds
     swarmLimit: store.get('swarmLimit', A.DEFAULTS.swarmLimit),
+    swarmWindow: store.get('swarmWindow', A.DEFAULTS.swarmWindow),               // seconds
+    offsets: store.get('offsets', {}),                // hive id -> grams added to every weight
     barScale: store.get('barScale', 2000),           // grams
-    show: store.get('show', { weight: true, change: true, temp: true, hum: true, events: true, interventions: true, swarms: true }),
+    show: Object.assign({ weight: true, change: true, temp: true, hum: true, events: true, interventions: true, swarms: true, seasons: false },
+      store.get('show', {})),
+    season: null,    // the season of the balance; null: that of the chosen hive's last reading
     hives: [], selected: null, compare: {},
     preset: store.get('preset', 'p30'), base: null, range: null,
-    data: {},        // id -> { h, an, summary } (h and an dropped for hives out of the cache)
+    data: {},        // id -> { raw, h, an, summary, balances } (raw, h and an dropped for hives out of the cache)
     order: [],       // recently used ids, most recent last
     loading: {},
     failed: {}       // id -> the failure of its last request
@@ -88,7 +93,16 @@
   function hiveById(id) { for (var i = 0; i < state.hives.length; i++) if (state.hives[i].id === id) return state.hives[i]; return null; }
   function hiveName(h) { return h.name || (state.lang === 'cs' ? 'Úl ' : 'Hive ') + h.id; }
 
-  function analyseOpts() { return { interventionLimit: state.interventionLimit, swarmLimit: state.swarmLimit }; }
+  function analyseOpts() {
+    return { interventionLimit: state.interventionLimit, interventionPer: state.interventionPer,
+      swarmLimit: state.swarmLimit, swarmWindow: state.swarmWindow };
+  }
+  // The analysis of an entry, and its season balances once the whole history is analysed.
+  function setAnalysis(e, an) {
+    e.an = an;
+    e.summary = an.summary;
+    if (an.covered === -Infinity) { e.balances = ZV.balance.balances(e.h, an); showBalancesSoon(); }
+  }
 
   // Fetches, reads and analyses one hive's history (once; kept for the few hives last used).
   // With firstFrom(h) giving a time, the first analysis covers the rows from there on only, and
@@ -103,12 +117,14 @@
       delete state.failed[id];
       timing.fetchMs = r.fetchMs; timing.parseMs = r.parseMs;
       var t0 = performance.now();
-      var h = ZV.record.parseHistory(r.value);
+      var raw = ZV.record.parseHistory(r.value);
+      var h = A.withOffset(raw, state.offsets[id] || 0);
       var t1 = performance.now();
       var from = firstFrom && h.n ? firstFrom(h) : null;
       var an = from != null ? A.analyseTail(h, analyseOpts(), from) : A.analyse(h, analyseOpts());
       timing.readMs = t1 - t0; timing.analyseMs = performance.now() - t1;
-      var e = { h: h, an: an, summary: an.summary, problems: h.problems, timing: timing };
+      var e = { raw: raw, h: h, problems: raw.problems, timing: timing };
+      setAnalysis(e, an);
       if (an.covered !== -Infinity) setTimeout(function () { if (state.data[id] === e) { completeAnalysis(e); updateHiveItem(id); if (state.selected === id) render(); } }, 0);
       state.data[id] = e;
       evict();
@@ -132,20 +148,32 @@
     var keep = state.order.slice(-CACHE_HIVES);
     Object.keys(state.data).forEach(function (id) {
       if (keep.indexOf(id) < 0 && id !== state.selected && !state.compare[id] && state.data[id].h) {
-        state.data[id] = { summary: state.data[id].summary, problems: state.data[id].problems };
+        var old = state.data[id];
+        state.data[id] = { summary: old.summary, problems: old.problems, balances: old.balances };
       }
     });
   }
   function completeAnalysis(e) {
     if (e.an.covered === -Infinity) return;
-    e.an = A.analyse(e.h, analyseOpts());
-    e.summary = e.an.summary;
+    setAnalysis(e, A.analyse(e.h, analyseOpts()));
   }
-  function reanalyse() {
-    Object.keys(state.data).forEach(function (id) {
+  // New detection rules or offsets: the hives in memory are analysed again at once; the others
+  // are loaded again in the background.
+  function reanalyse(ids) {
+    (ids || Object.keys(state.data)).forEach(function (id) {
       var e = state.data[id];
-      if (e.h) { e.an = A.analyse(e.h, analyseOpts()); e.summary = e.an.summary; updateHiveItem(id); }
+      if (!e) return;
+      if (e.h) {
+        e.h = A.withOffset(e.raw, state.offsets[id] || 0);
+        setAnalysis(e, A.analyse(e.h, analyseOpts()));
+      } else {
+        delete state.data[id];
+      }
+      updateHiveItem(id);
     });
+    showBalancesSoon();
+    render();
+    prefetch();
   }
 
   // ---- hive list -----------------------------------------------------------------------------
@@ -256,67 +284,33 @@
     var h = e.h;
     if (h.n === 0) { clearView(h.events); return; }
     if (state.range.from < e.an.covered) completeAnalysis(e);
-    var an = e.an, r = state.range;
+    var r = state.range;
     var hive = hiveById(state.selected);
     var wu = weightUnit(), tu = tempUnit();
     $('chart-area').classList.remove('zv-hidden');
     $('no-data').style.display = 'none';
     $('event-list').textContent = '';
 
-    var mode = S.modeFor(r.from, r.to);
-    var view = mode === 'raw' ? S.raw(h, r.from, r.to) : S.daily(an.daily, r.from, r.to);
-    var conv = function (a, f) { var out = new Array(a.length); for (var i = 0; i < a.length; i++) out[i] = a[i] == null ? a[i] : f(a[i]); return out; };
-    var g2u = wu.fromGrams, c2u = tu.fromC;
-
-    var has = h.has;
-    var weight = null;
-    if (has.w) {
-      var tables = [[view.x, conv(view.w, g2u)].concat(mode === 'daily' ? [conv(view.wMin, g2u), conv(view.wMax, g2u)] : [])];
-      var others = state.hives.filter(function (x) { return state.compare[x.id] && x.id !== state.selected && state.data[x.id] && state.data[x.id].h; });
-      others.forEach(function (x) {
+    var others = state.hives.filter(function (x) { return state.compare[x.id] && x.id !== state.selected && state.data[x.id] && state.data[x.id].h; });
+    var built = ZV.model.build(e, r, {
+      hive: hive, name: hiveName, i18n: i18n, weight: wu, temp: tu, barScale: state.barScale, show: state.show, fmtWeight: fmtWeight,
+      compare: others.map(function (x) {
         var d = state.data[x.id];
         if (r.from < d.an.covered) completeAnalysis(d);
-        var v = mode === 'raw' ? S.raw(d.h, r.from, r.to) : S.daily(d.an.daily, r.from, r.to);
-        tables.push([v.x, conv(v.w, g2u)]);
-      });
-      var joined = tables.length > 1 ? S.join(tables) : tables[0];
-      var series = [{ label: hiveName(hive), color: hive.color, values: joined[1], band: mode === 'daily' ? [joined[2], joined[3]] : null }];
-      var col = mode === 'daily' ? 4 : 2;
-      others.forEach(function (x) { series.push({ label: hiveName(x), color: x.color, values: joined[col++] }); });
-      weight = { x: joined[0], series: series };
-    }
-    var bars = S.changeBars(an.daily, r.from, r.to);
-    var climate = null;
-    if (has.temp || has.hum) {
-      climate = { x: view.x };
-      if (has.temp) {
-        climate.temp = conv(view.temp, c2u);
-        if (mode === 'daily') { climate.tMin = conv(view.tMin, c2u); climate.tMax = conv(view.tMax, c2u); }
-      }
-      if (has.hum) climate.hum = view.hum;
-    }
-    var inRange = function (list) { return list.filter(function (x) { return (x.t1 != null ? x.t1 : x.t) >= r.from && (x.t0 != null ? x.t0 : x.t) <= r.to; }); };
-    var model = {
-      range: r, mode: mode, i18n: i18n, weightUnit: wu.unit, tempUnit: tu.unit,
-      barScale: wu.fromGrams(state.barScale),
-      show: {
-        weight: state.show.weight && has.w, change: state.show.change && has.w, temp: state.show.temp && has.temp,
-        hum: state.show.hum && has.hum, events: state.show.events, interventions: state.show.interventions && has.w,
-        swarms: state.show.swarms && has.w
-      },
-      weight: weight, bars: has.w ? { x: bars.x, gain: conv(bars.gain, g2u), loss: conv(bars.loss, g2u) } : null,
-      climate: climate,
-      events: inRange(h.events), interventions: inRange(an.interventions), swarms: inRange(an.swarms),
-      fmtWeight: fmtWeight
-    };
+        return { hive: x, e: d };
+      })
+    });
+    var view = built.view, model = built.model, mode = model.mode, has = h.has, climate = model.climate;
     // Series without data are not offered.
     ['weight', 'change', 'interventions', 'swarms'].forEach(function (k) { toggleVisible(k, has.w); });
     toggleVisible('temp', has.temp); toggleVisible('hum', has.hum); toggleVisible('events', h.events.length > 0);
     $('chart-weight-box').style.display = model.show.weight ? '' : 'none';
     $('chart-change-box').style.display = model.show.change ? '' : 'none';
     $('chart-climate-box').style.display = climate && (model.show.temp || model.show.hum) ? '' : 'none';
+    $('chart-seasons-box').style.display = state.show.seasons && has.w ? '' : 'none';
+    $('seasons-note').style.display = state.show.seasons && has.w && !model.seasons ? '' : 'none';
 
-    if (!charts) charts = new ZV.charts.Charts({ weight: $('chart-weight'), change: $('chart-change'), climate: $('chart-climate'), tip: $('tip') },
+    if (!charts) charts = new ZV.charts.Charts({ weight: $('chart-weight'), seasons: $('chart-seasons'), change: $('chart-change'), climate: $('chart-climate'), tip: $('tip') },
       { onZoom: zoom, onReset: resetZoom });
     charts.render(model);
     lastRender = { view: view, model: model, hive: hive, e: e };
@@ -354,6 +348,116 @@
     render();
   }
 
+  // ---- season balance ------------------------------------------------------------------------
+  function balanceCtx() { var wu = weightUnit(); return { i18n: i18n, kg: wu.fromGrams, fmt: fmtWeight, unit: wu.unit }; }
+  function seasonText(y) { return y + '/' + String(y + 1).slice(-2); }
+  function shownSeason() {
+    if (state.season != null) return state.season;
+    var e = state.data[state.selected], s = e && e.summary;
+    return ZV.balance.seasonOf(s && s.latestTime === s.latestTime ? s.latestTime : Date.now() / 1000);
+  }
+  function balanceOf(id, year) {
+    var e = state.data[id];
+    if (e && e.balances) return e.balances[year] || ZV.balance.empty(year);
+    return state.failed[id] || e && e.h && !e.h.n ? ZV.balance.empty(year) : null;
+  }
+  function balanceRows(year) {
+    return state.hives.map(function (h) { return { hive: h, name: hiveName(h), balance: balanceOf(h.id, year) }; });
+  }
+  var balancesPending = false;
+  function showBalancesSoon() {
+    if (balancesPending) return;
+    balancesPending = true;
+    setTimeout(function () { balancesPending = false; showBalances(); }, 0);
+  }
+  // The table of all hives for the shown season, and the chosen hive's figures beside its charts.
+  function showBalances() {
+    var year = shownSeason(), ctx = balanceCtx();
+    var years = {};
+    years[year] = true;
+    Object.keys(state.data).forEach(function (id) { var b = state.data[id].balances; if (b) Object.keys(b).forEach(function (y) { years[y] = true; }); });
+    var sel = $('balance-season');
+    sel.innerHTML = Object.keys(years).map(Number).sort(function (a, b) { return b - a; })
+      .map(function (y) { return '<option value="' + y + '">' + esc(seasonText(y)) + '</option>'; }).join('');
+    sel.value = String(year);
+    var rows = balanceRows(year);
+    var box = $('balance-table');
+    box.textContent = '';
+    box.appendChild(ZV.balanceView.table(rows, ctx, function (id) { select(id); }));
+    box.setAttribute('data-season', String(year));
+    box.setAttribute('data-ready', rows.every(function (r) { return r.balance; }) ? '1' : '0');
+    var aside = $('hive-balance');
+    aside.textContent = '';
+    if (!state.selected || !hiveById(state.selected)) return;
+    var title = document.createElement('h3');
+    title.className = 'zv-aside-title';
+    title.textContent = i18n.t('balance') + ' ' + seasonText(year);
+    aside.appendChild(title);
+    var b = balanceOf(state.selected, year);
+    if (b) aside.appendChild(ZV.balanceView.figures(b, ctx));
+    else { var wait = document.createElement('p'); wait.className = 'zv-hint'; wait.textContent = '…'; aside.appendChild(wait); }
+  }
+  function exportBalance() {
+    var year = shownSeason();
+    var text = ZV.balanceView.csv(balanceRows(year), balanceCtx());
+    download(new Blob(['\ufeff' + text], { type: 'text/csv;charset=utf-8' }), 'zuvraview-' + i18n.t('balanceFile') + '-' + seasonText(year).replace('/', '-') + '.csv');
+  }
+
+  // ---- report --------------------------------------------------------------------------------
+  // One page per hive: the chosen range (the last 30 days of a hive when none was chosen yet),
+  // the shown season's balance and the events in the range.
+  var reportBuilt = false, reportCharts = [];
+  function clearReport() {
+    reportCharts.forEach(function (c) { c.destroy(); });
+    reportCharts = [];
+    $('report').textContent = '';
+    $('report').removeAttribute('data-pages');
+  }
+  function reportPage(h, e) {
+    var rows = e && e.h && e.h.n;
+    var range = rows ? state.range || presetRange('p30', e.h) : state.range;
+    var year = shownSeason();
+    var model = null;
+    if (rows && e.h.has.w) {
+      completeAnalysis(e);
+      model = ZV.model.build(e, range, { hive: h, name: hiveName, i18n: i18n, weight: weightUnit(), temp: tempUnit(), barScale: state.barScale,
+        show: { weight: true, change: true, events: true, interventions: true, swarms: true }, compare: [], fmtWeight: fmtWeight }).model;
+    }
+    return ZV.report.page({ title: document.title, name: hiveName(h), color: h.color,
+      rangeText: range ? i18n.date(range.from, false) + ' – ' + i18n.date(range.to, false) : '–',
+      model: model, balance: balanceOf(h.id, year), seasonText: seasonText(year),
+      events: rows ? e.h.events.filter(function (x) { return x.t >= range.from && x.t <= range.to; }) : e && e.h ? e.h.events : [],
+      notLoaded: !e || !e.h }, balanceCtx(), reportCharts);
+  }
+  // The "Report" button: every hive's history is loaded (one at a time) for its page, then the
+  // browser prints.
+  function printReport() {
+    var box = $('report');
+    clearReport();
+    reportBuilt = false;
+    busy(true);
+    var chain = Promise.resolve();
+    state.hives.forEach(function (h) {
+      chain = chain.then(function () {
+        return load(h.id).then(function (e) { box.appendChild(reportPage(h, e)); }, function () { box.appendChild(reportPage(h, null)); });
+      });
+    });
+    return chain.then(function () {
+      busy(false);
+      reportBuilt = true;
+      box.setAttribute('data-pages', String(box.children.length));
+      root.print();
+    }).catch(function (err) { busy(false); showFailure(err, 'report'); });
+  }
+  // Printing without the button: the pages of what is in memory (the charts of the hives last
+  // used, the balance of every hive read).
+  root.addEventListener('beforeprint', function () {
+    if (reportBuilt) return;
+    clearReport();
+    state.hives.forEach(function (h) { $('report').appendChild(reportPage(h, state.data[h.id])); });
+  });
+  root.addEventListener('afterprint', function () { reportBuilt = false; clearReport(); });
+
   // ---- actions -------------------------------------------------------------------------------
   function select(id) {
     var started = performance.now();
@@ -383,6 +487,7 @@
       var t0 = performance.now();
       render();
       var drawn = performance.now();
+      showBalances();
       busy(false);
       document.dispatchEvent(new CustomEvent('zv-drawn', { detail: {
         hive: id, totalMs: drawn - started, drawMs: drawn - t0, fetchMs: e.timing.fetchMs, parseMs: e.timing.parseMs,
@@ -470,6 +575,9 @@
     });
     $('reset-zoom').addEventListener('click', resetZoom);
     $('export-csv').addEventListener('click', exportCsv);
+    $('export-balance').addEventListener('click', exportBalance);
+    $('print-report').addEventListener('click', printReport);
+    $('balance-season').addEventListener('change', function () { state.season = +$('balance-season').value; showBalances(); });
     $('export-png').addEventListener('click', exportPng);
     $('settings-toggle').addEventListener('click', function () {
       var p = $('settings'); var open = p.style.display === 'none';
@@ -478,7 +586,7 @@
     });
     Array.prototype.forEach.call(document.querySelectorAll('[data-series]'), function (box) {
       var k = box.getAttribute('data-series');
-      box.checked = state.show[k] !== false;
+      box.checked = !!state.show[k];
       box.addEventListener('change', function () { state.show[k] = box.checked; store.set('show', state.show); render(); });
     });
     var radios = function (name, key, after) {
@@ -487,25 +595,58 @@
         r.addEventListener('change', function () { if (r.checked) { state[key] = r.value; store.set(key, r.value); after(); } });
       });
     };
-    radios('weight-unit', 'weightUnit', function () { syncSettingInputs(); applyTexts(); refreshAll(); });
+    radios('weight-unit', 'weightUnit', function () { syncSettingInputs(); applyTexts(); renderOffsets(); refreshAll(); });
     radios('temp-unit', 'tempUnit', refreshAll);
-    radios('lang', 'lang', function () { i18n = ZV.i18n.create(state.lang); applyTexts(); renderHiveList(); refreshAll(); });
+    radios('lang', 'lang', function () { i18n = ZV.i18n.create(state.lang); applyTexts(); renderHiveList(); renderOffsets(); refreshAll(); });
     syncSettingInputs();
     var num = function (id, apply) {
       $(id).addEventListener('change', function () { var v = parseFloat(String($(id).value).replace(',', '.')); if (v > 0 && isFinite(v)) apply(v); syncSettingInputs(); });
     };
-    num('set-intervention', function (v) { state.interventionLimit = v; store.set('interventionLimit', v); reanalyse(); render(); });
-    num('set-swarm', function (v) { state.swarmLimit = v * 1000; store.set('swarmLimit', v * 1000); reanalyse(); render(); });
+    num('set-intervention', function (v) { state.interventionLimit = v; store.set('interventionLimit', v); reanalyse(); });
+    num('set-intervention-per', function (v) { state.interventionPer = v * 60; store.set('interventionPer', v * 60); reanalyse(); });
+    num('set-swarm', function (v) { state.swarmLimit = v * 1000; store.set('swarmLimit', v * 1000); reanalyse(); });
+    num('set-swarm-window', function (v) { state.swarmWindow = v * 60; store.set('swarmWindow', v * 60); reanalyse(); });
     num('set-bar-scale', function (v) { state.barScale = weightUnit().toGrams(v); store.set('barScale', state.barScale); render(); });
   }
   function syncSettingInputs() {
     $('set-intervention').value = state.interventionLimit;
+    $('set-intervention-per').value = state.interventionPer / 60;
     $('set-swarm').value = state.swarmLimit / 1000;
+    $('set-swarm-window').value = state.swarmWindow / 60;
     $('set-bar-scale').value = +weightUnit().fromGrams(state.barScale).toFixed(2);
   }
   function refreshAll() {
     state.hives.forEach(function (h) { updateHiveItem(h.id); });
     render();
+    showBalances();
+  }
+  // A weight offset per hive (a scale's known tare error), in the shown unit.
+  function renderOffsets() {
+    var box = $('set-offsets'), wu = weightUnit();
+    box.textContent = '';
+    $('offset-unit').textContent = wu.unit;
+    state.hives.forEach(function (h) {
+      var row = document.createElement('label');
+      row.className = 'zv-offset';
+      var name = document.createElement('span');
+      name.textContent = hiveName(h);
+      var input = document.createElement('input');
+      input.type = 'number';
+      input.step = '0.1';
+      input.className = 'form-control input-sm';
+      input.setAttribute('data-id', h.id);
+      input.value = +wu.fromGrams(state.offsets[h.id] || 0).toFixed(3);
+      input.addEventListener('change', function () {
+        var v = parseFloat(String(input.value).replace(',', '.'));
+        var g = isFinite(v) ? Math.round(weightUnit().toGrams(v)) : 0;
+        if (g) state.offsets[h.id] = g; else delete state.offsets[h.id];
+        store.set('offsets', state.offsets);
+        reanalyse([h.id]);
+      });
+      row.appendChild(name);
+      row.appendChild(input);
+      box.appendChild(row);
+    });
   }
 
   // ---- start ---------------------------------------------------------------------------------
@@ -518,6 +659,8 @@
       state.hives = parsed.hives;
       if (parsed.problems.length) showProblems(document.title, parsed.problems, 'hives');
       renderHiveList();
+      renderOffsets();
+      showBalances();
       busy(false);
       if (!state.hives.length) return;
       var saved = store.get('hive', null);

@@ -16,6 +16,8 @@
     treatment: '#16a085', battery: '#7f8c8d', other: '#555555'
   };
   var INTERVENTION_COLOR = '#e67e22';
+  // The older years beside the window's own year (drawn in the hive's colour).
+  var YEAR_COLORS = ['#2e86c1', '#27ae60', '#8e44ad', '#c0392b', '#16a085', '#7f8c8d', '#d35400', '#2c3e50', '#b7950b'];
   var SWARM_COLOR = '#c0392b';
 
   function kindOf(kind) { return KIND_ICON[kind] ? kind : 'other'; }
@@ -28,13 +30,14 @@
   function pad(n) { return n < 10 ? '0' + n : '' + n; }
 
   // Tick labels of the time axis in the page's language.
-  function timeValues(i18n) {
+  // Without the year (noYear) for the seasons side by side, whose axis stands for every year.
+  function timeValues(i18n, noYear) {
     var ms = i18n.texts.monthsShort;
     return function (u, splits, axisIdx, space, incr) {
       return splits.map(function (v) {
         var d = new Date(v * 1000);
         if (incr >= 365 * 86400 - 1) return '' + d.getFullYear();
-        if (incr >= 28 * 86400) return ms[d.getMonth()] + (d.getMonth() === 0 ? ' ' + d.getFullYear() : '');
+        if (incr >= 28 * 86400) return ms[d.getMonth()] + (d.getMonth() === 0 && !noYear ? ' ' + d.getFullYear() : '');
         var day = i18n.lang === 'cs' ? d.getDate() + '. ' + (d.getMonth() + 1) + '.' : d.getDate() + ' ' + ms[d.getMonth()];
         if (incr >= 86400) return day;
         if (d.getHours() === 0 && d.getMinutes() === 0) return day;
@@ -51,7 +54,7 @@
   }
 
   function Charts(el, callbacks) {
-    this.el = el;                   // { weight, change, climate, tip }
+    this.el = el;                   // { weight, seasons, change, climate, tip }
     this.cb = callbacks;            // { onZoom(from, to), onReset() }
     this.plots = {};
     this.structure = null;
@@ -115,11 +118,13 @@
   // Draws a model (see app.js: render):
   //   range {from, to}, mode, i18n, weightUnit, tempUnit, barScale (shown unit), show {...},
   //   weight {x, series: [{label, color, values, band?: [lo, hi]}]}, bars {x, gain, loss},
-  //   climate {x, temp?, tMin?, tMax?, hum?}, events [], interventions [], swarms []
+  //   climate {x, temp?, tMin?, tMax?, hum?}, events [], interventions [], swarms [],
+  //   seasons {x, color, years: [{year, values}]} (the window in every year; null: not drawn)
   Charts.prototype.render = function (m) {
     var key = JSON.stringify([m.mode, m.i18n.lang, m.weightUnit, m.tempUnit, m.barScale, m.show,
       m.weight && m.weight.series.map(function (s) { return [s.label, s.color, !!s.band]; }),
-      m.climate && [!!m.climate.temp, !!m.climate.hum, !!m.climate.tMin]]);
+      m.climate && [!!m.climate.temp, !!m.climate.hum, !!m.climate.tMin],
+      m.seasons && [m.seasons.color, m.seasons.years.map(function (y) { return y.year; })]]);
     this.model = m;
     if (key !== this.structure) {
       this.destroy();
@@ -131,6 +136,11 @@
     if (plots.weight) plots.weight.setData(this.weightData(m), true);
     if (plots.change) plots.change.setData([m.bars.x, m.bars.gain, m.bars.loss], true);
     if (plots.climate) plots.climate.setData(this.climateData(m), true);
+    if (plots.seasons) plots.seasons.setData(this.seasonsData(m), true);
+  };
+
+  Charts.prototype.seasonsData = function (m) {
+    return [m.seasons.x].concat(m.seasons.years.map(function (y) { return y.values; }));
   };
 
   Charts.prototype.weightData = function (m) {
@@ -179,6 +189,20 @@
       o.hooks.draw = [function (u) { self.placeMarks(u); }];
       this.plots.weight = new uPlot(o, this.weightData(m), this.el.weight);
       this.makeMarks(this.plots.weight);
+    }
+
+    if (m.seasons) {
+      var os = this.baseOpts('seasons', 240, m);
+      os.series = [{ label: T.dayOfYear, value: function (u, v) { return v == null ? '–' : self.model.i18n.dayMonth(v); } }];
+      m.seasons.years.forEach(function (y, i) {
+        os.series.push({ label: String(y.year), stroke: i === 0 ? m.seasons.color : YEAR_COLORS[(i - 1) % YEAR_COLORS.length],
+          width: i === 0 ? 2 : 1.5, value: numFmt(2, m.weightUnit), points: { show: false }, spanGaps: false });
+      });
+      os.axes = [axisStyle({ values: timeValues(m.i18n, true), space: 60 }),
+        axisStyle({ size: 56, values: function (u, v, ax, space, incr) { return v.map(function (x) { return self.model.i18n.number(x, incr < 0.1 ? 2 : incr < 1 ? 1 : 0); }); },
+          label: T.weight + ' [' + m.weightUnit + ']', labelSize: 18, labelFont: 'bold 11px Arial' })];
+      os.scales.y = { range: function (u, lo, hi) { var p = Math.max(0.5, (hi - lo) * 0.06); return [lo - p, hi + p]; } };
+      this.plots.seasons = new uPlot(os, this.seasonsData(m), this.el.seasons);
     }
 
     if (m.bars && m.show.change) {
@@ -401,7 +425,7 @@
 
   // One PNG of the visible charts, with a heading and the marks drawn in.
   Charts.prototype.toPng = function (heading, sub) {
-    var pr = uPlot.pxRatio, names = ['weight', 'change', 'climate'], self = this;
+    var pr = uPlot.pxRatio, names = ['weight', 'seasons', 'change', 'climate'], self = this;
     var shown = names.filter(function (n) { return self.plots[n]; });
     var W = 0, H = 70 * pr;
     shown.forEach(function (n) { W = Math.max(W, self.plots[n].ctx.canvas.width); H += self.plots[n].ctx.canvas.height + 10 * pr; });

@@ -17,7 +17,21 @@
       csv: 'CSV', png: 'PNG', csvHint: 'Uložit zobrazený rozsah jako CSV', pngHint: 'Uložit graf jako obrázek PNG',
       settings: 'Nastavení', weight: 'Hmotnost', dailyChange: 'Denní změna', temperature: 'Teplota',
       humidity: 'Vlhkost', events: 'Události', interventions: 'Zásahy', swarms: 'Rojení',
-      interventionLimit: 'Zásah: skok větší než (g za 5 min)', swarmLimit: 'Roj: pokles větší než (kg za 20 min)',
+      interventionLimit: 'Zásah: skok větší než (g)', swarmLimit: 'Roj: pokles větší než (kg)', within: 'za',
+      offsets: 'Oprava hmotnosti úlu (tára váhy)',
+      sideBySide: 'Roky vedle sebe', sideBySideLong: 'Roky vedle sebe lze ukázat pro rozsah nejvýše jednoho roku.', dayOfYear: 'Den',
+      balance: 'Bilance sezóny', balanceFile: 'bilance', hiveCol: 'Úl', until: 'do {date}',
+      springGain: 'Jarní přírůstek', bestDay: 'Nejlepší den', harvestsCol: 'Vytočeno', feedingsCol: 'Krmení', winterCol: 'Zimní spotřeba',
+      springGainHint: 'Od nejnižší hmotnosti před červnem k nejvyšší před prvním vytáčením, bez zásahů včelaře',
+      bestDayHint: 'Největší denní přírůstek bez zásahů', harvestsHint: 'Součet poklesů při vyznačených vytáčeních (vrácené medníky odečteny)',
+      feedingsHint: 'Součet přírůstků při vyznačených krmeních', winterHint: 'Úbytek od posledního podzimního krmení (bez krmení od nejvyšší podzimní hmotnosti) do konce února, bez zásahů',
+      swarmsHint: 'Pravděpodobná rojení s datem a úbytkem', noSeasonData: 'V této sezóně nejsou žádná měření.',
+      csvFrom: 'Od', csvTo: 'Do', csvDate: 'Datum', csvCount: 'Počet', csvDates: 'Data',
+      balanceCsvHint: 'Uložit bilanci všech úlů jako CSV',
+      balanceFoot: 'Sezóna trvá od 1. března do konce února. Zásahy včelaře (skoky nad nastavenou mez) se do přírůstků ani úbytků nepočítají.',
+      report: 'Zpráva', reportHint: 'Vytisknout zprávu: jedna strana A4 na úl', range: 'Rozsah', reportEvents: 'Události v rozsahu',
+      reportNoEvents: 'V rozsahu nejsou žádné události.', reportNotLoaded: 'Data úlu nejsou načtena; tlačítko Zpráva je načte.',
+      reportMoreEvents: 'a {n} dřívějších událostí',
       barScale: 'Rozsah denní změny ± (kg)', units: 'Jednotky', language: 'Jazyk',
       raw: 'měření po 10 min', rawN: '{n} měření', dailyN: '{n} dní, denní min / průměr / max',
       dragHint: 'Táhněte myší v grafu pro přiblížení, dvojklik vrátí rozsah.',
@@ -56,7 +70,21 @@
       csv: 'CSV', png: 'PNG', csvHint: 'Save the shown range as CSV', pngHint: 'Save the chart as a PNG image',
       settings: 'Settings', weight: 'Weight', dailyChange: 'Daily change', temperature: 'Temperature',
       humidity: 'Humidity', events: 'Events', interventions: 'Interventions', swarms: 'Swarms',
-      interventionLimit: 'Intervention: step above (g per 5 min)', swarmLimit: 'Swarm: drop above (kg in 20 min)',
+      interventionLimit: 'Intervention: step above (g)', swarmLimit: 'Swarm: drop above (kg)', within: 'within',
+      offsets: 'Weight correction per hive (scale tare)',
+      sideBySide: 'Years side by side', sideBySideLong: 'Years side by side can be shown for a range of at most one year.', dayOfYear: 'Day',
+      balance: 'Season balance', balanceFile: 'balance', hiveCol: 'Hive', until: 'to {date}',
+      springGain: 'Spring gain', bestDay: 'Best day', harvestsCol: 'Harvested', feedingsCol: 'Fed', winterCol: 'Winter consumption',
+      springGainHint: 'From the lowest weight before June to the highest before the first harvest, without the beekeeper\'s interventions',
+      bestDayHint: 'The largest daily gain without interventions', harvestsHint: 'The drops at the marked harvests (supers put back subtracted)',
+      feedingsHint: 'The rises at the marked feedings', winterHint: 'The loss from the last autumn feeding (without one, from the highest autumn weight) to the end of February, without interventions',
+      swarmsHint: 'Probable swarms with their date and loss', noSeasonData: 'There are no readings in this season.',
+      csvFrom: 'From', csvTo: 'To', csvDate: 'Date', csvCount: 'Count', csvDates: 'Dates',
+      balanceCsvHint: 'Save the balance of all hives as CSV',
+      balanceFoot: 'A season runs from 1 March to the end of February. The beekeeper\'s interventions (steps above the set limit) count neither as gain nor as loss.',
+      report: 'Report', reportHint: 'Print a report: one A4 page per hive', range: 'Range', reportEvents: 'Events in the range',
+      reportNoEvents: 'There are no events in the range.', reportNotLoaded: 'The hive\'s data are not loaded; the Report button loads them.',
+      reportMoreEvents: 'and {n} earlier events',
       barScale: 'Daily change scale ± (kg)', units: 'Units', language: 'Language',
       raw: '10-minute readings', rawN: '{n} readings', dailyN: '{n} days, daily min / mean / max',
       dragHint: 'Drag across a chart to zoom in, double-click to reset.',
@@ -120,6 +148,11 @@
           : d.getDate() + ' ' + texts.monthsShort[d.getMonth()] + ' ' + d.getFullYear();
         if (!withClock) return day;
         return day + ' ' + pad(d.getHours()) + ':' + pad(d.getMinutes());
+      },
+      // 12. 6. / 12 Jun: a day of the year without the year.
+      dayMonth: function (t) {
+        var d = new Date(t * 1000);
+        return lang === 'cs' ? d.getDate() + '. ' + (d.getMonth() + 1) + '.' : d.getDate() + ' ' + texts.monthsShort[d.getMonth()];
       },
       isoDate: function (t, withClock) {
         var d = new Date(t * 1000);

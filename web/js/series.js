@@ -105,6 +105,33 @@
     return out;
   }
 
+  // The same calendar window [from, to] in every year of the history, aligned by day of the
+  // year: each year's weights (raw or daily, as the window's length asks) moved onto the
+  // window's own dates, so that this April lies over last April. Years without a weight in the
+  // window are left out. Returns { x, years: [{ year, values }] } on one joined time axis, the
+  // window's own year first, then the others newest first.
+  var SIDE_BY_SIDE_MAX_DAYS = 366;
+  function sideBySide(h, days, from, to) {
+    if (!h.n || to - from > SIDE_BY_SIDE_MAX_DAYS * DAY) return null;
+    var mode = modeFor(from, to), start = new Date(from * 1000);
+    var first = new Date(h.t[0] * 1000).getFullYear(), last = new Date(h.t[h.n - 1] * 1000).getFullYear();
+    var tables = [], years = [];
+    for (var y = start.getFullYear(); y >= first - 1; y--) {
+      var back = start.getFullYear() - y;
+      if (y > last) continue;
+      // The window's start in year y at the same wall-clock time; its length stays the same.
+      var s = new Date(start.getTime()); s.setFullYear(start.getFullYear() - back);
+      var shift = from - s.getTime() / 1000;
+      var v = mode === 'raw' ? raw(h, from - shift, to - shift) : daily(days, from - shift, to - shift);
+      if (!countPoints(v.w)) continue;
+      tables.push([v.x.map(function (x) { return x + shift; }), v.w]);
+      years.push(y);
+    }
+    if (!tables.length) return null;
+    var joined = join(tables);
+    return { mode: mode, x: joined[0], years: years.map(function (y, i) { return { year: y, values: joined[i + 1] }; }) };
+  }
+
   // Number of points actually drawn (non-null) of an array.
   function countPoints(a) {
     var c = 0;
@@ -112,6 +139,6 @@
     return c;
   }
 
-  return { RAW_MAX_DAYS: RAW_MAX_DAYS, modeFor: modeFor, raw: raw, daily: daily, changeBars: changeBars,
-    join: join, countPoints: countPoints };
+  return { RAW_MAX_DAYS: RAW_MAX_DAYS, SIDE_BY_SIDE_MAX_DAYS: SIDE_BY_SIDE_MAX_DAYS, modeFor: modeFor, raw: raw,
+    daily: daily, changeBars: changeBars, join: join, sideBySide: sideBySide, countPoints: countPoints };
 });

@@ -1,0 +1,204 @@
+// Browser tests of the season views: the years side by side, the balance table and its CSV
+// against the generator's truth, the detection settings and the per-hive offset (remembered in
+// the browser), and the printed report (one A4 page per hive, read back with poppler-utils).
+'use strict';
+const { describe, it, before, after } = require('node:test');
+const assert = require('node:assert/strict');
+const fs = require('fs');
+const path = require('path');
+const { execFileSync } = require('child_process');
+const H = require('./helpers');
+const CSV = require('../../web/js/csv.js');
+const { waitDrawn, download, watchErrors, openPage } = H;
+
+const havePoppler = ['pdfinfo', 'pdftotext', 'pdftoppm'].every((p) => fs.existsSync('/usr/bin/' + p));
+const skip = H.missing() || (havePoppler ? false : 'pdfinfo, pdftotext and pdftoppm are missing (Debian package poppler-utils)');
+const czNumber = (s) => +String(s).replace(',', '.');
+
+async function showRange(page, from, to) {
+  await page.fill('#range-from', from);
+  await page.fill('#range-to', to);
+  await page.click('#range-form button[type=submit]');
+  await page.waitForFunction((f) => document.getElementById('range-from').value === f, from);
+}
+async function balanceReady(page) {
+  await page.waitForFunction(() => document.getElementById('balance-table').dataset.ready === '1', null, { timeout: 60000 });
+}
+// The balance table as { hive id -> { key -> text } }.
+async function balanceTable(page) {
+  return page.$$eval('#balance-table tbody tr', (trs) => Object.fromEntries(trs.map((tr) => [tr.dataset.id,
+    Object.fromEntries([...tr.querySelectorAll('td[data-key]')].map((td) => [td.dataset.key, td.textContent]))])));
+}
+async function setSetting(page, id, value) {
+  await page.fill('#' + id, String(value));
+  await page.dispatchEvent('#' + id, 'change');
+}
+
+describe('the season views on a generated record', { skip: skip || false }, () => {
+  let dir, record, truth, prog, b, errors;
+
+  before(async () => {
+    dir = H.tempDir('zv-season-');
+    record = path.join(dir, 'seasons.korzuv');
+    // From June 2022: the April window has no 2022 readings.
+    execFileSync(H.tool('korzuv-gen'), ['--hives', '3', '--years', '2.5', '--start', '2022-06-01', '--seed', '8',
+      '--swarm-rate', '0.7', '-o', record, '--truth', path.join(dir, 'truth.json')]);
+    truth = JSON.parse(fs.readFileSync(path.join(dir, 'truth.json'), 'utf8'));
+    prog = await H.startProgram(record, dir);
+    b = await H.launch();
+    errors = watchErrors(b.page);
+    await b.page.addInitScript(() => { window.print = () => { window.__printed = (window.__printed || 0) + 1; }; });
+    await openPage(b, prog.url);
+    await waitDrawn(b.page, '1');
+    await balanceReady(b.page);
+  });
+  after(async () => {
+    if (b) await b.close();
+    if (prog) await prog.stop();
+    if (dir) fs.rmSync(dir, { recursive: true, force: true });
+  });
+
+  it('draws the same window in every year with readings, one line and legend entry per year', async () => {
+    const page = b.page;
+    await page.check('input[data-series="seasons"]');
+    await showRange(page, '2024-04-01', '2024-05-20');
+    const legend = () => page.$$eval('#chart-seasons .u-legend .u-series th', (ths) => ths.slice(1).map((t) => t.textContent.trim()));
+    await page.waitForFunction(() => document.querySelectorAll('#chart-seasons .u-legend .u-series').length > 1);
+    assert.deepEqual(await legend(), ['2024', '2023'], 'no line for 2022, which has no April');
+    await page.screenshot({ path: H.screenshotPath('seasons-side-by-side.png'), fullPage: true });
+    await showRange(page, '2024-08-01', '2024-08-20');
+    await page.waitForFunction(() => document.querySelectorAll('#chart-seasons .u-legend .u-series').length === 4);
+    assert.deepEqual(await legend(), ['2024', '2023', '2022']);
+    // Each year's line lies on that year's own readings (a window of 20 days draws them all),
+    // moved onto this window's dates.
+    const drawn = await page.evaluate(() => {
+      const u = ZV.app.charts().plots.seasons;
+      const i = u.data[0].findIndex((x, k) => u.data[3][k] != null);
+      return { x: u.data[0][i], kg: u.data[3][i] };
+    });
+    const rows = JSON.parse(H.korzuv('history', record, '1')).d;
+    const back = new Date(drawn.x * 1000); back.setFullYear(2022);
+    const at = rows.findIndex((v, k) => k % 4 === 0 && v === back.getTime() / 1000);
+    assert.ok(at >= 0, 'a reading of 2022 at the same time of the year');
+    assert.equal(drawn.kg, rows[at + 1] / 1000, '2022 drawn with its own reading');
+    await page.click('button[data-preset="all"]');
+    assert.equal(await page.isVisible('#seasons-note'), true, 'a range over a year says why there is no chart');
+    await page.uncheck('input[data-series="seasons"]');
+    assert.equal(await page.isVisible('#chart-seasons-box'), false);
+  });
+
+  it('shows every hive\'s season balance, beside the chart and in the table, as the generator simulated it', async () => {
+    const page = b.page;
+    await page.selectOption('#balance-season', '2023');
+    await page.waitForFunction(() => document.getElementById('balance-table').dataset.season === '2023');
+    await balanceReady(page);
+    const table = await balanceTable(page);
+    const aside = await page.$$eval('#hive-balance dd', (dds) => Object.fromEntries(dds.map((d) => [d.dataset.key, d.textContent])));
+    assert.deepEqual(aside, table['1'], 'the chosen hive\'s figures beside its charts are its row');
+    await page.screenshot({ path: H.screenshotPath('balance-table.png'), fullPage: true });
+
+    const csv = await download(page, '#export-balance');
+    assert.match(csv.name, /2023-24\.csv$/);
+    const rows = CSV.parse(csv.bytes.toString('utf8'), ';');
+    const col = (title) => rows[0].indexOf(title);
+    assert.deepEqual(rows.slice(1).map((r) => r[0]), ['Úl 1', 'Úl 2', 'Úl 3']);
+    // Within 0.25 kg a harvest or feeding (see balance.test.js for why).
+    for (const hive of truth.hives) {
+      const s = hive.seasons.find((x) => x.season === 2023);
+      const r = rows[hive.id];
+      const total = (list) => list.reduce((a, x) => a + x.mass, 0);
+      assert.ok(Math.abs(czNumber(r[col('Vytočeno')]) - total(s.harvests)) <= 0.25 * s.harvests.length, `hive ${hive.id} harvests`);
+      assert.equal(+r[col('Vytočeno') + 1], s.harvests.length);
+      assert.ok(Math.abs(czNumber(r[col('Krmení')]) - total(s.feedings)) <= 0.25 * s.feedings.length, `hive ${hive.id} feedings`);
+      assert.equal(+r[col('Rojení')], s.swarms.length, `hive ${hive.id} swarms`);
+      assert.equal(r[col('Rojení') + 1], s.swarms.map((x) => x.date).join(' '));
+      assert.ok(czNumber(r[col('Zimní spotřeba')]) > 2, `hive ${hive.id} eats in winter`);
+    }
+    await page.click('#balance-table tr[data-id="2"]');
+    await waitDrawn(page, '2');
+  });
+
+  it('applies the detection rules and the offset at once, and remembers them', async () => {
+    const page = b.page;
+    await page.click('.zv-hive[data-id="1"]');
+    await waitDrawn(page, '1');
+    await page.selectOption('#balance-season', '2023');
+    await balanceReady(page);
+    const before = await balanceTable(page);
+    const interventions = +(await page.textContent('#count-interventions'));
+    const latest2 = await page.textContent('.zv-hive[data-id="2"] .zv-latest');
+    await page.click('#settings-toggle');
+    // A 6 kg limit: the inspections, feedings and harvest returns are natural now.
+    await setSetting(page, 'set-intervention', 6000);
+    await page.waitForFunction((n) => +document.getElementById('count-interventions').textContent < n, interventions);
+    await balanceReady(page);
+    assert.notDeepEqual((await balanceTable(page))['1'], before['1']);
+    // Swarms only above 4 kg: none.
+    await setSetting(page, 'set-swarm', 4);
+    await page.waitForFunction(() => document.getElementById('count-swarms').textContent === '0');
+    await balanceReady(page);
+    for (const row of Object.values(await balanceTable(page))) assert.equal(row.swarms, '0');
+    // 2.5 kg more on hive 1's scale: its weights move, its balance does not, hive 2 stays.
+    await setSetting(page, 'set-intervention', 200);
+    await setSetting(page, 'set-swarm', 1);
+    const latest1 = czNumber((await page.textContent('.zv-hive[data-id="1"] .zv-latest')).replace(' kg', ''));
+    await setSetting(page, 'set-offsets input[data-id="1"]', 2.5);
+    await page.waitForFunction((w) => document.querySelector('.zv-hive[data-id="1"] .zv-latest').textContent !== w,
+      (latest1.toFixed(2).replace('.', ',') + ' kg'));
+    const moved = czNumber((await page.textContent('.zv-hive[data-id="1"] .zv-latest')).replace(' kg', ''));
+    assert.ok(Math.abs(moved - latest1 - 2.5) < 0.006, `${moved} = ${latest1} + 2.5`);
+    assert.equal(await page.textContent('.zv-hive[data-id="2"] .zv-latest'), latest2);
+    await balanceReady(page);
+    assert.deepEqual((await balanceTable(page))['1'], before['1'], 'an offset moves no balance figure');
+
+    // A new page keeps the settings.
+    await page.reload();
+    await waitDrawn(page, '1');
+    await page.click('#settings-toggle');
+    assert.equal(await page.inputValue('#set-intervention'), '200');
+    assert.equal(await page.inputValue('#set-swarm'), '1');
+    assert.equal(await page.inputValue('#set-offsets input[data-id="1"]'), '2.5');
+    assert.equal(czNumber((await page.textContent('.zv-hive[data-id="1"] .zv-latest')).replace(' kg', '')), moved);
+    await setSetting(page, 'set-intervention-per', 10);
+    await page.reload();
+    await waitDrawn(page, '1');
+    await page.click('#settings-toggle');
+    assert.equal(await page.inputValue('#set-intervention-per'), '10');
+    await setSetting(page, 'set-offsets input[data-id="1"]', 0);
+    await setSetting(page, 'set-intervention-per', 5);
+    await page.click('#settings-toggle');
+  });
+
+  it('prints one A4 page per hive with its charts, balance and events, and none of the controls', async () => {
+    const page = b.page;
+    await page.click('button[data-preset="p30"]');
+    await page.click('#print-report');
+    await page.waitForFunction(() => window.__printed === 1 && document.getElementById('report').dataset.pages, null, { timeout: 60000 });
+    assert.equal(await page.$eval('#report', (n) => n.dataset.pages), '3');
+    const pdf = path.join(dir, 'report.pdf');
+    await page.pdf({ path: pdf, format: 'A4', printBackground: true });
+    const info = execFileSync('pdfinfo', [pdf]).toString();
+    assert.match(info, /^Pages:\s+3$/m);
+    assert.match(info, /^Page size:.*\(A4\)$/m);
+    for (let n = 1; n <= 3; n++) {
+      const text = execFileSync('pdftotext', ['-f', String(n), '-l', String(n), '-layout', pdf, '-']).toString();
+      assert.match(text, new RegExp(`Úl ${n}\\s`), `page ${n} is hive ${n}'s`);
+      assert.match(text, /Hmotnost \[kg\][\s\S]*Denní změna[\s\S]*Bilance sezóny \d{4}\/\d\d[\s\S]*Jarní přírůstek[\s\S]*Události v rozsahu/, `page ${n}`);
+      assert.doesNotMatch(text, /Nastavení|Porovnat|Zobrazit|Zrušit přiblížení/, `page ${n} has no controls`);
+    }
+    // The pages as pictures: the charts are drawn in colour (a blank or grey page has no
+    // saturated pixels). PPM is read by hand: a header, then RGB bytes.
+    for (let n = 1; n <= 3; n++) {
+      const ppm = execFileSync('pdftoppm', ['-r', '40', '-f', String(n), '-l', String(n), pdf]);
+      const header = ppm.toString('latin1', 0, 20).match(/^P6\s+(\d+)\s+(\d+)\s+255\s/);
+      assert.ok(header, 'a PPM picture');
+      let coloured = 0;
+      for (let i = header[0].length; i + 2 < ppm.length; i += 3) {
+        if (Math.max(ppm[i], ppm[i + 1], ppm[i + 2]) - Math.min(ppm[i], ppm[i + 1], ppm[i + 2]) > 80) coloured++;
+      }
+      assert.ok(coloured > 300, `page ${n}: ${coloured} coloured pixels`);
+    }
+    execFileSync('pdftoppm', ['-r', '70', '-png', pdf, H.screenshotPath('report-page')]);
+    assert.deepEqual(errors, []);
+  });
+});

@@ -1,0 +1,105 @@
+// The season balance on the page: the figures of the chosen hive beside its charts, the table of
+// all hives side by side, and that table's CSV. The figures come from balance.js.
+(function (root) {
+  'use strict';
+  var ZV = root.ZV = root.ZV || {};
+
+  // The columns of the balance, each with its text on the page and its cells in the CSV.
+  //   ctx: { i18n, kg(grams) -> number in the shown unit, fmt(grams, signed) -> text, unit }
+  function columns(ctx) {
+    var T = ctx.i18n.texts, day = function (t) { return ctx.i18n.dayMonth(t); };
+    var date = function (t) { return t == null ? null : ctx.i18n.isoDate(t, false); };
+    var dash = '–';
+    var mass = function (title, f) { return { title: title, digits: 3, value: function (b) { var g = f(b); return g == null ? null : ctx.kg(g); } }; };
+    var plain = function (title, f) { return { title: title, digits: 0, value: f }; };
+    return [
+      { key: 'springGain', title: T.springGain, hint: T.springGainHint,
+        text: function (b) { return b.springGain ? ctx.fmt(b.springGain.value, true) : dash; },
+        csv: [mass(T.springGain, function (b) { return b.springGain && b.springGain.value; }),
+          plain(T.csvFrom, function (b) { return b.springGain && date(b.springGain.from); }),
+          plain(T.csvTo, function (b) { return b.springGain && date(b.springGain.to); })] },
+      { key: 'bestDay', title: T.bestDay, hint: T.bestDayHint,
+        text: function (b) { return b.bestDay ? ctx.fmt(b.bestDay.value, true) + ' (' + day(b.bestDay.day) + ')' : dash; },
+        csv: [mass(T.bestDay, function (b) { return b.bestDay && b.bestDay.value; }),
+          plain(T.csvDate, function (b) { return b.bestDay && date(b.bestDay.day); })] },
+      { key: 'harvests', title: T.harvestsCol, hint: T.harvestsHint,
+        text: function (b) { return b.harvests ? ctx.fmt(b.harvests.total) + (b.harvests.items.length ? ' (' + b.harvests.items.length + '×)' : '') : dash; },
+        csv: [mass(T.harvestsCol, function (b) { return b.harvests && b.harvests.total; }),
+          plain(T.csvCount, function (b) { return b.harvests && b.harvests.items.length; })] },
+      { key: 'feedings', title: T.feedingsCol, hint: T.feedingsHint,
+        text: function (b) { return b.feedings ? ctx.fmt(b.feedings.total) + (b.feedings.items.length ? ' (' + b.feedings.items.length + '×)' : '') : dash; },
+        csv: [mass(T.feedingsCol, function (b) { return b.feedings && b.feedings.total; }),
+          plain(T.csvCount, function (b) { return b.feedings && b.feedings.items.length; })] },
+      { key: 'winter', title: T.winterCol, hint: T.winterHint,
+        text: function (b) { return b.winter ? ctx.fmt(b.winter.value) + (b.winter.partial ? ' (' + ctx.i18n.t('until', { date: day(b.winter.to - 1) }) + ')' : '') : dash; },
+        csv: [mass(T.winterCol, function (b) { return b.winter && b.winter.value; }),
+          plain(T.csvFrom, function (b) { return b.winter && date(b.winter.from); }),
+          plain(T.csvTo, function (b) { return b.winter && date(b.winter.to - 1); })] },
+      { key: 'swarms', title: T.swarms, hint: T.swarmsHint,
+        text: function (b) { return b.days ? b.swarms.length ? b.swarms.map(function (x) { return day(x.t) + ' ' + ctx.fmt(-x.drop, true); }).join(', ') : '0' : dash; },
+        csv: [plain(T.swarms, function (b) { return b.days ? b.swarms.length : null; }),
+          plain(T.csvDates, function (b) { return b.swarms.map(function (x) { return date(x.t); }).join(' '); })] }
+    ];
+  }
+
+  // The figures of one hive's season as a definition list.
+  function figures(b, ctx) {
+    var dl = document.createElement('dl');
+    dl.className = 'zv-figures';
+    columns(ctx).forEach(function (c) {
+      var dt = document.createElement('dt');
+      dt.textContent = c.title;
+      dt.title = c.hint;
+      var dd = document.createElement('dd');
+      dd.textContent = c.text(b);
+      dd.setAttribute('data-key', c.key);
+      var pair = document.createElement('div');
+      pair.appendChild(dt);
+      pair.appendChild(dd);
+      dl.appendChild(pair);
+    });
+    return dl;
+  }
+
+  // The table of all hives for one season. rows: [{ hive, name, balance | null (not loaded) }].
+  function table(rows, ctx, onChoose) {
+    var T = ctx.i18n.texts, cols = columns(ctx);
+    var t = document.createElement('table');
+    t.className = 'table table-condensed table-hover zv-balance-table';
+    var head = t.createTHead().insertRow();
+    [{ title: T.hiveCol, hint: '' }].concat(cols).forEach(function (c) {
+      var th = document.createElement('th');
+      th.textContent = c.title;
+      if (c.hint) th.title = c.hint;
+      head.appendChild(th);
+    });
+    var body = t.createTBody();
+    rows.forEach(function (r) {
+      var tr = body.insertRow();
+      tr.setAttribute('data-id', r.hive.id);
+      var name = ZV.tables.cell(tr, r.name, 'zv-balance-hive');
+      var sw = document.createElement('span');
+      sw.className = 'zv-swatch';
+      sw.style.background = r.hive.color;
+      name.insertBefore(sw, name.firstChild);
+      cols.forEach(function (c) {
+        ZV.tables.cell(tr, r.balance ? c.text(r.balance) : '…', 'zv-num').setAttribute('data-key', c.key);
+      });
+      if (onChoose) tr.addEventListener('click', function () { onChoose(r.hive.id); });
+    });
+    return t;
+  }
+
+  // The CSV of that table, in the page's units and language.
+  function csv(rows, ctx) {
+    var cols = [{ title: ctx.i18n.texts.hiveCol, value: function (i) { return rows[i].name; } }];
+    columns(ctx).forEach(function (c) {
+      c.csv.forEach(function (x) {
+        cols.push({ title: x.title, digits: x.digits, value: function (i) { return rows[i].balance ? x.value(rows[i].balance) : null; } });
+      });
+    });
+    return ZV.csv.build(cols, rows.length, { sep: ctx.i18n.csvSep, decimal: ctx.i18n.decimal });
+  }
+
+  ZV.balanceView = { columns: columns, figures: figures, table: table, csv: csv };
+})(self);
