@@ -1,7 +1,6 @@
 #include "IdHTTPStatus.h"
 
-#include <algorithm>
-#include <iterator>
+#include "SortedTable.h"
 
 namespace {
 
@@ -49,7 +48,6 @@ std::span<const TIdHTTPStatusRow> HTTPStatusRows() {
 }
 
 const char* HTTPStatusText(int code) {
-    const auto* row = std::lower_bound(std::begin(kRows), std::end(kRows), code,
-                                       [](const TIdHTTPStatusRow& r, int c) { return r.Code < c; });
-    return row != std::end(kRows) && row->Code == code ? row->Text : "Unknown Response Code";
+    const TIdHTTPStatusRow* row = FindByCode(HTTPStatusRows(), code);
+    return row ? row->Text : "Unknown Response Code";
 }

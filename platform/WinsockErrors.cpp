@@ -2,8 +2,8 @@
 // their fixed texts: one table, searched by code (it is sorted) and by errno.
 #include "WinsockErrors.h"
 #include "Sockets.h"
+#include "SortedTable.h"
 
-#include <algorithm>
 #include <cerrno>
 
 namespace {
@@ -57,9 +57,7 @@ std::span<const TWinsockErrorRow> WinsockErrorRows() {
 }
 
 const TWinsockErrorRow* FindWinsockError(int code) {
-    const auto* row = std::lower_bound(std::begin(kRows), std::end(kRows), code,
-                                       [](const TWinsockErrorRow& r, int c) { return r.Code < c; });
-    return row != std::end(kRows) && row->Code == code ? row : nullptr;
+    return FindByCode(WinsockErrorRows(), code);
 }
 
 int WinsockCodeFromErrno(int err) {
