@@ -1,5 +1,5 @@
-// IPv4 stream sockets for the HTTP server, in the shape of the Windows Sockets calls the server
-// was written against.
+// IPv4 stream sockets for the HTTP server, in the shape of the Windows Sockets calls, so that the
+// server reads the same on every system and reports failures by their Winsock codes.
 //
 // Every call that fails returns kSocketError (or kInvalidSocket) and leaves the Winsock code of
 // the failure (EADDRINUSE -> 10048, ECONNRESET -> 10054, ...) for SocketLastError() on the calling
