@@ -15,7 +15,7 @@ public:
     bool Empty() const { return Size() == 0; }
     const char* Data() const { return Data_.data() + Consumed_; }
     std::string_view View() const { return {Data(), Size()}; }
-    // Bytes consumed but not yet moved out (for tests of the compaction rule).
+    // Bytes consumed but still held, not yet moved out.
     std::size_t ConsumedPrefix() const { return Consumed_; }
 
     void Append(const char* bytes, std::size_t count) { Data_.append(bytes, count); }

@@ -22,10 +22,6 @@ TIdHTTPResponseInfo::TIdHTTPResponseInfo(TIdTCPConnection* connection) : Connect
     HeaderLines.FoldLines = false;
 }
 
-TIdHTTPResponseInfo::~TIdHTTPResponseInfo() {
-    ReleaseBody();
-}
-
 void TIdHTTPResponseInfo::SetStatusCode(int code) {
     StatusCode_ = code;
     StatusText = HTTPStatusText(code);
@@ -39,15 +35,18 @@ void TIdHTTPResponseInfo::SetCloseWhenDone(bool value) {
 }
 
 void TIdHTTPResponseInfo::SetBodyStream(std::unique_ptr<TStream> stream) {
-    ReleaseBody();
-    BodyStream = stream.release();
-    OwnsBodyStream = true;
+    OwnedBodyStream_ = std::move(stream);
+    BodyStream_ = OwnedBodyStream_.get();
+}
+
+void TIdHTTPResponseInfo::LendBodyStream(TStream& stream) {
+    OwnedBodyStream_.reset();
+    BodyStream_ = &stream;
 }
 
 void TIdHTTPResponseInfo::ReleaseBody() {
-    if (OwnsBodyStream)
-        delete BodyStream;
-    BodyStream = nullptr;
+    OwnedBodyStream_.reset();
+    BodyStream_ = nullptr;
 }
 
 void TIdHTTPResponseInfo::BuildHeaderLines() {
@@ -104,8 +103,8 @@ void TIdHTTPResponseInfo::SendHead() {
     if (ContentLength == -1) {
         if (!BodyText.empty())
             ContentLength = static_cast<std::int64_t>(BodyText.size());
-        else if (BodyStream)
-            ContentLength = BodyStream->Size();
+        else if (BodyStream_)
+            ContentLength = BodyStream_->Size();
     }
     BuildHeaderLines();
     std::string head =
@@ -131,8 +130,8 @@ void TIdHTTPResponseInfo::SendBody() {
         SendHead();
     if (!BodyText.empty())
         Connection_->SendText(BodyText);
-    else if (BodyStream)
-        Connection_->SendStream(*BodyStream, true);
+    else if (BodyStream_)
+        Connection_->SendStream(*BodyStream_, true);
     else
         Connection_->SendLine("<HTML><BODY><B>" + std::to_string(StatusCode_) + " " + StatusText +
                               "</B></BODY></HTML>");

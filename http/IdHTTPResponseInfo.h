@@ -1,8 +1,8 @@
 // TIdHTTPResponseInfo: the response a handler fills and the request loop sends.
 //
 // SendHead writes the status line and the header lines in a fixed order in one send; SendBody
-// sends BodyText, else BodyStream (from position 0, whatever its position), and releases the body.
-// An owned BodyStream is freed with the record even when it was never sent.
+// sends BodyText, else the body stream (from position 0, whatever its position), and releases the
+// body. An owned body stream is freed with the record even when it was never sent.
 #pragma once
 
 #include "IdHTTPHeaderInfo.h"
@@ -17,7 +17,6 @@ class TIdTCPConnection;
 class TIdHTTPResponseInfo : public TIdEntityHeaderInfo {
 public:
     explicit TIdHTTPResponseInfo(TIdTCPConnection* connection);
-    ~TIdHTTPResponseInfo() override;
     TIdHTTPResponseInfo(const TIdHTTPResponseInfo&) = delete;
     TIdHTTPResponseInfo& operator=(const TIdHTTPResponseInfo&) = delete;
 
@@ -33,11 +32,14 @@ public:
     // Stores the flag and sets Connection to "close" (true) or "keep-alive" (false).
     void SetCloseWhenDone(bool value);
 
-    std::string BodyText;          // sent when not empty, in place of BodyStream
-    TStream* BodyStream = nullptr; // sent from position 0 to its end
-    bool OwnsBodyStream = true;    // free BodyStream when the body is released
-    // Hands over a stream that the response owns.
+    std::string BodyText; // sent when not empty, in place of the body stream
+
+    // The body stream, sent from position 0 to its end; null when there is none.
+    TStream* BodyStream() const { return BodyStream_; }
+    // Hands over a stream that the response owns and frees when the body is released.
     void SetBodyStream(std::unique_ptr<TStream> stream);
+    // Lends a stream that its owner keeps alive until the answer is sent; it is never freed here.
+    void LendBodyStream(TStream& stream);
 
     std::string Server = kDefaultServer;
     std::string Location;
@@ -56,6 +58,8 @@ public:
 
 private:
     TIdTCPConnection* Connection_;
+    TStream* BodyStream_ = nullptr;            // owned or lent
+    std::unique_ptr<TStream> OwnedBodyStream_; // set when BodyStream_ is the response's own
     int StatusCode_ = 200;
     bool CloseWhenDone_ = false;
     bool HeadersSent_ = false;

@@ -75,57 +75,36 @@ void TIdCustomHTTPServer::ServeRequests(TIdPeerThread* thread, TIdTCPConnection&
 
 // One turn of the request loop; true when the connection is to close afterwards.
 bool TIdCustomHTTPServer::ServeOneRequest(TIdPeerThread* thread, TIdTCPConnection& connection) {
-    bool closeAfter = !KeepAlive;
-    std::string line = connection.ReadLine();
-    const std::size_t lastBlank = line.rfind(' ');
-    if (lastBlank == std::string::npos)
-        throw EIdHTTPErrorParsingCommand();
-    const std::string requestLine = line;
-    const std::string version = line.substr(lastBlank + 1);
-    line.resize(lastBlank);
-    const std::size_t firstBlank = line.find(' ');
-    const std::string method = IdUpperCase(line.substr(0, firstBlank));
-    const std::string target =
-        firstBlank == std::string::npos ? std::string() : line.substr(firstBlank + 1);
-
-    if ((method != "GET" && method != "POST" && method != "HEAD") || !OnCommandGet) {
-        if (OnCommandOther)
-            OnCommandOther(thread, method, target, version);
-        return closeAfter;
-    }
-
     TIdHTTPRequestInfo request;
-    request.RequestLine = requestLine;
-    if (connection.IOHandler())
-        request.PeerAddress = connection.IOHandler()->PeerIP();
-    request.Method = method;
-    connection.ReadHeaderBlock(request.HeaderLines, "", true, IdLimits::kMaxHeaderLines,
-                               IdLimits::kMaxHeaderBlockBytes);
-    request.ProcessHeaders();
+    if (!ReadRequest(thread, connection, request))
+        return !KeepAlive;
+    return Answer(thread, connection, request);
+}
 
-    // The body.
-    std::unique_ptr<TStream> body;
-    if (OnCreatePostStream)
-        OnCreatePostStream(thread, body);
-    const bool ownBody = !body;
-    if (ownBody)
-        body = std::make_unique<TStringStream>();
-    // A stream of our own lives in memory: bound it. A supplied one is its supplier's business.
-    const std::int64_t maxBody = ownBody ? IdLimits::kMaxRequestBodySize : -1;
+namespace {
+
+// The body, when one is declared, into the stream OnCreatePostStream supplies or a string of our
+// own, which lives in memory and is therefore bounded. Our own body becomes FormText and
+// RawParams; a supplied stream is its supplier's business and stays in RequestBody.
+void ReadBody(TIdTCPConnection& connection, TIdHTTPRequestInfo& request,
+              std::unique_ptr<TStream> supplied) {
+    TStringStream own;
+    TStream& body = supplied ? *supplied : own;
+    const std::int64_t maxBody = supplied ? -1 : IdLimits::kMaxRequestBodySize;
     if (request.ContentLength > 0)
-        connection.ReadIntoStream(*body, request.ContentLength, false, maxBody);
-    else if (method == "POST" && !request.ContentLengthGiven)
-        connection.ReadIntoStream(*body, -1, true, maxBody);
-    if (const auto* text = dynamic_cast<TStringStream*>(body.get())) {
-        request.FormText = text->DataString();
+        connection.ReadIntoStream(body, request.ContentLength, false, maxBody);
+    else if (request.Method == "POST" && !request.ContentLengthGiven)
+        connection.ReadIntoStream(body, -1, true, maxBody);
+    if (supplied) {
+        request.RequestBody = std::move(supplied);
+    } else {
+        request.FormText = own.DataString();
         request.RawParams = request.FormText;
     }
-    if (ownBody)
-        body.reset();
-    else
-        request.RequestBody = std::move(body);
+}
 
-    // Query and parameters.
+// The query, the decoded parameters and the path of a request target.
+void ReadTarget(const std::string& target, bool parseParams, TIdHTTPRequestInfo& request) {
     const std::size_t question = target.find('?');
     const std::string pathPart = target.substr(0, question);
     if (question != std::string::npos)
@@ -134,79 +113,113 @@ bool TIdCustomHTTPServer::ServeOneRequest(TIdPeerThread* thread, TIdTCPConnectio
         request.RawParams = request.RawParams.empty()
                                 ? request.QueryText
                                 : request.RawParams + "\r\n" + request.QueryText;
-    if (ParseParams) {
+    if (parseParams) {
         if (IdLowerCase(request.ContentType) == "application/x-www-form-urlencoded")
             DecodeQueryParams(request.RawParams, request.QueryParams);
         else
             DecodeQueryParams(request.QueryText, request.QueryParams);
     }
-    ReadRequestCookies(request.HeaderLines, request.RequestCookies);
-    request.ProtocolVersion = version;
-
     if (pathPart == "*") {
         request.Path = "*";
-    } else {
-        const TIdURIParts uri = SplitURI(pathPart);
-        request.Path = URLDecode(uri.Path) + URLDecode(uri.Document) + uri.Params;
-        if (!uri.Host.empty() && request.Host.empty())
-            request.Host = uri.Host;
+        return;
     }
+    const TIdURIParts uri = SplitURI(pathPart);
+    request.Path = URLDecode(uri.Path) + URLDecode(uri.Document) + uri.Params;
+    if (!uri.Host.empty() && request.Host.empty())
+        request.Host = uri.Host;
+}
 
+// Basic credentials; any other scheme raises.
+void ReadAuthorization(TIdHTTPRequestInfo& request) {
     const std::string authorization = request.HeaderLines.Values("Authorization");
     request.AuthPresent = !authorization.empty();
-    if (request.AuthPresent) {
-        const std::size_t blank = authorization.find(' ');
-        if (!IdSameText(authorization.substr(0, blank), "Basic"))
-            throw EIdHTTPUnsupportedAuthorisationScheme();
-        const std::string decoded = DecodeBase64(
-            blank == std::string::npos ? std::string_view()
-                                       : std::string_view(authorization).substr(blank + 1));
-        const std::size_t colon = decoded.find(':');
-        request.BasicUser = decoded.substr(0, colon);
-        if (colon != std::string::npos)
-            request.BasicPassword = decoded.substr(colon + 1);
+    if (!request.AuthPresent)
+        return;
+    const std::size_t blank = authorization.find(' ');
+    if (!IdSameText(authorization.substr(0, blank), "Basic"))
+        throw EIdHTTPUnsupportedAuthorisationScheme();
+    const std::string decoded = DecodeBase64(
+        blank == std::string::npos ? std::string_view()
+                                   : std::string_view(authorization).substr(blank + 1));
+    const std::size_t colon = decoded.find(':');
+    request.BasicUser = decoded.substr(0, colon);
+    if (colon != std::string::npos)
+        request.BasicPassword = decoded.substr(colon + 1);
+}
+
+} // namespace
+
+bool TIdCustomHTTPServer::ReadRequest(TIdPeerThread* thread, TIdTCPConnection& connection,
+                                      TIdHTTPRequestInfo& request) {
+    std::string line = connection.ReadLine();
+    const std::size_t lastBlank = line.rfind(' ');
+    if (lastBlank == std::string::npos)
+        throw EIdHTTPErrorParsingCommand();
+    request.RequestLine = line;
+    request.ProtocolVersion = line.substr(lastBlank + 1);
+    line.resize(lastBlank);
+    const std::size_t firstBlank = line.find(' ');
+    request.Method = IdUpperCase(line.substr(0, firstBlank));
+    const std::string target =
+        firstBlank == std::string::npos ? std::string() : line.substr(firstBlank + 1);
+
+    const std::string& method = request.Method;
+    if ((method != "GET" && method != "POST" && method != "HEAD") || !OnCommandGet) {
+        if (OnCommandOther)
+            OnCommandOther(thread, method, target, request.ProtocolVersion);
+        return false;
     }
 
+    if (connection.IOHandler())
+        request.PeerAddress = connection.IOHandler()->PeerIP();
+    connection.ReadHeaderBlock(request.HeaderLines, "", true, IdLimits::kMaxHeaderLines,
+                               IdLimits::kMaxHeaderBlockBytes);
+    request.ProcessHeaders();
+    std::unique_ptr<TStream> supplied;
+    if (OnCreatePostStream)
+        OnCreatePostStream(thread, supplied);
+    ReadBody(connection, request, std::move(supplied));
+    ReadTarget(target, ParseParams, request);
+    ReadRequestCookies(request.HeaderLines, request.RequestCookies);
+    ReadAuthorization(request);
+    return true;
+}
+
+bool TIdCustomHTTPServer::Answer(TIdPeerThread* thread, TIdTCPConnection& connection,
+                                 TIdHTTPRequestInfo& request) {
     TIdHTTPResponseInfo response(&connection);
+    response.SetCloseWhenDone(!KeepAlive);
+    if (!IdTrim(ServerSoftware).empty())
+        response.Server = ServerSoftware;
     try {
-        response.SetCloseWhenDone(!KeepAlive);
-        if (!IdTrim(ServerSoftware).empty())
-            response.Server = ServerSoftware;
-        try {
-            OnCommandGet(thread, request, response);
-        } catch (const std::exception& e) {
-            response.SetStatusCode(500);
-            response.BodyText = e.what();
-        } catch (...) {
-            response.SetStatusCode(500);
-            response.BodyText = "Unknown exception";
-        }
-        const bool hasBody = !response.BodyText.empty() || response.BodyStream;
-        // A small answer leaves in the same send as its head.
-        const std::int64_t bodySize = !response.BodyText.empty()
-                                          ? static_cast<std::int64_t>(response.BodyText.size())
-                                      : response.BodyStream ? response.BodyStream->Size()
-                                                            : 0;
-        const bool oneSend =
-            hasBody && !response.HeadersSent() && bodySize <= IdLimits::kSmallBodySize;
-        if (oneSend)
-            connection.BeginWriteBatch(0);
-        try {
-            if (!response.HeadersSent())
-                response.SendHead();
-            if (hasBody)
-                response.SendBody();
-        } catch (...) {
-            if (oneSend)
-                connection.CancelWriteBatch();
-            throw;
-        }
-        if (oneSend)
-            connection.EndWriteBatch();
+        OnCommandGet(thread, request, response);
+    } catch (const std::exception& e) {
+        response.SetStatusCode(500);
+        response.BodyText = e.what();
     } catch (...) {
-        closeAfter = response.CloseWhenDone();
+        response.SetStatusCode(500);
+        response.BodyText = "Unknown exception";
+    }
+    const bool hasBody = !response.BodyText.empty() || response.BodyStream();
+    // A small answer leaves in the same send as its head.
+    const std::int64_t bodySize = !response.BodyText.empty()
+                                      ? static_cast<std::int64_t>(response.BodyText.size())
+                                  : response.BodyStream() ? response.BodyStream()->Size()
+                                                          : 0;
+    const bool oneSend = hasBody && !response.HeadersSent() && bodySize <= IdLimits::kSmallBodySize;
+    if (oneSend)
+        connection.BeginWriteBatch(0);
+    try {
+        if (!response.HeadersSent())
+            response.SendHead();
+        if (hasBody)
+            response.SendBody();
+    } catch (...) {
+        if (oneSend)
+            connection.CancelWriteBatch();
         throw;
     }
-    closeAfter = response.CloseWhenDone();
-    return closeAfter;
+    if (oneSend)
+        connection.EndWriteBatch();
+    return response.CloseWhenDone();
 }

@@ -78,7 +78,15 @@ protected:
     void Activate() override;
 
 private:
+    // One request and its answer; true when the connection is to close afterwards.
     bool ServeOneRequest(TIdPeerThread* thread, TIdTCPConnection& connection);
+    // Reads the request line, and for GET, POST and HEAD the header block, the body, the target
+    // and the credentials into request; false for any other method (OnCommandOther saw it), which
+    // gets no answer.
+    bool ReadRequest(TIdPeerThread* thread, TIdTCPConnection& connection,
+                     TIdHTTPRequestInfo& request);
+    // Runs OnCommandGet and sends its answer; true when the connection is to close afterwards.
+    bool Answer(TIdPeerThread* thread, TIdTCPConnection& connection, TIdHTTPRequestInfo& request);
     bool SessionState_ = false;
 };
 

@@ -13,23 +13,28 @@ TIdTCPConnection::~TIdTCPConnection() {
     } catch (...) {
         // Closing a channel raises nothing we could act on while the connection goes away.
     }
-    std::lock_guard guard(IOHandlerLock_);
-    if (OwnsIOHandler_)
-        delete IOHandler_;
-    IOHandler_ = nullptr;
+    DetachIOHandler();
 }
 
-void TIdTCPConnection::SetIOHandler(TIdIOHandler* handler, bool owned) {
+std::unique_ptr<TIdIOHandler> TIdTCPConnection::DetachIOHandler() {
     std::lock_guard guard(IOHandlerLock_);
-    if (OwnsIOHandler_ && IOHandler_ != handler)
-        delete IOHandler_;
-    IOHandler_ = handler;
-    OwnsIOHandler_ = owned;
-    PeerClosed_ = false;
+    IOHandler_ = nullptr;
+    return std::move(OwnedIOHandler_);
 }
 
 void TIdTCPConnection::SetIOHandler(std::unique_ptr<TIdIOHandler> handler) {
-    SetIOHandler(handler.release(), true);
+    const std::unique_ptr<TIdIOHandler> previous = DetachIOHandler();
+    std::lock_guard guard(IOHandlerLock_);
+    OwnedIOHandler_ = std::move(handler);
+    IOHandler_ = OwnedIOHandler_.get();
+    PeerClosed_ = false;
+}
+
+void TIdTCPConnection::UseIOHandler(TIdIOHandler& handler) {
+    const std::unique_ptr<TIdIOHandler> previous = DetachIOHandler();
+    std::lock_guard guard(IOHandlerLock_);
+    IOHandler_ = &handler;
+    PeerClosed_ = false;
 }
 
 int TIdTCPConnection::ResolveTimeout(int timeout) const {
@@ -157,6 +162,17 @@ std::string TIdTCPConnection::ReadString(std::int64_t count) {
     return bytes;
 }
 
+namespace {
+
+// However a read into a stream ends, the stream ends where the read bytes end.
+void CutAtPosition(TStream& stream) {
+    const std::int64_t position = stream.Position();
+    if (stream.Size() > position)
+        stream.SetSize(position);
+}
+
+} // namespace
+
 void TIdTCPConnection::ReadIntoStream(TStream& stream, std::int64_t count, bool untilClose,
                                       std::int64_t maxBytes) {
     if (count == -1 && !untilClose) {
@@ -169,12 +185,8 @@ void TIdTCPConnection::ReadIntoStream(TStream& stream, std::int64_t count, bool 
     };
     if (!untilClose && overLimit(count))
         throw EIdReadLimitExceeded("Request body too large.");
-    if (count >= 0) {
-        // Sizing the target once up front spares it regrowing piece by piece.
-        if (auto* memory = dynamic_cast<TMemoryStream*>(&stream))
-            memory->Data().reserve(static_cast<std::size_t>(
-                stream.Position() + std::min<std::int64_t>(count, IdLimits::kMaxRequestBodySize)));
-    }
+    // The target grows as the pieces arrive rather than by the declared count up front, so a
+    // peer that declares a large body and sends none costs no memory.
     std::int64_t remaining = untilClose ? std::numeric_limits<std::int64_t>::max() : count;
     std::int64_t stored = 0;
     const auto store = [&](const char* bytes, std::int64_t n) {
@@ -209,12 +221,10 @@ void TIdTCPConnection::ReadIntoStream(TStream& stream, std::int64_t count, bool 
             store(buffer.data(), n);
         }
     } catch (...) {
-        if (auto* memory = dynamic_cast<TMemoryStream*>(&stream))
-            memory->Data().resize(static_cast<std::size_t>(stream.Position()));
+        CutAtPosition(stream);
         throw;
     }
-    if (auto* memory = dynamic_cast<TMemoryStream*>(&stream))
-        memory->Data().resize(static_cast<std::size_t>(stream.Position()));
+    CutAtPosition(stream);
 }
 
 void TIdTCPConnection::ReadHeaderBlock(TIdStrings& target, const std::string& delimiter,
@@ -305,23 +315,15 @@ void TIdTCPConnection::SendStream(TStream& stream, bool wholeStream, std::int64_
             static_cast<unsigned char>(count >> 8), static_cast<unsigned char>(count)};
         SendBytes(raw, 4);
     }
-    if (auto* memory = dynamic_cast<TMemoryStream*>(&stream)) {
-        // Bytes already in memory go out in place, in large pieces, with no copy.
-        const std::string& data = memory->Data();
-        const std::int64_t available =
-            std::max<std::int64_t>(0, std::min<std::int64_t>(end, data.size()) - position);
-        const std::int64_t piece = BatchDepth_ > 0 ? SendBufferSize : IdLimits::kDirectSendPiece;
-        for (std::int64_t done = 0; done < available;) {
-            const std::int64_t n = std::min(piece, available - done);
-            SendBytes(data.data() + position + done, n);
-            done += n;
-            stream.SetPosition(position + done);
-        }
-        if (position + available < end)
-            throw EIdNoDataToRead();
-        return;
+    // Bytes already in memory go out in place, in large pieces, with no copy.
+    const std::int64_t inPlacePiece = BatchDepth_ > 0 ? SendBufferSize : IdLimits::kDirectSendPiece;
+    for (TStreamSpan span; position < end && (span = stream.SpanAt(position)).Bytes;) {
+        const std::int64_t n = std::min({inPlacePiece, span.Length, end - position});
+        SendBytes(span.Bytes, n);
+        position += n;
+        stream.SetPosition(position);
     }
-    // Other streams are read in pieces of SendBufferSize; the pieces are gathered into sends of
+    // The rest is read in pieces of SendBufferSize; the pieces are gathered into sends of
     // up to kDirectSendPiece bytes, which spares the system most of the calls for a large body.
     const std::int64_t readPiece = std::max(SendBufferSize, 1);
     const std::int64_t sendPiece =
@@ -379,10 +381,9 @@ void TIdTCPConnection::Hangup() {
     DropSocket();
     {
         std::lock_guard guard(IOHandlerLock_);
-        if (OwnsIOHandler_) {
-            delete IOHandler_;
+        if (OwnedIOHandler_) {
             IOHandler_ = nullptr;
-            OwnsIOHandler_ = false;
+            OwnedIOHandler_.reset();
         }
     }
     if (OnDisconnected)

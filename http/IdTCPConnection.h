@@ -46,9 +46,10 @@ public:
     static constexpr int kDefaultMaxLength = -1;
 
     TIdIOHandler* IOHandler() const { return IOHandler_; }
-    // Hands the connection its channel; with owned the connection frees it.
-    void SetIOHandler(TIdIOHandler* handler, bool owned);
+    // Hands the connection its channel, which it frees at Hangup or when it is destroyed.
     void SetIOHandler(std::unique_ptr<TIdIOHandler> handler);
+    // Lends the connection a channel that the caller keeps alive as long as the connection uses it.
+    void UseIOHandler(TIdIOHandler& handler);
 
     TIdManagedBuffer& PendingInput() { return PendingInput_; }
     bool PeerClosed() const { return PeerClosed_; }
@@ -105,9 +106,12 @@ protected:
     void SendRaw(const char* bytes, std::int64_t count);
 
 private:
-    TIdIOHandler* IOHandler_ = nullptr;
-    bool OwnsIOHandler_ = false;
-    std::mutex IOHandlerLock_; // guards IOHandler_ against Interrupt from another thread
+    // Detaches the channel in use, returning it when the connection owned it.
+    std::unique_ptr<TIdIOHandler> DetachIOHandler();
+
+    TIdIOHandler* IOHandler_ = nullptr;            // the channel in use, owned or lent
+    std::unique_ptr<TIdIOHandler> OwnedIOHandler_; // set when IOHandler_ is the connection's own
+    std::mutex IOHandlerLock_; // guards both against Interrupt from another thread
     TIdManagedBuffer PendingInput_;
     std::string RecvScratch_;
     std::string Batch_;

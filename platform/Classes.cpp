@@ -74,6 +74,16 @@ std::int64_t TMemoryStream::Write(const void* buffer, std::int64_t count) {
     return count;
 }
 
+void TMemoryStream::SetSize(std::int64_t size) {
+    Data_.resize(static_cast<std::size_t>(std::max<std::int64_t>(size, 0)));
+}
+
+TStreamSpan TMemoryStream::SpanAt(std::int64_t position) {
+    if (position < 0 || position >= Size())
+        return {};
+    return {Data_.data() + position, -1, 0, Size() - position};
+}
+
 std::int64_t SeekedPosition(std::int64_t offset, TSeekOrigin origin, std::int64_t current,
                             std::int64_t size) {
     const std::int64_t base = origin == TSeekOrigin::soBeginning ? 0

@@ -2,7 +2,11 @@
 //
 // A stream reads (returning the count actually read, 0 at the end), writes, seeks from the
 // beginning, the current position or the end, and knows its position and size. The file-backed
-// kinds live in THandleStream (below) and, for the program's own files, TKorFileStream.
+// kinds are THandleStream (below) and, for the program's own files, TKorFileStream.
+//
+// A stream whose bytes already lie in memory or in a file says so through SpanAt; whoever copies
+// or sends it (the connection, the splice stream) then takes the bytes in place instead of
+// reading them through a buffer.
 #pragma once
 
 #include <cstdint>
@@ -10,6 +14,15 @@
 #include <string_view>
 
 enum class TSeekOrigin { soBeginning, soCurrent, soEnd };
+
+// A stretch of a stream's bytes, from some position on, that can be reached without Read: in
+// memory at Bytes, or in the file File (an open file handle) from FileOffset.
+struct TStreamSpan {
+    const char* Bytes = nullptr;
+    int File = -1;
+    std::int64_t FileOffset = 0;
+    std::int64_t Length = 0; // 0: nothing to reach directly; read the stream
+};
 
 class TStream {
 public:
@@ -28,6 +41,11 @@ public:
     std::int64_t Position() { return Seek(0, TSeekOrigin::soCurrent); }
     void SetPosition(std::int64_t position) { Seek(position, TSeekOrigin::soBeginning); }
     virtual std::int64_t Size();
+    // Grows or cuts the stream, keeping the position; a stream of fixed size ignores it.
+    virtual void SetSize(std::int64_t) {}
+    // The bytes from position on that lie in memory or in a file, as far as they run together;
+    // an empty span when they can only be read. The span is valid until the stream changes.
+    virtual TStreamSpan SpanAt(std::int64_t) { return {}; }
 
     // Reads exactly count bytes or raises EReadError ("Stream read error").
     void ReadBuffer(void* buffer, std::int64_t count);
@@ -57,6 +75,8 @@ public:
     std::int64_t Write(const void* buffer, std::int64_t count) override;
     std::int64_t Seek(std::int64_t offset, TSeekOrigin origin) override;
     std::int64_t Size() override { return static_cast<std::int64_t>(Data_.size()); }
+    void SetSize(std::int64_t size) override;
+    TStreamSpan SpanAt(std::int64_t position) override;
 
     const std::string& Data() const { return Data_; }
     std::string& Data() { return Data_; }

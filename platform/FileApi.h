@@ -40,6 +40,9 @@ bool WriteFile(HANDLE handle, const void* buffer, std::int64_t count, std::int64
 bool ReadFileAt(HANDLE handle, void* buffer, std::int64_t count, std::int64_t offset,
                 std::int64_t& done);
 
+// The size of the open file in bytes, -1 on failure; the file pointer stays where it is.
+std::int64_t HandleFileSize(HANDLE handle);
+
 // Moves the file pointer with 64-bit offsets; returns the new position, -1 on failure.
 std::int64_t SetFilePointer(HANDLE handle, std::int64_t offset, TSeekOrigin origin);
 

@@ -100,6 +100,11 @@ std::int64_t SetFilePointer(HANDLE handle, std::int64_t offset, TSeekOrigin orig
     return ::lseek(handle, offset, whence);
 }
 
+std::int64_t HandleFileSize(HANDLE handle) {
+    struct stat st {};
+    return ::fstat(handle, &st) == 0 ? static_cast<std::int64_t>(st.st_size) : -1;
+}
+
 bool CloseHandle(HANDLE handle) {
     return ::close(handle) == 0;
 }

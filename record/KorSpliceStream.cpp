@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <sys/stat.h>
 
 std::int64_t TSpliceStream::Write(const void* buffer, std::int64_t count) {
     if (count <= 0 || Pos_ != Size_)
@@ -21,21 +20,31 @@ std::int64_t TSpliceStream::Write(const void* buffer, std::int64_t count) {
 }
 
 void TSpliceStream::CopyFrom(TStream& source, std::int64_t count) {
-    auto* reader = dynamic_cast<TKorFileReader*>(&source);
-    if (!reader || Pos_ != Size_) {
+    if (count <= 0)
+        return;
+    const std::int64_t from = source.Position();
+    const TStreamSpan span = Pos_ == Size_ ? source.SpanAt(from) : TStreamSpan();
+    if (span.File == INVALID_HANDLE_VALUE) {
         TStream::CopyFrom(source, count);
         return;
     }
-    if (count <= 0)
-        return;
-    const std::int64_t from = reader->Position();
-    struct stat st {};
-    if (::fstat(reader->Handle(), &st) != 0 || from + count > st.st_size)
+    if (span.Length < count)
         throw EReadError();
-    Segments_.push_back({Size_, count, reader->Handle(), from});
-    reader->SetPosition(from + count);
+    Segments_.push_back({Size_, count, span.File, span.FileOffset});
+    source.SetPosition(from + count);
     Size_ += count;
     Pos_ = Size_;
+}
+
+TStreamSpan TSpliceStream::SpanAt(std::int64_t position) {
+    if (position < 0 || position >= Size_)
+        return {};
+    const TSegment& segment = Segments_[SegmentAt(position)];
+    const std::int64_t inside = position - segment.Start;
+    if (segment.File == INVALID_HANDLE_VALUE)
+        return {Text_.data() + segment.Offset + inside, INVALID_HANDLE_VALUE, 0,
+                segment.Length - inside};
+    return {nullptr, segment.File, segment.Offset + inside, segment.Length - inside};
 }
 
 std::size_t TSpliceStream::SegmentAt(std::int64_t position) const {

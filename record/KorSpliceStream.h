@@ -23,9 +23,12 @@ public:
     std::int64_t Write(const void* buffer, std::int64_t count) override;
     std::int64_t Seek(std::int64_t offset, TSeekOrigin origin) override;
     std::int64_t Size() override { return Size_; }
-    // From a TKorFileReader: records the range (raising EReadError when the file is shorter)
-    // and moves the reader past it. From any other stream: copies.
+    // From a stream whose bytes lie in a file (a TKorFileReader): records the range (raising
+    // EReadError when the file is shorter) and moves the source past it. From any other
+    // stream: copies.
     void CopyFrom(TStream& source, std::int64_t count) override;
+    // One segment from position on: written bytes, or a range of a file.
+    TStreamSpan SpanAt(std::int64_t position) override;
 
 private:
     struct TSegment {

@@ -6,7 +6,6 @@
 #include <algorithm>
 
 #include <cerrno>
-#include <sys/stat.h>
 
 TKorFileStream::TKorFileStream(const std::string& fileName, std::uint32_t desiredAccess,
                                std::uint32_t shareMode, std::uint32_t creationDisposition,
@@ -55,12 +54,17 @@ std::int64_t TKorFileReader::Write(const void*, std::int64_t) {
 }
 
 std::int64_t TKorFileReader::Seek(std::int64_t offset, TSeekOrigin origin) {
-    // The size comes from fstat: seeking the shared handle would move its owner's position.
-    struct stat st {};
-    const std::int64_t size = origin == TSeekOrigin::soEnd && ::fstat(Handle_, &st) == 0
-                                  ? static_cast<std::int64_t>(st.st_size)
-                                  : 0;
+    // The size is asked of the file: seeking the shared handle would move its owner's position.
+    const std::int64_t size =
+        origin == TSeekOrigin::soEnd ? std::max<std::int64_t>(HandleFileSize(Handle_), 0) : 0;
     return Pos_ = SeekedPosition(offset, origin, Pos_, size);
+}
+
+TStreamSpan TKorFileReader::SpanAt(std::int64_t position) {
+    const std::int64_t size = HandleFileSize(Handle_);
+    if (position < 0 || position >= size)
+        return {};
+    return {nullptr, Handle_, position, size - position};
 }
 
 bool ExtractBetween(std::int32_t& offset, const std::string& text, const std::string& prefix,

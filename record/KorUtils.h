@@ -42,6 +42,8 @@ public:
     std::int64_t Read(void* buffer, std::int64_t count) override;
     std::int64_t Write(const void* buffer, std::int64_t count) override;
     std::int64_t Seek(std::int64_t offset, TSeekOrigin origin) override;
+    // The file from position to its end, read or not: positions are the file's offsets.
+    TStreamSpan SpanAt(std::int64_t position) override;
     HANDLE Handle() const { return Handle_; }
 
 private:

@@ -88,7 +88,7 @@ void ResetClose(int socket) {
 TMemoryRun ServeBytes(TIdHTTPServer& server, const std::string& input, std::size_t pieceSize) {
     TIdIOHandlerMemory handler(input, pieceSize);
     TIdTCPConnection connection;
-    connection.SetIOHandler(&handler, false);
+    connection.UseIOHandler(handler);
     TMemoryRun run;
     try {
         server.ServeRequests(nullptr, connection);

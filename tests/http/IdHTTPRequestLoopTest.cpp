@@ -306,10 +306,9 @@ TEST_F(RequestLoop, ResponsesOnTheWire) {
         rs.ContentType = "application/json";
         rs.SetStatusCode(200);
         rs.StatusText = "OK";
-        auto* stream = new TWatchedStream(&freed, "0123456789");
+        auto stream = std::make_unique<TWatchedStream>(&freed, "0123456789");
         stream->Seek(0, TSeekOrigin::soEnd); // left at its end: still sent whole
-        rs.BodyStream = stream;
-        rs.OwnsBodyStream = true;
+        rs.SetBodyStream(std::move(stream));
     };
     for (const std::size_t piece : kPieces) {
         freed = false;
@@ -338,7 +337,6 @@ TEST_F(RequestLoop, ResponsesOnTheWire) {
              r.SetStatusCode(555);
              r.StatusText = "Internal Server Error";
              r.BodyText = "Exception during processing the request: x";
-             r.OwnsBodyStream = false;
          },
          "HTTP/1.1 555 Internal Server Error\r\nConnection: close\r\nContent-Type: text/plain\r\n"
          "Content-Length: 42\r\nServer: Zuvrana Browser\r\n\r\n"
@@ -410,8 +408,7 @@ TEST_F(RequestLoop, HandlerSendsItselfAndUnownedStreams) {
     bool freed = false;
     TWatchedStream kept(&freed, "abc");
     Handler = [&](TIdHTTPRequestInfo&, TIdHTTPResponseInfo& rs) {
-        rs.BodyStream = &kept;
-        rs.OwnsBodyStream = false;
+        rs.LendBodyStream(kept);
         rs.SendHead();
         EXPECT_THROW(rs.SendHead(), EIdHTTPHeaderAlreadyWritten);
     };
@@ -430,7 +427,7 @@ TEST_F(RequestLoop, HandlerSendsItselfAndUnownedStreams) {
     failing.SendErrorCode = 10054;
     failing.SendLimit = 1000;
     TIdTCPConnection connection;
-    connection.SetIOHandler(&failing, false);
+    connection.UseIOHandler(failing);
     EXPECT_NO_THROW(Server.ServeRequests(nullptr, connection)); // a reset ends the loop quietly
     EXPECT_TRUE(freed);
     EXPECT_TRUE(failing.Closed());

@@ -2,6 +2,7 @@
 // connection limits and deactivation.
 #include "IdHTTPServer.h"
 
+#include "ExpectThrow.h"
 #include "HttpTestSupport.h"
 #include "Sockets.h"
 
@@ -130,78 +131,76 @@ print(r.read().decode('latin-1').replace('\r', '|').replace('\n', '/'))
               out);
 }
 
-TEST(ServerBinding, PortInUseAndRetry) {
-    TTestServer first(EchoHandler);
-    TIdHTTPServer second;
-    TIdSocketHandle& binding = second.Bindings.Add();
-    binding.IP = "127.0.0.1";
-    binding.Port = first.Port();
-    try {
-        second.SetActive(true);
-        FAIL() << "bound twice";
-    } catch (const EIdCouldNotBindSocket& e) {
-        EXPECT_EQ("Could not bind socket. Address and port are already in use.", e.Message());
-    }
-    EXPECT_FALSE(second.Active());
-    EXPECT_EQ(0u, second.ListenerCount());
-    binding.Port = 0;
-    second.SetActive(true);
-    EXPECT_TRUE(second.Active());
-    EXPECT_NE(0, second.Bindings[0].Port);
-    second.SetActive(false);
+// Activates server and expects the error class E with message.
+template <class E> void ExpectActivationError(TIdHTTPServer& server, const std::string& message) {
+    ExpectThrowMessage<E>([&] { server.SetActive(true); }, message);
+}
 
-    // Two bindings where the second fails: the first must not go on listening.
-    TIdHTTPServer pair;
-    TIdSocketHandle& spare = pair.Bindings.Add();
-    spare.IP = "127.0.0.1";
-    spare.Port = 0;
-    TIdSocketHandle& busy = pair.Bindings.Add();
-    busy.IP = "127.0.0.1";
-    busy.Port = first.Port();
-    EXPECT_THROW(pair.SetActive(true), EIdCouldNotBindSocket);
-    EXPECT_EQ(0u, pair.ListenerCount());
-    EXPECT_FALSE(pair.Bindings[0].HandleAllocated());
+TEST(ServerBinding, BindErrorsLeaveNothingListening) {
+    TTestServer first(EchoHandler);
+    const int busy = first.Port();
+    const std::string busyText = std::to_string(busy);
+    struct TBinding {
+        std::string IP;
+        int Port;
+        int ClientPortMin = 0;
+        int ClientPortMax = 0;
+    };
+    struct Case {
+        const char* Name;
+        std::vector<TBinding> Bindings;
+        void (*Expect)(TIdHTTPServer&, const std::string&);
+        std::string Message;
+    } cases[] = {
+        {"the port is in use",
+         {{"127.0.0.1", busy}},
+         ExpectActivationError<EIdCouldNotBindSocket>,
+         "Could not bind socket. Address and port are already in use."},
+        {"the second of two bindings fails: the first must not go on listening",
+         {{"127.0.0.1", 0}, {"127.0.0.1", busy}},
+         ExpectActivationError<EIdCouldNotBindSocket>,
+         "Could not bind socket. Address and port are already in use."},
+        {"a range whose ends are swapped",
+         {{"127.0.0.1", 0, 50010, 50000}},
+         ExpectActivationError<EIdInvalidPortRange>,
+         "Invalid Port Range (50010 - 50000)"},
+        {"a range whose only port is in use",
+         {{"127.0.0.1", 0, busy, busy}},
+         ExpectActivationError<EIdCanNotBindPortInRange>,
+         "Can not bind in port range (" + busyText + " - " + busyText + ")"},
+        {"an address that is not local",
+         {{"192.0.2.1", 0}},
+         ExpectActivationError<EIdSocketError>,
+         "Socket Error # 10049\r\nCannot assign requested address."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TIdHTTPServer server;
+        for (const TBinding& b : c.Bindings) {
+            TIdSocketHandle& binding = server.Bindings.Add();
+            binding.IP = b.IP;
+            binding.Port = b.Port;
+            binding.ClientPortMin = b.ClientPortMin;
+            binding.ClientPortMax = b.ClientPortMax;
+        }
+        c.Expect(server, c.Message);
+        EXPECT_FALSE(server.Active());
+        EXPECT_EQ(0u, server.ListenerCount());
+        for (std::size_t i = 0; i < server.Bindings.Count(); ++i)
+            EXPECT_FALSE(server.Bindings[i].HandleAllocated());
+        // The same server binds once its binding asks for any free port.
+        server.Bindings.Clear();
+        TIdSocketHandle& free = server.Bindings.Add();
+        free.IP = "127.0.0.1";
+        free.Port = 0;
+        server.SetActive(true);
+        EXPECT_TRUE(server.Active());
+        EXPECT_NE(0, server.Bindings[0].Port);
+        server.SetActive(false);
+    }
 
     TIdHTTPServer defaults;
-    EXPECT_EQ(80, defaults.Bindings.Add().Port);
-
-    TIdHTTPServer bad;
-    TIdSocketHandle& odd = bad.Bindings.Add();
-    odd.IP = "127.0.0.1";
-    odd.Port = 0; // an added binding starts with the default port, 80
-    odd.ClientPortMin = 50010;
-    odd.ClientPortMax = 50000;
-    try {
-        bad.SetActive(true);
-        FAIL();
-    } catch (const EIdInvalidPortRange& e) {
-        EXPECT_EQ("Invalid Port Range (50010 - 50000)", e.Message());
-    }
-    TIdHTTPServer range;
-    TIdSocketHandle& ranged = range.Bindings.Add();
-    ranged.IP = "127.0.0.1";
-    ranged.Port = 0;
-    ranged.ClientPortMin = first.Port();
-    ranged.ClientPortMax = first.Port();
-    try {
-        range.SetActive(true);
-        FAIL();
-    } catch (const EIdCanNotBindPortInRange& e) {
-        EXPECT_EQ("Can not bind in port range (" + std::to_string(first.Port()) + " - " +
-                      std::to_string(first.Port()) + ")",
-                  e.Message());
-    }
-    TIdHTTPServer wrongIP;
-    TIdSocketHandle& foreign = wrongIP.Bindings.Add();
-    foreign.IP = "192.0.2.1"; // not a local address
-    foreign.Port = 0;
-    try {
-        wrongIP.SetActive(true);
-        FAIL();
-    } catch (const EIdSocketError& e) {
-        EXPECT_EQ(10049, e.LastError());
-        EXPECT_EQ("Socket Error # 10049\r\nCannot assign requested address.", e.Message());
-    }
+    EXPECT_EQ(80, defaults.Bindings.Add().Port); // an added binding starts with the default port
 }
 
 TEST(ServerLimits, MaxConnectionsRefusesWithoutBytes) {
@@ -301,12 +300,8 @@ TEST(ServerStop, TimeoutLeavesTheServerActiveAndThreadsAreStillJoined) {
         for (int i = 0; i < 200 && !entered; ++i)
             std::this_thread::sleep_for(5ms);
         ASSERT_TRUE(entered);
-        try {
-            server.Server().SetActive(false);
-            FAIL() << "no time-out";
-        } catch (const EIdTerminateThreadTimeout& e) {
-            EXPECT_EQ("Terminate Thread Timeout", e.Message());
-        }
+        ExpectThrowMessage<EIdTerminateThreadTimeout>([&] { server.Server().SetActive(false); },
+                                                      "Terminate Thread Timeout");
         EXPECT_TRUE(server.Server().Active());
         EXPECT_EQ(0u, server.Server().ListenerCount());
         {

@@ -2,6 +2,7 @@
 // base64, header lists, dates, and the status table.
 #include "IdURI.h"
 
+#include "ExpectThrow.h"
 #include "IdCoderMIME.h"
 #include "IdDateTime.h"
 #include "IdException.h"
@@ -93,12 +94,8 @@ TEST(Base64, DecodesFillAndRefusesUnevenText) {
     }
     for (const char* uneven : {"a", "abc", "abcde", "YQ="}) {
         SCOPED_TRACE(uneven);
-        try {
-            DecodeBase64(uneven);
-            ADD_FAILURE() << "decoded";
-        } catch (const EIdException& e) {
-            EXPECT_EQ("Uneven size in DecodeToStream.", e.Message());
-        }
+        ExpectThrowMessage<EIdException>([&] { DecodeBase64(uneven); },
+                                         "Uneven size in DecodeToStream.");
     }
     for (const std::string text : {"", "a", "ab", "abc", "user:pa:ss", "\xFF\x00\x01"})
         EXPECT_EQ(text, DecodeBase64(EncodeBase64(text)));

@@ -1,5 +1,6 @@
 #include "IdTCPConnection.h"
 
+#include "ExpectThrow.h"
 #include "IdException.h"
 #include "IdIOHandlerMemory.h"
 #include "Sockets.h"
@@ -18,7 +19,7 @@ constexpr std::size_t kPieces[] = {0, 1, 2, 3, 5, 64, 4096};
 struct TConnectionOverMemory {
     explicit TConnectionOverMemory(std::string input, std::size_t piece = 0)
         : Handler(std::move(input), piece) {
-        Connection.SetIOHandler(&Handler, false);
+        Connection.UseIOHandler(Handler);
     }
     TIdIOHandlerMemory Handler;
     TIdTCPConnection Connection;
@@ -183,36 +184,46 @@ TEST(ReadExactAndStreams, CountsAndTheClose) {
                  EIdReadLimitExceeded);
 }
 
-TEST(PendingInput, ConsumedPrefixCompactsAt32768) {
+TEST(PendingInput, HoldsExactlyTheUnconsumedBytesAndLetsTheConsumedGo) {
+    // Many megabytes pass through in uneven appends and removes, the way lines are cut out of
+    // receives; the buffer must always hold exactly the bytes not yet removed, in order, and
+    // must not keep what was consumed.
     TIdManagedBuffer buffer;
-    const std::string bytes(40000, 'k');
-    buffer.Append(bytes.data(), bytes.size());
-    buffer.Remove(32767);
-    EXPECT_EQ(32767u, buffer.ConsumedPrefix());
-    EXPECT_EQ(40000u - 32767u, buffer.Size());
-    buffer.Remove(1);
-    EXPECT_EQ(0u, buffer.ConsumedPrefix());
-    EXPECT_EQ(40000u - 32768u, buffer.Size());
-    EXPECT_THROW(buffer.Remove(buffer.Size() + 1), EIdNotEnoughDataInBuffer);
+    std::string model;
+    std::size_t next = 0; // every byte carries its index, so a misplaced byte shows
+    std::size_t mostHeld = 0;
+    for (int turn = 0; turn < 2000; ++turn) {
+        std::string piece(1000 + static_cast<std::size_t>(turn * 7919 % 9000), '\0');
+        for (char& c : piece)
+            c = static_cast<char>(next++ % 251);
+        buffer.Append(piece.data(), piece.size());
+        model += piece;
+        const std::size_t take = std::min(model.size(), piece.size() - 100 + turn % 300);
+        if (turn % 2 == 0) {
+            buffer.Remove(take);
+        } else {
+            ASSERT_EQ(model.substr(0, take), buffer.Extract(take));
+        }
+        model.erase(0, take);
+        ASSERT_EQ(model, buffer.View());
+        mostHeld = std::max(mostHeld, buffer.ConsumedPrefix() + buffer.Size());
+    }
+    EXPECT_LT(mostHeld, 1u << 20) << "consumed bytes are never given back";
+
+    ExpectThrowMessage<Exception>([&] { buffer.Remove(buffer.Size() + 1); },
+                                  "Not enough data in buffer.");
+    EXPECT_EQ(model, buffer.View()); // a refused remove takes nothing
     buffer.Remove(buffer.Size());
     EXPECT_TRUE(buffer.Empty());
-    try {
-        buffer.Remove(1);
-    } catch (const Exception& e) {
-        EXPECT_EQ("Not enough data in buffer.", e.Message());
-    }
+    ExpectThrowMessage<EIdNotEnoughDataInBuffer>([&] { buffer.Extract(1); },
+                                                 "Not enough data in buffer.");
 }
 
 TEST(Receive, SocketErrorsAndTheirTexts) {
     TConnectionOverMemory reset("");
     reset.Handler.EndErrorCode = kWsaEconnreset;
-    try {
-        reset.Connection.ReadLine();
-        FAIL() << "no error";
-    } catch (const EIdSocketError& e) {
-        EXPECT_EQ(10054, e.LastError());
-        EXPECT_EQ("Socket Error # 10054\r\nConnection reset by peer.", e.Message());
-    }
+    ExpectThrowMessage<EIdSocketError>([&] { reset.Connection.ReadLine(); },
+                                       "Socket Error # 10054\r\nConnection reset by peer.");
     // 10053 and 10058 count as a close: with bytes buffered the read goes on with them.
     TConnectionOverMemory aborted("partial");
     aborted.Handler.EndErrorCode = kWsaEconnaborted;
@@ -328,8 +339,7 @@ TEST(Connection, ClosedPeerHangupAndInterrupt) {
 
     // An owned handler is freed by Hangup; an interrupted one reads as closed.
     TIdTCPConnection owner;
-    auto* handler = new TIdIOHandlerMemory("never read\n");
-    owner.SetIOHandler(handler, true);
+    owner.SetIOHandler(std::make_unique<TIdIOHandlerMemory>("never read\n"));
     owner.Interrupt();
     EXPECT_THROW(owner.ReadLine(), EIdConnClosedGracefully);
     owner.Hangup();

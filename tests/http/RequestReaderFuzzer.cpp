@@ -49,7 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     TIdIOHandlerMemory handler(std::string(reinterpret_cast<const char*>(data) + 1, size - 1),
                                piece);
     TIdTCPConnection connection;
-    connection.SetIOHandler(&handler, false);
+    connection.UseIOHandler(handler);
     try {
         server.ServeRequests(nullptr, connection);
     } catch (const Exception&) {
