@@ -1,8 +1,10 @@
 #!/usr/bin/env node
 // Speed of the page on a hive with 5 years of 10-minute readings, served by the real program:
 //  1. choosing the hive until its charts are drawn, against the floor measured in the same page
-//     and the same run: fetching the same history answer and JSON.parse of it (target <= 2x);
-//  2. redrawing on zoom and range switches on that data (target: median <= 16 ms, one frame).
+//     and the same run: fetching the same history answer and JSON.parse of it (target <= 1.5x);
+//  2. redrawing on zoom and range switches on that data (target: median <= 16 ms, one frame);
+//  3. the season balances of 10 hives x 10 years (every season of every hive, from their
+//     analyses; target < 100 ms), against fetch + JSON.parse of the same 10 answers.
 // Usage: node bench/web/run.js [--trials N] [--build DIR]
 'use strict';
 const fs = require('fs');
@@ -82,13 +84,57 @@ const f1 = (x) => x.toFixed(1);
     console.log(`record: 5 years, ${rows} rows in the hive, history answer ${(bytes / 1e6).toFixed(1)} MB; ${TRIALS} trials`);
     console.log(`choose hive -> charts drawn: median ${f1(cm)} ms (fetch ${f1(med('fetchMs'))}, JSON.parse ${f1(med('parseMs'))}, read ${f1(med('readMs'))}, analyse ${f1(med('analyseMs'))}, draw ${f1(med('drawMs'))})`);
     console.log(`floor, fetch + JSON.parse of the same answer: median ${f1(fm)} ms`);
-    console.log(`ratio choose/floor: ${(cm / fm).toFixed(2)}x (target <= 2x) ${cm / fm <= 2 ? 'OK' : 'OVER'}`);
+    console.log(`ratio choose/floor: ${(cm / fm).toFixed(2)}x (target <= 1.5x) ${cm / fm <= 1.5 ? 'OK' : 'OVER'}`);
     console.log(`redraw on zoom/range switch: median ${f1(median(redraw))} ms, p95 ${f1(p95(redraw))} ms over ${redraw.length} switches; median / 16 ms frame = ${(median(redraw) / 16).toFixed(2)} ${median(redraw) <= 16 ? 'OK' : 'OVER'}`);
+    const balance = await balanceBench(dir, page);
     fs.mkdirSync(path.join(H.ROOT, 'bench', 'out'), { recursive: true });
-    fs.writeFileSync(path.join(H.ROOT, 'bench', 'out', 'web.json'), JSON.stringify({ choose, floor, redraw, parts }, null, 1));
+    fs.writeFileSync(path.join(H.ROOT, 'bench', 'out', 'web.json'), JSON.stringify({ choose, floor, redraw, parts, balance }, null, 1));
   } finally {
     await b.close();
     await prog.stop();
     fs.rmSync(dir, { recursive: true, force: true });
   }
 })().catch((e) => { console.error(e); process.exit(1); });
+
+// The balances of 10 hives x 10 years in the page: each hive is fetched, parsed, read and
+// analysed (as the page does when it loads a hive), then all its seasons' balances are computed
+// (as the page does after each analysis). The balance times of the ten hives are added up.
+async function balanceBench(dir, page) {
+  const record = H.generate(path.join(dir, 'ten-by-ten.korzuv'), ['--hives', '10', '--years', '10', '--seed', '11']);
+  const config = path.join(dir, 'ten-by-ten-config');
+  fs.mkdirSync(config);
+  const prog = await H.startProgram(record, config);
+  try {
+    const runs = [];
+    for (let i = 0; i < Math.max(3, TRIALS >> 1); i++) {
+      await page.goto(prog.url + '?prefetch=0&select=0');
+      await page.waitForSelector('.zv-hive[data-id="10"]');
+      runs.push(await page.evaluate(async () => {
+        const r = { fetchParse: 0, analyse: 0, balance: 0, seasons: 0, rows: 0 };
+        for (let id = 1; id <= 10; id++) {
+          let t = performance.now();
+          const value = JSON.parse(await (await fetch('index.php?r=dbget/history&hiveid=' + id, { cache: 'no-store' })).text());
+          r.fetchParse += performance.now() - t;
+          t = performance.now();
+          const h = ZV.record.parseHistory(value);
+          const an = ZV.analysis.analyse(h);
+          r.analyse += performance.now() - t;
+          t = performance.now();
+          const all = ZV.balance.balances(h, an);
+          r.balance += performance.now() - t;
+          r.seasons += Object.keys(all).length;
+          r.rows += h.n;
+        }
+        return r;
+      }));
+    }
+    const m = (k) => median(runs.map((r) => r[k]));
+    console.log(`balances of 10 hives x 10 years (${runs[0].rows} rows, ${runs[0].seasons} hive-seasons), ${runs.length} trials:`);
+    console.log(`  balance ${f1(m('balance'))} ms (target < 100 ms) ${m('balance') < 100 ? 'OK' : 'OVER'}; ` +
+      `fetch + JSON.parse of the 10 answers ${f1(m('fetchParse'))} ms, read + analysis ${f1(m('analyse'))} ms`);
+    console.log(`  ratio balance / (fetch + JSON.parse): ${(m('balance') / m('fetchParse')).toFixed(4)}x`);
+    return runs;
+  } finally {
+    await prog.stop();
+  }
+}

@@ -56,33 +56,35 @@ function korzuv(...args) {
   return execFileSync(tool('korzuv'), args, { maxBuffer: 1 << 30 }).toString('utf8');
 }
 
-// Starts `zuvraview --headless RECORD`; resolves with { url, stop } once it prints its address.
+// Starts `zuvraview --headless RECORD`; resolves with { url, stop } once it has printed its
+// address and said how loading the record ended (a large record is indexed after the server
+// starts, and until then the data requests answer that no record is loaded).
 function startProgram(record, configDir) {
   return new Promise((resolve, reject) => {
     const env = { ...process.env, XDG_CONFIG_HOME: configDir, HOME: configDir };
     delete env.DISPLAY; delete env.WAYLAND_DISPLAY;
     const proc = spawn(path.join(buildDir(), 'zuvraview'), ['--headless', record], { env, stdio: ['ignore', 'pipe', 'pipe'] });
-    let out = '', err = '';
-    const timer = setTimeout(() => { proc.kill('SIGTERM'); reject(new Error('zuvraview printed no address in 20 s: ' + out + err)); }, 20000);
-    proc.stderr.on('data', (d) => { err += d; });
-    proc.stdout.on('data', (d) => {
-      out += d;
+    let out = '', err = '', done = false;
+    const timer = setTimeout(() => { proc.kill('SIGTERM'); reject(new Error('zuvraview printed no address and no load outcome in 20 s: ' + out + err)); }, 20000);
+    const check = () => {
       const m = /http:\/\/localhost:(\d+)/.exec(out);
-      if (m) {
-        clearTimeout(timer);
-        resolve({
-          url: `http://localhost:${m[1]}/`,
-          proc,
-          stop: () => new Promise((done) => {
-            if (proc.exitCode !== null) return done();
-            proc.once('exit', () => done());
-            proc.kill('SIGTERM');
-            setTimeout(() => { if (proc.exitCode === null) proc.kill('SIGKILL'); }, 5000);
-          })
-        });
-      }
-    });
-    proc.on('exit', (code) => { clearTimeout(timer); reject(new Error(`zuvraview ended (${code}) before printing its address: ${out}${err}`)); });
+      if (done || !m || !/\n/.test(err)) return;
+      done = true;
+      clearTimeout(timer);
+      resolve({
+        url: `http://localhost:${m[1]}/`,
+        proc,
+        stop: () => new Promise((finished) => {
+          if (proc.exitCode !== null) return finished();
+          proc.once('exit', () => finished());
+          proc.kill('SIGTERM');
+          setTimeout(() => { if (proc.exitCode === null) proc.kill('SIGKILL'); }, 5000);
+        })
+      });
+    };
+    proc.stderr.on('data', (d) => { err += d; check(); });
+    proc.stdout.on('data', (d) => { out += d; check(); });
+    proc.on('exit', (code) => { clearTimeout(timer); if (!done) reject(new Error(`zuvraview ended (${code}) before printing its address: ${out}${err}`)); });
   });
 }
 

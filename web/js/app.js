@@ -125,7 +125,12 @@
       timing.readMs = t1 - t0; timing.analyseMs = performance.now() - t1;
       var e = { raw: raw, h: h, problems: raw.problems, timing: timing };
       setAnalysis(e, an);
-      if (an.covered !== -Infinity) setTimeout(function () { if (state.data[id] === e) { completeAnalysis(e); updateHiveItem(id); if (state.selected === id) render(); } }, 0);
+      // The rest of the history once the first drawing is on the screen (the frame after it).
+      if (an.covered !== -Infinity) {
+        requestAnimationFrame(function () {
+          setTimeout(function () { if (state.data[id] === e) { completeAnalysis(e); updateHiveItem(id); if (state.selected === id) render(); } }, 0);
+        });
+      }
       state.data[id] = e;
       evict();
       updateHiveItem(id);
@@ -487,7 +492,7 @@
       var t0 = performance.now();
       render();
       var drawn = performance.now();
-      showBalances();
+      showBalancesSoon();
       busy(false);
       document.dispatchEvent(new CustomEvent('zv-drawn', { detail: {
         hive: id, totalMs: drawn - started, drawMs: drawn - t0, fetchMs: e.timing.fetchMs, parseMs: e.timing.parseMs,

@@ -116,7 +116,9 @@
     var hasW = false, hasT = false, hasH = false;
     for (var r = 0, i = 0; r < rows; r++, i += 4) {
       var a = d[i], b = d[i + 1], c = d[i + 2], e = d[i + 3];
-      if (!isUnsignedInteger(a) || !isUnsignedInteger(b) || !isUnsignedInteger(c) || !isUnsignedInteger(e) || a === 0) {
+      // Every field of a well-formed row fits 32 bits: one cheap test for the common case.
+      var plain = (a >>> 0) === a && (b >>> 0) === b && (c >>> 0) === c && (e >>> 0) === e;
+      if (!plain && (!isUnsignedInteger(a) || !isUnsignedInteger(b) || !isUnsignedInteger(c) || !isUnsignedInteger(e)) || a === 0) {
         badRows++;
         continue;
       }
