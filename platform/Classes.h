@@ -1,4 +1,4 @@
-// The runtime's stream classes: an abstract byte stream and the in-memory kinds.
+// The stream classes every layer uses: an abstract byte stream and the in-memory kinds.
 //
 // A stream reads (returning the count actually read, 0 at the end), writes, seeks from the
 // beginning, the current position or the end, and knows its position and size. The file-backed
