@@ -92,7 +92,7 @@ VKorTrayIcon::~VKorTrayIcon() {
     if (MainForm_)
         MainForm_->removeEventFilter(this);
     if (Core_.Visible())
-        Core_.ShellNotify(TShellCommand::NIM_DELETE);
+        Core_.ShellNotify(TShellCommand::nimDelete);
 }
 
 void VKorTrayIcon::Loaded() {
@@ -143,7 +143,7 @@ void VKorTrayIcon::SetIcon(const QIcon& icon) {
     if (HasIcons_ && IconIndex_ >= 0 && IconIndex_ < Icons_.size())
         IconIndex_ = -1;
     Icon_ = icon;
-    Core_.ShellNotify(TShellCommand::NIM_MODIFY);
+    Core_.ShellNotify(TShellCommand::nimModify);
 }
 
 void VKorTrayIcon::SetIcons(QList<QIcon> icons) {
@@ -154,7 +154,7 @@ void VKorTrayIcon::SetIcons(QList<QIcon> icons) {
         Icon_ = Icons_[IconIndex_];
     else if (!HasIcons_ && wasInUse)
         Icon_ = ApplicationIcon();
-    Core_.ShellNotify(TShellCommand::NIM_MODIFY);
+    Core_.ShellNotify(TShellCommand::nimModify);
 }
 
 void VKorTrayIcon::SetIconIndex(int index) {
@@ -166,7 +166,7 @@ void VKorTrayIcon::SetIconIndex(int index) {
         else if (wasInUse)
             Icon_ = ApplicationIcon();
     }
-    Core_.ShellNotify(TShellCommand::NIM_MODIFY);
+    Core_.ShellNotify(TShellCommand::nimModify);
 }
 
 void VKorTrayIcon::SetAnimate(bool animate) {
@@ -190,21 +190,21 @@ void VKorTrayIcon::Activated(QSystemTrayIcon::ActivationReason reason) {
     using namespace tray_msg;
     switch (reason) {
     case QSystemTrayIcon::Trigger:
-        Message(WM_LBUTTONDOWN);
-        Message(WM_LBUTTONUP);
+        Message(kLButtonDown);
+        Message(kLButtonUp);
         break;
     case QSystemTrayIcon::DoubleClick:
-        Message(WM_LBUTTONDBLCLK);
-        Message(WM_LBUTTONUP);
+        Message(kLButtonDblClk);
+        Message(kLButtonUp);
         break;
     case QSystemTrayIcon::MiddleClick:
-        Message(WM_MBUTTONDOWN);
-        Message(WM_MBUTTONUP);
+        Message(kMButtonDown);
+        Message(kMButtonUp);
         break;
     case QSystemTrayIcon::Context:
-        Message(WM_RBUTTONDOWN);
-        Message(WM_RBUTTONUP);
-        Message(WM_CONTEXTMENU);
+        Message(kRButtonDown);
+        Message(kRButtonUp);
+        Message(kContextMenu);
         break;
     case QSystemTrayIcon::Unknown:
         break;
@@ -231,7 +231,7 @@ void VKorTrayIcon::IdleCheck() {
 }
 
 void VKorTrayIcon::SessionEnding() {
-    Core_.HandleWindowMessage(tray_msg::WM_ENDSESSION);
+    Core_.HandleWindowMessage(tray_msg::kEndSession);
     Core_.SessionEnding();
 }
 
@@ -253,14 +253,14 @@ void VKorTrayIcon::ShellCall(TShellCommand command, const TShellRecord& record) 
     Tray_->setIcon(Icon_);
     Tray_->setToolTip(record.hasTip ? QString::fromStdString(record.tip) : QString());
     switch (command) {
-    case TShellCommand::NIM_ADD:
+    case TShellCommand::nimAdd:
         Tray_->show();
         break;
-    case TShellCommand::NIM_DELETE:
+    case TShellCommand::nimDelete:
         Tray_->hide();
         break;
-    case TShellCommand::NIM_MODIFY:
-    case TShellCommand::NIM_SETVERSION:
+    case TShellCommand::nimModify:
+    case TShellCommand::nimSetVersion:
         break;
     }
     // Qt cannot take a balloon away; an empty one is simply not shown.

@@ -77,6 +77,7 @@ public:
     void SessionEnding();
     QSystemTrayIcon* TrayIcon() const { return Tray_; }
     const TKorTrayCore& Core() const { return Core_; }
+    TKorTrayCore& Core() { return Core_; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -81,20 +81,20 @@ TKorTrayCore::TKorTrayCore(TTrayHost& host, std::uint32_t now, int shellVersion)
 
 void TKorTrayCore::Loaded() {
     Loading_ = false;
-    ShellNotify(TShellCommand::NIM_ADD);
+    ShellNotify(TShellCommand::nimAdd);
     if (ShellVersion_ >= 5)
-        ShellNotify(TShellCommand::NIM_SETVERSION);
+        ShellNotify(TShellCommand::nimSetVersion);
 }
 
 void TKorTrayCore::ShellNotify(TShellCommand command, bool withBalloon) {
     if (Loading_)
         return;
-    if (command != TShellCommand::NIM_DELETE && !Visible_)
+    if (command != TShellCommand::nimDelete && !Visible_)
         return;
     TShellRecord record;
     record.hasTip = ShowHint_ && !Hint_.empty();
     record.tip = record.hasTip ? CutUtf8(Hint_, ShellVersion_ == 4 ? 63 : 127) : std::string();
-    record.timeout = command == TShellCommand::NIM_SETVERSION ? 3 : BubbleTimeout_;
+    record.timeout = command == TShellCommand::nimSetVersion ? 3 : BubbleTimeout_;
     record.infoIcon = BubbleIcon_;
     record.infoTitle = CutUtf8(BubbleTitle_, 63);
     record.info = Info_;
@@ -121,7 +121,7 @@ void TKorTrayCore::ShellNotify(TShellCommand command, bool withBalloon) {
 
 void TKorTrayCore::RemoveFromTray() {
     if (Visible_)
-        ShellNotify(TShellCommand::NIM_DELETE);
+        ShellNotify(TShellCommand::nimDelete);
     // Also when the icon was not visible: nothing may reach the area any more.
     ShellVersion_ = 0;
     Visible_ = false;
@@ -131,21 +131,21 @@ void TKorTrayCore::SetVisible(bool visible) {
     if (visible == Visible_)
         return;
     Visible_ = visible;
-    ShellNotify(visible ? TShellCommand::NIM_ADD : TShellCommand::NIM_DELETE);
+    ShellNotify(visible ? TShellCommand::nimAdd : TShellCommand::nimDelete);
 }
 
 void TKorTrayCore::SetShowHint(bool show) {
     if (show == ShowHint_)
         return;
     ShowHint_ = show;
-    ShellNotify(TShellCommand::NIM_MODIFY);
+    ShellNotify(TShellCommand::nimModify);
 }
 
 void TKorTrayCore::SetHint(const std::string& hint) {
     if (hint == Hint_)
         return;
     Hint_ = hint;
-    ShellNotify(TShellCommand::NIM_MODIFY);
+    ShellNotify(TShellCommand::nimModify);
 }
 
 void TKorTrayCore::SetBubbleText(std::vector<std::string> lines) {
@@ -185,7 +185,7 @@ void TKorTrayCore::SetBubbleShowing(bool showing) {
         return;
     BubbleShowing_ = showing;
     RebuildInfo();
-    ShellNotify(TShellCommand::NIM_MODIFY, true);
+    ShellNotify(TShellCommand::nimModify, true);
 }
 
 void TKorTrayCore::ShowBubble() {
@@ -223,17 +223,17 @@ void TKorTrayCore::HandleCallback(std::uint32_t mouseMessage, std::uint32_t now,
     auto event = [&](M e) { HandleTrayEvent(e, now, doubleClickTime); };
     const TPoint& at = LastMousePos_;
     switch (mouseMessage) {
-    case WM_MOUSEMOVE:
+    case kMouseMove:
         Track(cursor);
         if (Host_.HasMouseMove())
             Host_.MouseMove(keys, at);
         break;
-    case WM_LBUTTONDOWN:
+    case kLButtonDown:
         Track(cursor);
         event(M::vimMouseDown);
         Host_.MouseDown(TMouseButton::mbLeft, keys | ssLeft, at);
         break;
-    case WM_LBUTTONUP:
+    case kLButtonUp:
         Track(cursor);
         event(M::vimClick);
         Host_.Click();
@@ -241,49 +241,49 @@ void TKorTrayCore::HandleCallback(std::uint32_t mouseMessage, std::uint32_t now,
         Host_.MouseUp(TMouseButton::mbLeft, keys | ssLeft, at);
         event(M::vimLeftClickUp);
         break;
-    case WM_LBUTTONDBLCLK:
+    case kLButtonDblClk:
         Track(cursor);
         event(M::vimDoubleClick);
         Host_.DblClick();
         event(M::vimLeftDoubleClick);
         break;
-    case WM_RBUTTONDOWN:
+    case kRButtonDown:
         Track(cursor);
         event(M::vimMouseDown);
         Host_.MouseDown(TMouseButton::mbRight, keys | ssRight, at);
         break;
-    case WM_RBUTTONUP:
+    case kRButtonUp:
         Track(cursor);
         event(M::vimMouseUp);
         Host_.MouseUp(TMouseButton::mbRight, keys | ssRight, at);
         event(M::vimClick);
         event(M::vimRightClickUp);
         break;
-    case WM_RBUTTONDBLCLK:
+    case kRButtonDblClk:
         Track(cursor);
         event(M::vimDoubleClick);
         Host_.DblClick();
         event(M::vimRightDoubleClick);
         break;
-    case WM_MBUTTONDOWN:
+    case kMButtonDown:
         Track(cursor);
         Host_.MouseDown(TMouseButton::mbMiddle, keys | ssMiddle, at);
         break;
-    case WM_MBUTTONUP:
+    case kMButtonUp:
         Track(cursor);
         event(M::vimMouseUp);
         Host_.MouseUp(TMouseButton::mbMiddle, keys | ssMiddle, at);
         break;
-    case WM_MBUTTONDBLCLK:
+    case kMButtonDblClk:
         Track(cursor);
         event(M::vimDoubleClick);
         Host_.DblClick();
         break;
-    case WM_CONTEXTMENU:
+    case kContextMenu:
         if (Machine_.PendingEvent() != M::vimRightClickUp)
             Host_.ShowPopup();
         break;
-    case NIN_KEYSELECT:
+    case kKeySelect:
         Host_.ShowPopup();
         break;
     default:
@@ -294,9 +294,9 @@ void TKorTrayCore::HandleCallback(std::uint32_t mouseMessage, std::uint32_t now,
 std::intptr_t TKorTrayCore::HandleWindowMessage(std::uint32_t message) {
     using namespace tray_msg;
     switch (message) {
-    case WM_QUERYENDSESSION:
+    case kQueryEndSession:
         return 1;
-    case WM_ENDSESSION:
+    case kEndSession:
     case kSessionEnd4B:
         RemoveFromTray();
         return 0;
@@ -305,8 +305,8 @@ std::intptr_t TKorTrayCore::HandleWindowMessage(std::uint32_t message) {
         Host_.HaltProgram();
         return 0;
     case kTaskbarCreated:
-        ShellNotify(TShellCommand::NIM_DELETE);
-        ShellNotify(TShellCommand::NIM_ADD);
+        ShellNotify(TShellCommand::nimDelete);
+        ShellNotify(TShellCommand::nimAdd);
         return 0;
     default:
         return 0;

@@ -45,16 +45,15 @@ struct TPoint {
     bool operator==(const TPoint&) const = default;
 };
 
-// The icon's mouse messages, as the notification area reports them.
+// The icon's mouse messages, as the notification area reports them. The values are the system's;
+// the names are not its macros, so that this header and windows.h can meet in one file.
 namespace tray_msg {
-inline constexpr std::uint32_t WM_MOUSEMOVE = 0x0200, WM_LBUTTONDOWN = 0x0201,
-                               WM_LBUTTONUP = 0x0202, WM_LBUTTONDBLCLK = 0x0203,
-                               WM_RBUTTONDOWN = 0x0204, WM_RBUTTONUP = 0x0205,
-                               WM_RBUTTONDBLCLK = 0x0206, WM_MBUTTONDOWN = 0x0207,
-                               WM_MBUTTONUP = 0x0208, WM_MBUTTONDBLCLK = 0x0209,
-                               WM_CONTEXTMENU = 0x007B, NIN_KEYSELECT = 0x0401;
+inline constexpr std::uint32_t kMouseMove = 0x0200, kLButtonDown = 0x0201, kLButtonUp = 0x0202,
+                               kLButtonDblClk = 0x0203, kRButtonDown = 0x0204, kRButtonUp = 0x0205,
+                               kRButtonDblClk = 0x0206, kMButtonDown = 0x0207, kMButtonUp = 0x0208,
+                               kMButtonDblClk = 0x0209, kContextMenu = 0x007B, kKeySelect = 0x0401;
 // Messages of the icon's own window.
-inline constexpr std::uint32_t WM_QUERYENDSESSION = 0x0011, WM_ENDSESSION = 0x0016,
+inline constexpr std::uint32_t kQueryEndSession = 0x0011, kEndSession = 0x0016,
                                kSessionEnd3B = 0x003B, kSessionEnd4B = 0x004B,
                                kTaskbarCreated = 0xC000;
 } // namespace tray_msg
@@ -92,7 +91,7 @@ private:
 };
 
 // Commands to the notification area.
-enum class TShellCommand { NIM_ADD = 0, NIM_MODIFY = 1, NIM_DELETE = 2, NIM_SETVERSION = 4 };
+enum class TShellCommand { nimAdd = 0, nimModify = 1, nimDelete = 2, nimSetVersion = 4 };
 
 // What one call to the notification area carries.
 struct TShellRecord {
@@ -161,7 +160,7 @@ public:
 
     // After all properties are set: adds the icon if Visible.
     void Loaded();
-    // Sends command to the notification area if the icon is visible (NIM_DELETE always).
+    // Sends command to the notification area if the icon is visible (nimDelete always).
     void ShellNotify(TShellCommand command, bool withBalloon = false);
     // Takes the icon away for good: no call reaches the notification area afterwards.
     void RemoveFromTray();

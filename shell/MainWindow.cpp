@@ -1,5 +1,6 @@
 #include "MainWindow.h"
 
+#include "FormEvents.h"
 #include "KorAppInfo.h"
 #include "KorTrayIcon.h"
 #include "Shell.h"
@@ -97,16 +98,8 @@ Form1::Form1(std::vector<std::string> args, TFormServices overrides, QWidget* pa
 }
 
 void Form1::Timer1Tick() {
-    const TLoadState before = Logic_->LoadState;
-    Guarded([this] { Logic_->Timer1Timer(); });
-    // A record the indexer refused opens no browser: the balloon says where and why.
-    if (before == TLoadState::lsLoadRecord && Logic_->LoadState == TLoadState::lsIdle &&
-        !Logic_->RecordRefusal.empty()) {
-        VKorTrayIcon1_->SetBubbleTitle("Zuvraview");
-        VKorTrayIcon1_->SetBubbleText({Logic_->RecordRefusal});
-        VKorTrayIcon1_->SetBubbleIcon(VKorTrayIcon_BubbleIcon::vbiError);
-        VKorTrayIcon1_->ShowBubble();
-    }
+    ::Timer1Tick(*Logic_, VKorTrayIcon1_->Core(),
+                 [this](const std::string& text) { ReportError(text); });
 }
 
 Form1::~Form1() {
@@ -164,11 +157,7 @@ void Form1::FormCreate() {
 }
 
 void Form1::Guarded(const std::function<void()>& handler) {
-    try {
-        handler();
-    } catch (const std::exception& e) {
-        ReportError(e.what());
-    }
+    ::Guarded(handler, [this](const std::string& text) { ReportError(text); });
 }
 
 void Form1::ReportError(const std::string& text) {

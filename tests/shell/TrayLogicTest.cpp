@@ -89,75 +89,71 @@ TEST(TrayTriggerMachine, EventSequencesActAtTheRightMoment) {
         {"left click restores on release, balloon after the double-click time",
          kProgram,
          0,
-         {{WM_LBUTTONDOWN, 0}, {WM_LBUTTONUP, 10}, {kIdle, 20}, {kIdle, 510}, {kIdle, 511}},
+         {{kLButtonDown, 0}, {kLButtonUp, 10}, {kIdle, 20}, {kIdle, 510}, {kIdle, 511}},
          {"restore@10", "balloon@511"}},
         {"right click restores, the menu follows after the double-click time",
          kProgram,
          0,
-         {{WM_RBUTTONDOWN, 0},
-          {WM_RBUTTONUP, 10},
-          {WM_CONTEXTMENU, 10},
-          {kIdle, 300},
-          {kIdle, 511}},
+         {{kRButtonDown, 0}, {kRButtonUp, 10}, {kContextMenu, 10}, {kIdle, 300}, {kIdle, 511}},
          {"restore@10", "popup@511"}},
         {"double click restores once, first click and following button-ups dropped",
          kDefaults,
          0,
-         {{WM_LBUTTONDOWN, 0},
-          {WM_LBUTTONUP, 10},
-          {WM_LBUTTONDBLCLK, 200},
-          {WM_LBUTTONUP, 210},
+         {{kLButtonDown, 0},
+          {kLButtonUp, 10},
+          {kLButtonDblClk, 200},
+          {kLButtonUp, 210},
           {kIdle, 900},
           {kIdle, 2000}},
          {"restore@200"}},
         {"single click with the defaults shows only the balloon",
          kDefaults,
          0,
-         {{WM_LBUTTONDOWN, 0}, {WM_LBUTTONUP, 10}, {kIdle, 600}},
+         {{kLButtonDown, 0}, {kLButtonUp, 10}, {kIdle, 600}},
          {"balloon@600"}},
         {"a new click before the time is up drops the pending balloon",
          kDefaults,
          0,
-         {{WM_LBUTTONDOWN, 0},
-          {WM_LBUTTONUP, 10},
-          {WM_RBUTTONDOWN, 100},
-          {WM_RBUTTONUP, 110},
+         {{kLButtonDown, 0},
+          {kLButtonUp, 10},
+          {kRButtonDown, 100},
+          {kRButtonUp, 110},
           {kIdle, 700}},
          {"popup@700"}},
         {"right double click restores with the defaults, the pending menu is dropped",
          kDefaults,
          0,
-         {{WM_RBUTTONDOWN, 0},
-          {WM_RBUTTONUP, 10},
-          {WM_RBUTTONDBLCLK, 150},
-          {WM_RBUTTONUP, 160},
+         {{kRButtonDown, 0},
+          {kRButtonUp, 10},
+          {kRButtonDblClk, 150},
+          {kRButtonUp, 160},
           {kIdle, 900}},
          {"restore@150"}},
         {"the next event acts on a pending trigger even before the time is up",
          kDefaults,
          0,
-         {{WM_LBUTTONDOWN, 0}, {WM_LBUTTONUP, 10}, {WM_MBUTTONUP, 50}},
+         {{kLButtonDown, 0}, {kLButtonUp, 10}, {kMButtonUp, 50}},
          {"balloon@50"}},
         {"keyboard selection pops the menu up at once",
          kProgram,
          0,
-         {{NIN_KEYSELECT, 5}},
+         {{kKeySelect, 5}},
          {"popup@5"}},
         {"a context menu with nothing pending pops the menu up at once",
          kProgram,
          0,
-         {{WM_CONTEXTMENU, 5}},
+         {{kContextMenu, 5}},
          {"popup@5"}},
         {"middle button alone triggers nothing",
          kProgram,
          0,
-         {{WM_MBUTTONDOWN, 0}, {WM_MBUTTONUP, 10}, {kIdle, 900}},
+         {{kMButtonDown, 0}, {kMButtonUp, 10}, {kIdle, 900}},
          {}},
         {"the double-click time is measured across the tick counter's wrap",
          kDefaults,
          0xFFFFFF00u,
-         {{WM_LBUTTONDOWN, 0xFFFFFF00u},
-          {WM_LBUTTONUP, 0xFFFFFF00u},
+         {{kLButtonDown, 0xFFFFFF00u},
+          {kLButtonUp, 0xFFFFFF00u},
           {kIdle, 0x000000F4u},
           {kIdle, 0x000000F5u}},
          {"balloon@245"}},
@@ -244,14 +240,14 @@ TEST(TrayMouseMessages, EventsFireInTheOrderOfTheMessageTable) {
         TShiftState keys;
         std::vector<std::string> expected;
     } cases[] = {
-        {WM_LBUTTONDOWN, ssShift, {"enter", "down0/9"}},
-        {WM_LBUTTONUP, 0, {"enter", "click", "up0/8"}},
-        {WM_LBUTTONDBLCLK, 0, {"enter", "dblclick"}},
-        {WM_RBUTTONDOWN, ssCtrl, {"enter", "down1/20"}},
-        {WM_RBUTTONUP, 0, {"enter", "up1/16"}},
-        {WM_MBUTTONDOWN, ssAlt, {"enter", "down2/34"}},
-        {WM_MBUTTONDBLCLK, 0, {"enter", "dblclick"}},
-        {WM_MOUSEMOVE, 0, {"enter", "move"}},
+        {kLButtonDown, ssShift, {"enter", "down0/9"}},
+        {kLButtonUp, 0, {"enter", "click", "up0/8"}},
+        {kLButtonDblClk, 0, {"enter", "dblclick"}},
+        {kRButtonDown, ssCtrl, {"enter", "down1/20"}},
+        {kRButtonUp, 0, {"enter", "up1/16"}},
+        {kMButtonDown, ssAlt, {"enter", "down2/34"}},
+        {kMButtonDblClk, 0, {"enter", "dblclick"}},
+        {kMouseMove, 0, {"enter", "move"}},
         {0x0210, 0, {}},
     };
     for (const auto& c : cases) {
@@ -271,8 +267,8 @@ TEST(TrayMouseMessages, MouseEnterFiresOnceUntilTheCursorLeaves) {
     TRecordingHost host;
     TKorTrayCore tray(host, 0);
     EXPECT_EQ(tray.LastMousePos(), (TPoint{32767, 32767}));
-    tray.HandleCallback(WM_MOUSEMOVE, 0, kDoubleClickTime, TPoint{5, 5}, 0);
-    tray.HandleCallback(WM_MOUSEMOVE, 1, kDoubleClickTime, TPoint{6, 5}, 0);
+    tray.HandleCallback(kMouseMove, 0, kDoubleClickTime, TPoint{5, 5}, 0);
+    tray.HandleCallback(kMouseMove, 1, kDoubleClickTime, TPoint{6, 5}, 0);
     EXPECT_TRUE(tray.ApplicationIdle(2, kDoubleClickTime, TPoint{6, 5}));
     EXPECT_EQ(host.log, (std::vector<std::string>{"enter", "move", "move"}));
     host.log.clear();
@@ -298,8 +294,8 @@ TEST(TrayNotify, WhatReachesTheNotificationArea) {
     EXPECT_TRUE(host.calls.empty()) << "nothing is sent before loading ends";
     tray.Loaded();
     ASSERT_EQ(host.calls.size(), 2u);
-    EXPECT_EQ(host.calls[0].first, TShellCommand::NIM_ADD);
-    EXPECT_EQ(host.calls[1].first, TShellCommand::NIM_SETVERSION);
+    EXPECT_EQ(host.calls[0].first, TShellCommand::nimAdd);
+    EXPECT_EQ(host.calls[1].first, TShellCommand::nimSetVersion);
     EXPECT_EQ(host.calls[1].second.timeout, 3);
 
     const std::string longHint = std::string(120, 'x') + "ščřžýáíéúů";
@@ -333,15 +329,15 @@ TEST(TrayNotify, WhatReachesTheNotificationArea) {
     host.calls.clear();
     tray.HandleWindowMessage(kTaskbarCreated);
     ASSERT_EQ(host.calls.size(), 2u);
-    EXPECT_EQ(host.calls[0].first, TShellCommand::NIM_DELETE);
-    EXPECT_EQ(host.calls[1].first, TShellCommand::NIM_ADD);
+    EXPECT_EQ(host.calls[0].first, TShellCommand::nimDelete);
+    EXPECT_EQ(host.calls[1].first, TShellCommand::nimAdd);
 
     // The session ends: the icon goes, and nothing is sent afterwards.
     host.calls.clear();
-    EXPECT_EQ(tray.HandleWindowMessage(WM_QUERYENDSESSION), 1);
-    tray.HandleWindowMessage(WM_ENDSESSION);
+    EXPECT_EQ(tray.HandleWindowMessage(kQueryEndSession), 1);
+    tray.HandleWindowMessage(kEndSession);
     ASSERT_EQ(host.calls.size(), 1u);
-    EXPECT_EQ(host.calls[0].first, TShellCommand::NIM_DELETE);
+    EXPECT_EQ(host.calls[0].first, TShellCommand::nimDelete);
     EXPECT_FALSE(tray.Visible());
     tray.SetVisible(true);
     tray.ShowBubble();
