@@ -4,6 +4,8 @@
 
 #include <string>
 
+// The path of the running program file ("" when it cannot be found).
+std::string ExecutableFile();
 // The folder of the running program file, with a trailing "/".
 std::string ExecutableFolder();
 

@@ -5,12 +5,16 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-std::string ExecutableFolder() {
+std::string ExecutableFile() {
     char path[PATH_MAX];
     const ssize_t n = ::readlink("/proc/self/exe", path, sizeof path - 1);
-    if (n <= 0)
+    return n > 0 ? std::string(path, static_cast<std::size_t>(n)) : std::string();
+}
+
+std::string ExecutableFolder() {
+    const std::string exe = ExecutableFile();
+    if (exe.empty())
         return "./";
-    const std::string exe(path, static_cast<std::size_t>(n));
     return exe.substr(0, exe.rfind('/') + 1);
 }
 
