@@ -24,3 +24,19 @@ struct TFormServices {
     // Shows a message box with an error icon and an OK button.
     std::function<void(const std::string& text, const std::string& caption)> ShowErrorBox;
 };
+
+// services, with every function it leaves empty taken from defaults: a front-end's own services
+// with a test's replacements laid over them.
+inline TFormServices WithDefaults(TFormServices services, TFormServices defaults) {
+    auto fill = [](auto& function, auto& fallback) {
+        if (!function)
+            function = std::move(fallback);
+    };
+    fill(services.TickCount, defaults.TickCount);
+    fill(services.SetTimerEnabled, defaults.SetTimerEnabled);
+    fill(services.ExecuteOpenDialog, defaults.ExecuteOpenDialog);
+    fill(services.OpenBrowser, defaults.OpenBrowser);
+    fill(services.Terminate, defaults.Terminate);
+    fill(services.ShowErrorBox, defaults.ShowErrorBox);
+    return services;
+}
