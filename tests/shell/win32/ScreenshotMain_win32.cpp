@@ -3,8 +3,8 @@
 // under Wine and Xvfb by screenshot_win32.sh.
 #include "MainWindow_win32.h"
 
-#include "Win32TestSupport.h"
 #include "WideText.h"
+#include "Win32TestSupport.h"
 
 #include <cstdio>
 #include <filesystem>
