@@ -1,7 +1,7 @@
 ; The Windows installer, ZuvraviewSetup.exe, made by `make windows`:
 ;
 ;   makensis -INPUTCHARSET UTF8 -DPROGRAM_DIR=<portable program folder> -DVERSION=1.0.0
-;            -DOUTFILE=<setup.exe> ZuvraviewSetup.nsi
+;            -DCOMPANY=<company> -DCOPYRIGHT=<copyright> -DOUTFILE=<setup.exe> ZuvraviewSetup.nsi
 ;
 ; It installs for all users into Program Files\Zuvraview: zuvraview.exe, korzuv.exe, the web
 ; folder, a Start-menu shortcut, the record file type (.korzuv, shown with the program's icon and
@@ -13,7 +13,6 @@ Unicode true
 Target amd64-unicode
 SetCompressor /SOLID lzma
 
-!define COMPANY "KOR s.r.o."
 !define FILE_TYPE "Zuvraview.Record"
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\Zuvraview"
 ; Explorer's notice that file types changed (SHCNE_ASSOCCHANGED), so that icons are redrawn.
@@ -30,6 +29,7 @@ VIProductVersion "${VERSION}.0"
 VIAddVersionKey /LANG=0 "ProductName" "Zuvraview"
 VIAddVersionKey /LANG=0 "CompanyName" "${COMPANY}"
 VIAddVersionKey /LANG=0 "FileDescription" "Zuvraview Setup"
+VIAddVersionKey /LANG=0 "LegalCopyright" "${COPYRIGHT}"
 VIAddVersionKey /LANG=0 "FileVersion" "${VERSION}"
 VIAddVersionKey /LANG=0 "ProductVersion" "${VERSION}"
 
