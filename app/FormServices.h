@@ -23,6 +23,9 @@ struct TFormServices {
     std::function<void()> Terminate;
     // Shows a message box with an error icon and an OK button.
     std::function<void(const std::string& text, const std::string& caption)> ShowErrorBox;
+    // The application's standard error report: the error's text under the application's title
+    // (a message box on a desktop, a line on standard error without one); the program goes on.
+    std::function<void(const std::string& text)> ReportError;
 };
 
 // services, with every function it leaves empty taken from defaults: a front-end's own services

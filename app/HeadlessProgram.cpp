@@ -38,6 +38,7 @@ int RunHeadless(const std::vector<std::string>& args) {
     services.ShowErrorBox = [](const std::string& text, const std::string& caption) {
         std::fprintf(stderr, "Zuvraview: %s: %s\n", caption.c_str(), text.c_str());
     };
+    services.ReportError = [](const std::string& text) { Report("Zuvraview: %s\n", text); };
 
     std::signal(SIGINT, RequestStop);
     std::signal(SIGTERM, RequestStop);
@@ -52,7 +53,7 @@ int RunHeadless(const std::vector<std::string>& args) {
             try {
                 form.Timer1Timer();
             } catch (const std::exception& e) {
-                Report("Zuvraview: %s\n", e.what());
+                services.ReportError(e.what());
             }
         }
         // A step that moved the machine on (server started, record loaded) is followed by the

@@ -1,5 +1,7 @@
 #include "UnitMain.h"
 
+#include "Paths.h"
+#include "ProcessEnd.h"
 #include "SysUtils.h"
 #include "Ticks.h"
 
@@ -24,20 +26,34 @@ TForm1::TForm1(TFormServices services, std::string exeFolder, std::vector<std::s
     VKorAppInfo1.SetRegistryPath("Software/KOR s.r.o./");
 }
 
-// The server's threads call back into this window, so they are ended before it goes. A stop
-// that fails here cannot be reported any more; the server's own destructor still waits for
-// its threads.
+// The server's threads call back into this window, so they are ended before it goes. The stop
+// is made once on the way out: here, unless FormClose's stop timed out already ("Ukončit" ends
+// the program without FormClose). Threads that outlive that one stop would run on over this
+// window and its record once they are destroyed, and waiting for them could last for ever: the
+// process ends with them instead, as the end of a program does on Windows.
 TForm1::~TForm1() {
-    try {
-        IdHTTPServer1.SetActive(false);
-    } catch (const std::exception&) {
+    if (!ServerStopFailed_) {
+        try {
+            IdHTTPServer1.SetActive(false);
+        } catch (const std::exception&) {
+            // Nothing can be shown any more; the process ends below.
+        }
     }
+    if (IdHTTPServer1.PeerThreadCount() > 0)
+        EndProcessNow(0);
 }
 
 void TForm1::FormCreate() {
     LoadState = TLoadState::lsStartServer;
     Services_.SetTimerEnabled(true);
-    RecordFileName = VKorAppInfo1.ReadSetting("Settings", "LastFile", "");
+    // A setting that cannot be read or stored is reported and the start goes on: an unreadable
+    // "LastFile" counts as empty, and a record given on the command line is shown all the same.
+    try {
+        RecordFileName = VKorAppInfo1.ReadSetting("Settings", "LastFile", "");
+    } catch (const std::exception& e) {
+        RecordFileName.clear();
+        Services_.ReportError(e.what());
+    }
     if (RecordFileName.empty())
         RecordFileName = VKorAppInfo1.GetUserFolder(CSIDL_PERSONAL) + kDemoRecord;
     if (Args_.size() != 1)
@@ -46,10 +62,16 @@ void TForm1::FormCreate() {
         LoadState = TLoadState::lsClosing;
         Services_.Terminate();
     }
+    // Remembered as a full path, so that it names the same file from any working folder.
+    const std::string given = FullPathName(Args_[0]);
     std::error_code error;
-    if (std::filesystem::is_regular_file(Args_[0], error)) {
-        RecordFileName = Args_[0];
-        VKorAppInfo1.WriteSetting("Settings", "LastFile", Args_[0]);
+    if (std::filesystem::is_regular_file(given, error)) {
+        RecordFileName = given;
+        try {
+            VKorAppInfo1.WriteSetting("Settings", "LastFile", given);
+        } catch (const std::exception& e) {
+            Services_.ReportError(e.what());
+        }
     }
 }
 
@@ -107,7 +129,9 @@ void TForm1::BitBtn2Click() {
 void TForm1::FormClose() {
     try {
         IdHTTPServer1.SetActive(false);
+        ServerStopFailed_ = false;
     } catch (const std::exception& e) {
+        ServerStopFailed_ = true;
         Services_.ShowErrorBox(e.what(), "Chyba");
     }
 }

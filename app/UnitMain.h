@@ -42,6 +42,9 @@ public:
     // exeFolder: the program's folder with a trailing "/"; args: the command-line arguments
     // without the program name.
     TForm1(TFormServices services, std::string exeFolder, std::vector<std::string> args);
+    // Stops the server unless FormClose's stop timed out. Peer threads still running after that
+    // one stop would use this window once it is gone: the process ends here with them
+    // (EndProcessNow, exit code 0).
     ~TForm1() override;
 
     static constexpr std::uint32_t kTimerInterval = 20;   // ms between ticks
@@ -60,6 +63,8 @@ public:
     TIdHTTPServer IdHTTPServer1;
     TSettingsStore VKorAppInfo1; // AppName "Zuvraview" under "Software/KOR s.r.o./"
 
+    // Reads "LastFile" (or takes the demonstration record), applies the command line and
+    // switches the timer on. A setting that cannot be read or stored goes to ReportError.
     void FormCreate();
     void Timer1Timer();
     void BitBtn1Click();
@@ -88,6 +93,8 @@ private:
     void SetRecord(std::shared_ptr<TLoadedRecord> record);
 
     TFormServices Services_;
+    bool ServerStopFailed_ =
+        false; // FormClose's stop timed out: the destructor does not wait again
     std::string ExeFolder_;
     std::vector<std::string> Args_;
 

@@ -1,4 +1,5 @@
-// zuvraview [--headless] [FILE | CLOSE]
+// zuvraview [-h | --help] [--headless] [--] [FILE | CLOSE]
+#include "CommandLine.h"
 #include "HeadlessProgram.h"
 #include "Shell.h"
 
@@ -11,17 +12,20 @@
 namespace {
 
 const char* const kHelp =
-    "usage: zuvraview [--headless] [FILE | CLOSE]\n"
     "\n"
     "Shows a beehive scale's record file (*.korzuv) in your browser. Zuvraview indexes the\n"
     "record, serves it on http://localhost:PORT (127.0.0.1, a port the system chooses) and opens\n"
     "the browser there.\n"
     "\n"
-    "  FILE        show this record and remember it for the next start\n"
+    "  FILE        show this record and remember it (by its full path) for the next start\n"
     "  CLOSE       end at once (nothing is started)\n"
     "  --headless  no window even when a display is available: print the address and run\n"
     "              until Ctrl+C (this is also what happens without a display)\n"
-    "  --help      this text\n"
+    "  -h, --help  this text\n"
+    "  --          ends the options: what follows is FILE even when it starts with \"-\"\n"
+    "\n"
+    "Options are taken only before FILE or CLOSE: an option after them, or after --, is an\n"
+    "argument like any other (and two arguments are ignored, as is a FILE that does not exist).\n"
     "\n"
     "Without FILE the last record is shown, or else the demonstration record\n"
     "<documents folder>/KOR/Zuvraview/Demo.korzuv.\n"
@@ -34,20 +38,12 @@ const char* const kHelp =
 } // namespace
 
 int main(int argc, char** argv) {
-    std::vector<std::string> args;
-    bool headless = false;
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        if (arg == "--help" || arg == "-h") {
-            std::fputs(kHelp, stdout);
-            return 0;
-        }
-        if (arg == "--headless")
-            headless = true;
-        else
-            args.push_back(arg);
+    const TCommandLine line = ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+    if (line.Help) {
+        std::printf("%s\n%s", kUsage, kHelp);
+        return 0;
     }
-    if (!headless && (std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY"))) {
+    if (!line.Headless && (std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY"))) {
         // The window lives in the program beside this one; without it, run headless.
         const std::string desktop = ExecutableFolder() + "zuvraview-desktop";
         if (::access(desktop.c_str(), X_OK) == 0) {
@@ -56,5 +52,5 @@ int main(int argc, char** argv) {
         }
         std::fputs("zuvraview: no desktop program beside this one, running headless\n", stderr);
     }
-    return RunHeadless(args);
+    return RunHeadless(line.Arguments);
 }

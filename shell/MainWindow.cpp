@@ -36,6 +36,13 @@ QString QtFilter(const std::string& filter) {
     return names.join(QStringLiteral(";;"));
 }
 
+// Ends the event loop without closing the windows first, as quit() would (which runs their close
+// handlers). Queued, so that it also ends a loop that has not started yet.
+void EndEventLoop() {
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
+}
+
 QFont ShellDlgFont(int pixelSize) {
     QFont font = QApplication::font();
     font.setPixelSize(pixelSize);
@@ -79,17 +86,17 @@ Form1::Form1(std::vector<std::string> args, TFormServices overrides, QWidget* pa
             : [](const std::string& address, const std::string&) {
                   QDesktopServices::openUrl(QUrl(QString::fromStdString(address)));
               };
-    // Queued, so that it also ends a loop that has not started yet ("CLOSE").
-    services.Terminate = overrides.Terminate ? overrides.Terminate : [] {
-        QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit,
-                                  Qt::QueuedConnection);
-    };
+    // "CLOSE": the loop ends before it runs, and the close handler does not run.
+    services.Terminate = overrides.Terminate ? overrides.Terminate : EndEventLoop;
     services.ShowErrorBox = overrides.ShowErrorBox
                                 ? overrides.ShowErrorBox
                                 : [this](const std::string& text, const std::string& caption) {
                                       QMessageBox::critical(this, QString::fromStdString(caption),
                                                             QString::fromStdString(text));
                                   };
+    services.ReportError = overrides.ReportError
+                               ? overrides.ReportError
+                               : [this](const std::string& text) { ReportError(text); };
     Logic_ = std::make_unique<TForm1>(std::move(services), ExecutableFolder(), std::move(args));
 
     createControls();
@@ -142,8 +149,9 @@ void Form1::createTray() {
     QAction* exit = PopupTrayMenu_->addAction(QStringLiteral("Ukončit"));
     connect(open, &QAction::triggered, this,
             [this] { Guarded([this] { Logic_->MenuItemTrayOpenClick(); }); });
-    // Ends the program without the close handler; the server stops when the window goes.
-    connect(exit, &QAction::triggered, this, [this] { Guarded([] { QCoreApplication::quit(); }); });
+    // Ends the program without the close handler and its message box; the server stops when
+    // the window and its logic are destroyed.
+    connect(exit, &QAction::triggered, this, &EndEventLoop);
 
     VKorTrayIcon1_ = new VKorTrayIcon(this, this);
     VKorTrayIcon1_->SetPopupMenu(PopupTrayMenu_);

@@ -9,8 +9,11 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <deque>
+#include <filesystem>
+#include <fstream>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <thread>
@@ -43,6 +46,7 @@ protected:
         Services.ShowErrorBox = [this](const std::string& text, const std::string& caption) {
             Errors.push_back(caption + ": " + text);
         };
+        Services.ReportError = [this](const std::string& text) { Reports.push_back(text); };
     }
 
     std::unique_ptr<TForm1> Create(std::vector<std::string> args = {}) {
@@ -77,7 +81,7 @@ protected:
     bool Terminated = false;
     std::deque<std::string> Choices; // answers of the open dialog; "" = cancel
     std::string DialogTitle, DialogFilter;
-    std::vector<std::string> Opened, Errors;
+    std::vector<std::string> Opened, Errors, Reports;
 };
 
 TEST_F(Startup, GoodRecordGivenOnTheCommandLine) {
@@ -139,6 +143,62 @@ TEST_F(Startup, ArgumentsAndLastFile) {
     EXPECT_FALSE(TimerEnabled);
     EXPECT_TRUE(Opened.empty());
     EXPECT_TRUE(form->IdHTTPServer1.Active()) << "the server keeps running";
+}
+
+TEST_F(Startup, ARelativeArgumentIsShownAndRememberedAsAFullPath) {
+    const std::string file = Home.Write("r.korzuv", kRecord);
+    const std::filesystem::path previous = std::filesystem::current_path();
+    std::filesystem::current_path(Home.Path());
+    auto form = Create({"r.korzuv"});
+    std::filesystem::current_path("/");
+    EXPECT_EQ(form->RecordFileName, std::filesystem::canonical(file).string());
+    EXPECT_EQ(LastFile(), form->RecordFileName);
+    // Started later from another folder, the remembered record still loads.
+    auto later = Create();
+    RunToIdle(*later);
+    std::filesystem::current_path(previous);
+    EXPECT_EQ(later->LoadState, TLoadState::lsLoaded);
+}
+
+TEST_F(Startup, SettingsThatCannotBeReadOrStoredAreReportedAndTheStartGoesOn) {
+    const std::string settings = Home.PathOf("config/Software/KOR s.r.o./Zuvraview/Settings.conf");
+    const std::string demo = Home.PathOf("home/Documents/") + "KOR/Zuvraview/Demo.korzuv";
+    const std::string record = Home.Write("given.korzuv", kRecord);
+    const struct {
+        const char* name;
+        const char* store; // "typed": LastFile of the wrong type, "blocked": unwritable
+        std::vector<std::string> args;
+        std::string report, shown;
+    } cases[] = {
+        {"wrongly typed, no argument", "typed", {}, "Invalid data type for 'LastFile'", demo},
+        {"wrongly typed, a record given",
+         "typed",
+         {record},
+         "Invalid data type for 'LastFile'",
+         record},
+        {"unwritable store, a record given",
+         "blocked",
+         {record},
+         "Failed to set data for 'LastFile'",
+         record},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Reports.clear();
+        std::filesystem::remove_all(Home.PathOf("config"));
+        if (std::string(c.store) == "typed") {
+            std::filesystem::create_directories(std::filesystem::path(settings).parent_path());
+            std::ofstream(settings) << "LastFile=binary:00ff\n";
+        } else {
+            Home.Write("config", "a file where the settings folder should be");
+        }
+        auto form = Create(c.args);
+        EXPECT_EQ(Reports, std::vector<std::string>{c.report});
+        EXPECT_EQ(form->RecordFileName, c.shown);
+        EXPECT_TRUE(TimerEnabled);
+        RunToIdle(*form);
+        EXPECT_EQ(form->LoadState, c.shown == record ? TLoadState::lsLoaded : TLoadState::lsIdle);
+    }
 }
 
 TEST_F(Startup, ServerStartFailingThenSucceeding) {
@@ -247,6 +307,46 @@ TEST_F(Startup, AServerThatDoesNotStopInTimeIsReportedInChyba) {
     form->FormClose();
     EXPECT_FALSE(form->IdHTTPServer1.Active());
     EXPECT_EQ(Errors.size(), 1u);
+}
+
+// The way out with a request that never ends: the one stop times out, then the process ends at
+// once (exit code 0) instead of stopping again and waiting for the thread without end.
+class StartupDeathTest : public Startup {
+protected:
+    void EndWithARequestThatNeverEnds(bool formClose) {
+        // A process still alive long after the one stop is the fault under test.
+        std::thread([] {
+            std::this_thread::sleep_for(std::chrono::seconds(60));
+            std::_Exit(7);
+        }).detach();
+        Services.ShowErrorBox = [](const std::string& text, const std::string& caption) {
+            std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
+        };
+        auto form = Create();
+        Tick(*form);
+        static std::atomic<bool> answering{false};
+        form->IdHTTPServer1.OnCommandGet = [](TIdPeerThread*, TIdHTTPRequestInfo&,
+                                              TIdHTTPResponseInfo&) {
+            answering = true;
+            for (;;)
+                std::this_thread::sleep_for(std::chrono::seconds(1));
+        };
+        form->IdHTTPServer1.TerminateWaitTime = 250;
+        std::thread([port = form->IdHTTPServer1.Bindings[0].Port] { HttpGet(port, "/"); }).detach();
+        while (!answering)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        if (formClose)
+            form->FormClose(); // "Chyba", and the window closes: the program ends
+        form.reset();          // "Ukončit" ends without FormClose: this is the one stop
+        std::exit(3);          // reached only when the process was let go on
+    }
+};
+
+TEST_F(StartupDeathTest, AStopThatTimesOutEndsTheProcess) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(EndWithARequestThatNeverEnds(true), ::testing::ExitedWithCode(0),
+                "^Chyba: Terminate Thread Timeout\n$");
+    EXPECT_EXIT(EndWithARequestThatNeverEnds(false), ::testing::ExitedWithCode(0), "^$");
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "MainWindow.h"
 
+#include "HttpGet.h"
 #include "KorAppInfo.h"
 #include "KorTrayIcon.h"
 #include "SysUtils.h"
@@ -15,13 +16,17 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
+#include <thread>
 
 // The window's wiring to the logic, with the dialog and the browser recorded instead of shown.
 class MainWindowTest : public QObject {
@@ -155,6 +160,54 @@ private slots:
         form.show();
         form.close();
         QVERIFY(!form.Logic().IdHTTPServer1.Active());
+    }
+
+    void exitAndCloseEndTheLoopWithoutTheCloseHandler_data() {
+        QTest::addColumn<bool>("fromTheMenu"); // "Ukončit"; otherwise "CLOSE" on the command line
+        QTest::newRow("Ukončit while the server cannot stop") << true;
+        QTest::newRow("CLOSE") << false;
+    }
+
+    void exitAndCloseEndTheLoopWithoutTheCloseHandler() {
+        QFETCH(bool, fromTheMenu);
+        std::vector<std::string> boxes;
+        TFormServices services = Recorders();
+        services.ShowErrorBox = [&](const std::string& text, const std::string& caption) {
+            boxes.push_back(caption + ": " + text);
+        };
+        Form1 form(fromTheMenu ? std::vector<std::string>{} : std::vector<std::string>{"CLOSE"},
+                   services);
+        TIdHTTPServer& server = form.Logic().IdHTTPServer1;
+        // A request still being answered, and a short wait: a stop now would fail.
+        std::atomic<bool> answering{false}, release{false};
+        server.OnCommandGet = [&](TIdPeerThread*, TIdHTTPRequestInfo&, TIdHTTPResponseInfo&) {
+            answering = true;
+            while (!release)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        };
+        server.TerminateWaitTime = 250;
+        std::thread client;
+        // The stop on the way out is the window's destruction; let it succeed (that a failing
+        // one still ends the program is tested with the window logic).
+        const auto finish = qScopeGuard([&] {
+            release = true;
+            if (client.joinable())
+                client.join();
+        });
+        form.FormCreate();
+        if (fromTheMenu) {
+            QTRY_VERIFY_WITH_TIMEOUT(server.Active(), 10000);
+            client = std::thread([port = server.Bindings[0].Port] { HttpGet(port, "/"); });
+            QTRY_VERIFY_WITH_TIMEOUT(answering, 10000);
+            QTimer::singleShot(0, [&] { form.PopupTrayMenu()->actions()[1]->trigger(); });
+        }
+        form.show();
+        QCOMPARE(QApplication::exec(), 0);
+        // The window was not closed, so its close handler neither stopped the server nor
+        // showed "Chyba".
+        QVERIFY(form.isVisible());
+        QVERIFY(boxes.empty());
+        QCOMPARE(server.Active(), fromTheMenu);
     }
 
     void trayClickRestoresAndContextPopsTheMenuUp() {

@@ -1,0 +1,9 @@
+#include "ProcessEnd.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+void EndProcessNow(int exitCode) {
+    std::fflush(nullptr);
+    std::_Exit(exitCode);
+}
