@@ -41,5 +41,6 @@ inline TFormServices WithDefaults(TFormServices services, TFormServices defaults
     fill(services.OpenBrowser, defaults.OpenBrowser);
     fill(services.Terminate, defaults.Terminate);
     fill(services.ShowErrorBox, defaults.ShowErrorBox);
+    fill(services.ReportError, defaults.ReportError);
     return services;
 }

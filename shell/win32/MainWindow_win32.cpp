@@ -131,6 +131,7 @@ TFormServices Form1::SystemServices() {
         MessageBoxW(Window_, WideFromUtf8(text).c_str(), WideFromUtf8(caption).c_str(),
                     MB_OK | MB_ICONERROR);
     };
+    services.ReportError = [this](const std::string& text) { ReportError(text); };
     return services;
 }
 
