@@ -23,3 +23,10 @@ std::int64_t TIdIOHandler::Send(const void* buffer, std::int64_t count, int& err
         throw EIdClosedSocket();
     return DoSend(buffer, count, errorCode);
 }
+
+std::int64_t TIdIOHandler::SendFile(int file, std::int64_t offset, std::int64_t count,
+                                    int& errorCode) {
+    if (!Connected())
+        throw EIdClosedSocket();
+    return DoSendFile(file, offset, count, errorCode);
+}

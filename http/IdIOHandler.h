@@ -33,6 +33,12 @@ public:
     // Sends up to count bytes: the count sent or -1 with the Winsock code in errorCode. Raises
     // EIdClosedSocket when not connected.
     std::int64_t Send(const void* buffer, std::int64_t count, int& errorCode);
+    // Sends up to count bytes of the open file file from offset: the count sent (0 when the file
+    // ends first), -1 with the Winsock code in errorCode, or kNoFileSend when this channel cannot
+    // send files (the caller then reads the bytes and sends them). Raises EIdClosedSocket when
+    // not connected.
+    std::int64_t SendFile(int file, std::int64_t offset, std::int64_t count, int& errorCode);
+    static constexpr std::int64_t kNoFileSend = -2;
 
     virtual std::string PeerIP() const = 0;
     virtual int PeerPort() const = 0;
@@ -41,4 +47,5 @@ protected:
     virtual int DoWaitReadable(int timeoutMs, int& errorCode) = 0; // 1, 0, or -1 with a code
     virtual std::int64_t DoRecv(void* buffer, std::int64_t count, int& errorCode) = 0;
     virtual std::int64_t DoSend(const void* buffer, std::int64_t count, int& errorCode) = 0;
+    virtual std::int64_t DoSendFile(int, std::int64_t, std::int64_t, int&) { return kNoFileSend; }
 };

@@ -25,6 +25,14 @@ std::int64_t TIdIOHandlerSocket::DoSend(const void* buffer, std::int64_t count, 
     return n;
 }
 
+std::int64_t TIdIOHandlerSocket::DoSendFile(int file, std::int64_t offset, std::int64_t count,
+                                            int& errorCode) {
+    const std::int64_t n = SocketSendFile(Binding_.Handle(), file, offset, count);
+    if (n == kSocketError)
+        errorCode = SocketLastError();
+    return n;
+}
+
 std::unique_ptr<TIdIOHandlerSocket>
 TIdServerIOHandlerSocket::Accept(TIdSocketHandle& listening, const std::function<bool()>& stopped) {
     auto handler = std::make_unique<TIdIOHandlerSocket>();

@@ -315,34 +315,71 @@ void TIdTCPConnection::SendStream(TStream& stream, bool wholeStream, std::int64_
             static_cast<unsigned char>(count >> 8), static_cast<unsigned char>(count)};
         SendBytes(raw, 4);
     }
-    // Bytes already in memory go out in place, in large pieces, with no copy.
+    // Bytes that lie in memory go out in place, in large pieces; bytes that lie in a file go
+    // from the file to the socket when the channel can send files and no write batch waits for
+    // them; the rest is read in pieces.
     const std::int64_t inPlacePiece = BatchDepth_ > 0 ? SendBufferSize : IdLimits::kDirectSendPiece;
-    for (TStreamSpan span; position < end && (span = stream.SpanAt(position)).Bytes;) {
-        const std::int64_t n = std::min({inPlacePiece, span.Length, end - position});
-        SendBytes(span.Bytes, n);
+    while (position < end) {
+        const TStreamSpan span = stream.SpanAt(position);
+        const std::int64_t length = std::min(span.Length, end - position);
+        std::int64_t n = 0;
+        if (span.Bytes) {
+            n = std::min(inPlacePiece, length);
+            SendBytes(span.Bytes, n);
+        } else if (span.File >= 0 && BatchDepth_ == 0) {
+            n = SendFileRange(span.File, span.FileOffset, length);
+        }
+        if (n == 0) {
+            // No span, or a file the channel cannot send: read up to the span's end (or the end).
+            n = span.Length > 0 ? length : end - position;
+            SendByReading(stream, n);
+        }
         position += n;
         stream.SetPosition(position);
     }
-    // The rest is read in pieces of SendBufferSize; the pieces are gathered into sends of
-    // up to kDirectSendPiece bytes, which spares the system most of the calls for a large body.
+}
+
+std::int64_t TIdTCPConnection::SendFileRange(int file, std::int64_t offset, std::int64_t count) {
+    CheckPeerClosed(true, true);
+    if (!IsConnected())
+        throw EIdNotConnected();
+    std::int64_t sent = 0;
+    while (sent < count) {
+        int code = 0;
+        const std::int64_t n = IOHandler_->SendFile(file, offset + sent, count - sent, code);
+        if (n == TIdIOHandler::kNoFileSend)
+            return sent;
+        if (n < 0) {
+            if (code == kWsaEshutdown || code == kWsaEconnaborted || code == kWsaEconnreset)
+                DropSocket();
+            throw EIdSocketError(code);
+        }
+        if (n == 0)
+            throw EIdNoDataToRead(); // the file is shorter than it was
+        sent += n;
+    }
+    return sent;
+}
+
+void TIdTCPConnection::SendByReading(TStream& stream, std::int64_t count) {
+    // Read in pieces of SendBufferSize, gathered into sends of up to kDirectSendPiece bytes,
+    // which spares the system most of the calls for a large body.
     const std::int64_t readPiece = std::max(SendBufferSize, 1);
     const std::int64_t sendPiece =
         BatchDepth_ > 0 ? readPiece : std::max<std::int64_t>(IdLimits::kDirectSendPiece, readPiece);
-    std::string scratch(
-        static_cast<std::size_t>(std::min(sendPiece, std::max<std::int64_t>(end - position, 0))),
-        '\0');
+    std::string scratch(static_cast<std::size_t>(std::min(sendPiece, count)), '\0');
     std::int64_t filled = 0;
-    while (position < end) {
-        const std::int64_t want = std::min(
-            {end - position, readPiece, static_cast<std::int64_t>(scratch.size()) - filled});
+    for (std::int64_t done = 0; done < count;) {
+        const std::int64_t want =
+            std::min({count - done, readPiece, static_cast<std::int64_t>(scratch.size()) - filled});
         const std::int64_t n = stream.Read(scratch.data() + filled, want);
         if (n <= 0) {
             SendBytes(scratch.data(), filled); // what was read goes out before the error
             throw EIdNoDataToRead();
         }
         filled += n;
-        position += n;
-        if (filled == static_cast<std::int64_t>(scratch.size()) || position >= end) {
+        done += n;
+        if (filled == static_cast<std::int64_t>(scratch.size()) || done >= count) {
             SendBytes(scratch.data(), filled);
             filled = 0;
         }

@@ -106,6 +106,12 @@ protected:
     void SendRaw(const char* bytes, std::int64_t count);
 
 private:
+    // Sends count bytes of a file through the channel; fewer (0) when the channel cannot send
+    // files. Raises as a send does, and EIdNoDataToRead when the file ends first.
+    std::int64_t SendFileRange(int file, std::int64_t offset, std::int64_t count);
+    // Reads count bytes from the stream's position and sends them; EIdNoDataToRead when the
+    // stream ends first.
+    void SendByReading(TStream& stream, std::int64_t count);
     // Detaches the channel in use, returning it when the connection owned it.
     std::unique_ptr<TIdIOHandler> DetachIOHandler();
 

@@ -64,6 +64,11 @@ int SocketWaitReadable(TSocket socket, int timeoutMs);
 std::int64_t SocketReceive(TSocket socket, void* buffer, std::int64_t count);
 // Sends up to count bytes without raising SIGPIPE: the count sent or kSocketError.
 std::int64_t SocketSend(TSocket socket, const void* buffer, std::int64_t count);
+// Sends up to count bytes of the open file file, from offset, on socket: the count sent (0 when
+// the file ends at offset), or kSocketError. Where the system can (sendfile on Linux) the bytes go
+// from the file system's cache to the socket without passing through this process; elsewhere
+// they are read and sent in pieces.
+std::int64_t SocketSendFile(TSocket socket, int file, std::int64_t offset, std::int64_t count);
 int SocketShutdown(TSocket socket, int how);
 int SocketClose(TSocket socket);
 // Connects to ip:port (used by tests and tools acting as clients).

@@ -3,9 +3,12 @@
 
 #include <arpa/inet.h>
 #include <cerrno>
+#include <csignal>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <pthread.h>
+#include <sys/sendfile.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -132,6 +135,27 @@ std::int64_t SocketReceive(TSocket socket, void* buffer, std::int64_t count) {
 std::int64_t SocketSend(TSocket socket, const void* buffer, std::int64_t count) {
     for (;;) {
         const ssize_t n = send(socket, buffer, static_cast<std::size_t>(count), MSG_NOSIGNAL);
+        if (n >= 0)
+            return n;
+        if (errno != EINTR)
+            return Fail();
+    }
+}
+
+std::int64_t SocketSendFile(TSocket socket, int file, std::int64_t offset, std::int64_t count) {
+    // sendfile has no MSG_NOSIGNAL: a thread that sends files keeps SIGPIPE blocked, so a peer
+    // that went away gives EPIPE (10058) instead of ending the process. A SIGPIPE raised by the
+    // call stays pending on the thread, where it does nothing.
+    thread_local const bool pipeBlocked = [] {
+        sigset_t pipe;
+        sigemptyset(&pipe);
+        sigaddset(&pipe, SIGPIPE);
+        return pthread_sigmask(SIG_BLOCK, &pipe, nullptr) == 0;
+    }();
+    (void)pipeBlocked;
+    for (;;) {
+        off_t at = static_cast<off_t>(offset);
+        const ssize_t n = sendfile(socket, file, &at, static_cast<std::size_t>(count));
         if (n >= 0)
             return n;
         if (errno != EINTR)

@@ -1,20 +1,29 @@
 #!/usr/bin/env bash
-# Benchmark of the HTTP server component against nginx on loopback, measured in the same run.
+# Speed of the HTTP side against nginx on loopback, measured in the same run, case by case, the
+# two servers in turns.
 #
-# Both serve a 2 KB answer and a 50 MB answer (the component from memory, nginx the same bytes
-# from files); wrk sends "Connection: close" requests. Printed: requests per second at
-# concurrency 1, 8 and 64 for the small answer, MB/s for the large one, and the ratio of the
-# component to nginx for each. Installs nginx and wrk (Debian packages) when they are missing.
+# The program: `zuvraview --headless` on a generated record answers a 2 KB file of its web folder
+# (/ajax-loader.gif, through the router and the file answers) and the 50 MB history of one hive
+# (/index.php?r=dbget/history&hiveid=1, the data API); nginx serves the same bytes as files.
+# The bare server: `http_bench_server`, the server component alone with a 2 KB answer built per
+# request and a 50 MB answer from memory; nginx serves the same bytes as files.
+#
+# wrk sends "Connection: close" requests with 2 threads. Printed: answers per second at 1, 8 and
+# 64 clients for the small answer (1 client with a busy loop on a second core), MB/s for the large
+# one at 1 and 8 clients, the median time to the first byte of the large answer, the ratio to
+# nginx for each, and the load average before and after. Installs nginx and wrk (Debian
+# packages) when they are missing.
 #
 #   bench/http/run.sh [seconds-per-run]        (default 5)
-#   STACKS="256 8192" bench/http/run.sh        also compare peer-thread stack sizes (KiB)
-#   SERVER_BIN=path/to/http_bench_server ...   use a server built elsewhere
+#   ROUNDS=3 bench/http/run.sh                 repeat every case three times
+#   ONLY=program | ONLY=bare                   one of the two parts
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
 seconds=${1:-5}
-stacks=${STACKS:-256}
+rounds=${ROUNDS:-1}
+only=${ONLY:-}
 build=${BUILD_DIR:-$root/build-bench-http}
 
 need=()
@@ -29,13 +38,14 @@ if [ ${#need[@]} -gt 0 ]; then
 fi
 nginx_bin=$(command -v nginx || echo /usr/sbin/nginx)
 
-if [ -n "${SERVER_BIN:-}" ]; then
-  server_bin=$SERVER_BIN # an already built http_bench_server
-else
-  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-  cmake --build "$build" --target http_bench_server -j 2 >/dev/null
-  server_bin=$(find "$build" -name http_bench_server -type f -perm -u+x | head -n 1)
-fi
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build "$build" --target http_bench_server zuvraview korzuv-gen web -j 2 >/dev/null
+server_bin=$(find "$build" -name http_bench_server -type f -perm -u+x | head -n 1)
+
+# A record with two hives whose histories are about 50 MB each.
+mkdir -p "$root/bench/out"
+record=$root/bench/out/http-history.korzuv
+[ -f "$record" ] || "$build/tools/korzuv-gen" --hives 2 --years 37 --seed 7 -o "$record" >/dev/null
 
 work=$(mktemp -d)
 chmod 755 "$work" # nginx's workers run as an unprivileged user and must read the files
@@ -47,15 +57,42 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# The same bytes for both servers.
-mkdir -p "$work/www"
-head -c 2048 /dev/zero | tr '\0' 's' > "$work/www/small"
-head -c $((50 * 1024 * 1024)) /dev/zero | tr '\0' 'L' > "$work/www/large"
-
 free_port() { python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])'; }
 
+wait_url() {
+  for _ in $(seq 200); do
+    curl -sf -o /dev/null "$1" && return 0
+    sleep 0.05
+  done
+  echo "no answer 200 from $1" >&2
+  exit 1
+}
+
+# The program, headless, with a home of its own.
+mkdir -p "$work/home"
+coproc PROGRAM { env -u DISPLAY -u WAYLAND_DISPLAY HOME="$work/home" \
+  XDG_CONFIG_HOME="$work/home/config" "$build/zuvraview" --headless "$record" 2>"$work/program.err"; }
+pids+=("$PROGRAM_PID")
+read -r program_address <&"${PROGRAM[0]}"
+program_address=${program_address/localhost/127.0.0.1} # it listens on 127.0.0.1 only
+history_path="/index.php?r=dbget/history&hiveid=1"
+wait_url "$program_address/ajax-loader.gif"
+wait_url "$program_address$history_path"
+
+# The bare server.
+coproc BARE { "$server_bin"; }
+pids+=("$BARE_PID")
+read -r bare_port <&"${BARE[0]}"
+bare_address="http://127.0.0.1:$bare_port"
+
+# nginx with the same bytes as files.
+mkdir -p "$work/www" "$work/tmp"
+cp "$build/web/ajax-loader.gif" "$work/www/ajax-loader.gif"
+curl -sf -o "$work/www/history.json" "$program_address$history_path"
+head -c 2048 /dev/zero | tr '\0' 's' >"$work/www/small"
+head -c $((50 * 1024 * 1024)) /dev/zero | tr '\0' 'L' >"$work/www/large"
 nginx_port=$(free_port)
-cat > "$work/nginx.conf" <<CONF
+cat >"$work/nginx.conf" <<CONF
 worker_processes auto;
 pid $work/nginx.pid;
 error_log $work/nginx-error.log;
@@ -77,31 +114,16 @@ http {
   }
 }
 CONF
-mkdir -p "$work/tmp"
 "$nginx_bin" -c "$work/nginx.conf" -p "$work" &
 pids+=($!)
+nginx_address="http://127.0.0.1:$nginx_port"
+wait_url "$nginx_address/small"
 
-start_component() { # stack KiB -> sets comp_port, comp_pid
-  coproc COMP { "$server_bin" --stack-kib "$1"; }
-  read -r comp_port <&"${COMP[0]}"
-  comp_pid=$COMP_PID
-  pids+=("$comp_pid")
-}
-
-wait_port() {
-  for _ in $(seq 100); do
-    curl -sf -o /dev/null "http://127.0.0.1:$1/small" && return 0
-    sleep 0.05
-  done
-  echo "server on port $1 did not answer /small with 200" >&2
-  exit 1
-}
-
-# run <port> <path> <connections> -> "requests/s MB/s errors"
+# run <url> <connections> -> "answers/s MB/s errors"
 run() {
-  local threads=$(( $3 < 2 ? 1 : 2 ))
+  local threads=$(($2 < 2 ? 1 : 2))
   local out
-  out=$(wrk -t "$threads" -c "$3" -d "${seconds}s" -s "$here/report.lua" "http://127.0.0.1:$1$2" | grep '^RESULT')
+  out=$(wrk -t "$threads" -c "$2" -d "${seconds}s" -s "$here/report.lua" "$1" | grep '^RESULT')
   python3 - "$out" <<'PY'
 import sys
 f = dict(kv.split('=') for kv in sys.argv[1].split()[1:])
@@ -110,26 +132,58 @@ print(f"{int(f['requests']) / secs:.0f} {int(f['bytes']) / secs / 1e6:.1f} {f['e
 PY
 }
 
-wait_port "$nginx_port"
-printf 'loopback, %ss per run, wrk with "Connection: close"; nginx %s\n\n' "$seconds" \
-  "$("$nginx_bin" -v 2>&1 | sed 's/.*nginx\///')"
-printf '%-28s %12s %12s %8s\n' "case" "component" "nginx" "ratio"
-for stack in $stacks; do
-  start_component "$stack"
-  wait_port "$comp_port"
-  label="stack ${stack} KiB"
+# first_byte <url> -> median milliseconds to the first byte over 15 fetches
+first_byte() {
+  for _ in $(seq 15); do
+    curl -s -o /dev/null -w '%{time_starttransfer}\n' "$1"
+  done | sort -n | sed -n 8p | python3 -c 'import sys; print(f"{float(sys.stdin.read()) * 1000:.2f}")'
+}
+
+ratio() { python3 -c "print(f'{$1/$2:.2f}')"; }
+
+# compare <label> <server url> <nginx url>
+compare() {
+  local label=$1 server=$2 peer=$3 busy=""
   for c in 1 8 64; do
-    read -r crps _ cerr < <(run "$comp_port" /small "$c")
-    read -r nrps _ nerr < <(run "$nginx_port" /small "$c")
-    printf '%-28s %10s/s %10s/s %8s   (errors %s / %s)\n' "2 KB, c=$c, $label" "$crps" "$nrps" \
-      "$(python3 -c "print(f'{$crps/$nrps:.2f}')")" "$cerr" "$nerr"
+    local name="2 KB, c=$c"
+    if [ "$c" = 1 ]; then
+      # One client while a second core is kept busy.
+      (while :; do :; done) &
+      busy=$!
+      name="2 KB, c=1, busy core"
+    fi
+    read -r srps _ serr < <(run "$server$small_path" "$c")
+    read -r nrps _ nerr < <(run "$peer/$small_file" "$c")
+    [ -z "$busy" ] || { kill "$busy"; wait "$busy" 2>/dev/null || true; busy=""; }
+    printf '%-8s %-22s %9s/s %9s/s %6s   (errors %s / %s)\n' "$label" "$name" "$srps" "$nrps" \
+      "$(ratio "$srps" "$nrps")" "$serr" "$nerr"
   done
   for c in 1 8; do
-    read -r _ cmbs cerr < <(run "$comp_port" /large "$c")
-    read -r _ nmbs nerr < <(run "$nginx_port" /large "$c")
-    printf '%-28s %9s MB/s %8s MB/s %6s   (errors %s / %s)\n' "50 MB, c=$c, $label" "$cmbs" "$nmbs" \
-      "$(python3 -c "print(f'{$cmbs/$nmbs:.2f}')")" "$cerr" "$nerr"
+    read -r _ smbs serr < <(run "$server$large_path" "$c")
+    read -r _ nmbs nerr < <(run "$peer/$large_file" "$c")
+    printf '%-8s %-22s %7s MB/s %7s MB/s %4s   (errors %s / %s)\n' "$label" "50 MB, c=$c" "$smbs" \
+      "$nmbs" "$(ratio "$smbs" "$nmbs")" "$serr" "$nerr"
   done
-  kill "$comp_pid" 2>/dev/null || true
-  wait "$comp_pid" 2>/dev/null || true
+  local sfb nfb
+  sfb=$(first_byte "$server$large_path")
+  nfb=$(first_byte "$peer/$large_file")
+  printf '%-8s %-22s %9s ms %9s ms %6s\n' "$label" "50 MB, first byte" "$sfb" "$nfb" "$(ratio "$sfb" "$nfb")"
+}
+
+history_size=$(stat -c %s "$work/www/history.json")
+printf 'loopback, %ss per run, wrk -t2 with "Connection: close"; nginx %s; history %s bytes\n' \
+  "$seconds" "$("$nginx_bin" -v 2>&1 | sed 's/.*nginx\///')" "$history_size"
+printf 'load average before: %s\n\n' "$(cut -d' ' -f1-3 /proc/loadavg)"
+printf '%-8s %-22s %11s %11s %6s\n' "server" "case" "it" "nginx" "ratio"
+for round in $(seq "$rounds"); do
+  if [ "$only" != bare ]; then
+    small_path=/ajax-loader.gif small_file=ajax-loader.gif
+    large_path=$history_path large_file=history.json
+    compare program "$program_address" "$nginx_address"
+  fi
+  if [ "$only" != program ]; then
+    small_path=/small small_file=small large_path=/large large_file=large
+    compare bare "$bare_address" "$nginx_address"
+  fi
+  printf 'load average after round %s: %s\n' "$round" "$(cut -d' ' -f1-3 /proc/loadavg)"
 done

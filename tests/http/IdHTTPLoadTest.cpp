@@ -3,6 +3,7 @@
 // connection. Bounded in count and time.
 #include "IdHTTPServer.h"
 
+#include "FileApi.h"
 #include "HttpTestSupport.h"
 #include "Sockets.h"
 
@@ -21,10 +22,55 @@ constexpr int kClientThreads = 4;
 constexpr int kIdleClients = 200;
 const std::string kLargeBody(4 << 20, 'L');
 
+// A large answer whose bytes lie in a file after a prefix in memory, so that the connection sends
+// the file part from the file (sendfile) and the prefix in place.
+class TFileBody : public TStream {
+public:
+    static constexpr std::string_view kPrefix = "prefix in memory|";
+    explicit TFileBody(HANDLE file) : File_(file) {}
+    std::int64_t Read(void* buffer, std::int64_t count) override {
+        ADD_FAILURE() << "read instead of sent in place";
+        return 0;
+    }
+    std::int64_t Write(const void*, std::int64_t) override { return 0; }
+    std::int64_t Seek(std::int64_t offset, TSeekOrigin origin) override {
+        return Pos_ = SeekedPosition(offset, origin, Pos_, Size());
+    }
+    std::int64_t Size() override {
+        return static_cast<std::int64_t>(kPrefix.size() + kLargeBody.size());
+    }
+    TStreamSpan SpanAt(std::int64_t position) override {
+        const auto prefix = static_cast<std::int64_t>(kPrefix.size());
+        if (position < prefix)
+            return {kPrefix.data() + position, -1, 0, prefix - position};
+        return {nullptr, File_, position - prefix, Size() - position};
+    }
+
+private:
+    HANDLE File_;
+    std::int64_t Pos_ = 0;
+};
+
+// The large body as a file, open for the whole test program.
+HANDLE LargeBodyFile() {
+    static const HANDLE file = [] {
+        const std::string path = ::testing::TempDir() + "http_load_large_body";
+        const HANDLE out = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ,
+                                       CREATE_ALWAYS, 0);
+        std::int64_t done = 0;
+        EXPECT_TRUE(
+            WriteFile(out, kLargeBody.data(), static_cast<std::int64_t>(kLargeBody.size()), done));
+        return out;
+    }();
+    return file;
+}
+
 void Handler(TIdPeerThread*, TIdHTTPRequestInfo& rq, TIdHTTPResponseInfo& rs) {
     rs.ContentType = "text/plain";
     if (rq.Path == "/large")
         rs.SetBodyStream(std::make_unique<TStringStream>(kLargeBody));
+    else if (rq.Path == "/file")
+        rs.SetBodyStream(std::make_unique<TFileBody>(LargeBodyFile()));
     else
         rs.BodyText = "ok " + rq.Path;
 }
@@ -93,6 +139,7 @@ TEST(Load, IdleClientsDoNotBlockOthersOrDeactivation) {
 }
 
 TEST(Load, ResetsEndOnlyTheirOwnConnection) {
+    LargeBodyFile(); // opened before the descriptors are counted
     TTestServer server(Handler);
     const int threads = ThreadCount();
     const int descriptors = DescriptorCount();
@@ -112,9 +159,10 @@ TEST(Load, ResetsEndOnlyTheirOwnConnection) {
         int socket = ConnectTo(server.Port());
         SendAll(socket, "GET /half");
         ResetClose(socket);
-        // Mid-response: a large answer, a few bytes read, then a reset.
+        // Mid-response: a large answer (from memory or from a file), a few bytes read, then a
+        // reset.
         socket = ConnectTo(server.Port());
-        SendAll(socket, "GET /large HTTP/1.1\r\n\r\n");
+        SendAll(socket, i % 2 ? "GET /large HTTP/1.1\r\n\r\n" : "GET /file HTTP/1.1\r\n\r\n");
         char buffer[1024];
         SocketWaitReadable(socket, 5000);
         SocketReceive(socket, buffer, sizeof buffer);
@@ -126,6 +174,10 @@ TEST(Load, ResetsEndOnlyTheirOwnConnection) {
     EXPECT_EQ(0, failed.load());
     const std::string whole = Exchange(server.Port(), "GET /large HTTP/1.1\r\n\r\n");
     EXPECT_EQ(kLargeBody.size(), whole.size() - whole.find("\r\n\r\n") - 4);
+    const std::string file = Exchange(server.Port(), "GET /file HTTP/1.1\r\n\r\n");
+    EXPECT_TRUE(file.substr(file.find("\r\n\r\n") + 4) ==
+                std::string(TFileBody::kPrefix) + kLargeBody)
+        << "the body from a file differs";
     EXPECT_TRUE(SettlesTo(threads, descriptors))
         << "threads " << ThreadCount() << " (was " << threads << "), descriptors "
         << DescriptorCount() << " (was " << descriptors << ")";
