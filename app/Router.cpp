@@ -76,7 +76,7 @@ void AnswerJson(TIdHTTPResponseInfo& response, std::unique_ptr<TStream> body) {
 } // namespace
 
 TRouter::TRouter(std::string webFolder, TTakeRecord takeRecord)
-    : WebFolder_(std::move(webFolder)), TakeRecord_(std::move(takeRecord)) {}
+    : WebFolder_(std::move(webFolder)), TakeRecord_(std::move(takeRecord)), WebFiles_(WebFolder_) {}
 
 std::shared_ptr<TLoadedRecord> TRouter::RequireRecord() const {
     std::shared_ptr<TLoadedRecord> record = TakeRecord_();
@@ -114,8 +114,11 @@ void TRouter::Route(const TIdHTTPRequestInfo& request, TIdHTTPResponseInfo& resp
     for (const TFixedFile& file : kFixedFiles)
         if (upper == file.UpperPath)
             return SendFile(std::string(file.ContentType), std::string(file.FileName), response);
-    if (!path.empty() && path[0] == '/' && IsServableFile(WebFolder_, path.substr(1)))
-        return SendFile("", path.substr(1), response);
+    if (!path.empty() && path[0] == '/') {
+        const std::string fileName = path.substr(1);
+        if (auto body = WebFiles_.Servable(fileName))
+            return Answer(response, 200, "OK", ContentTypeOf(fileName), std::move(body));
+    }
 
     const TIdStrings& params = request.QueryParams;
     if (upper == "/INDEX.PHP" && params.Count() >= 1) {
@@ -132,6 +135,5 @@ void TRouter::Route(const TIdHTTPRequestInfo& request, TIdHTTPResponseInfo& resp
 
 void TRouter::SendFile(const std::string& contentType, const std::string& fileName,
                        TIdHTTPResponseInfo& response) const {
-    Answer(response, 200, "OK", contentType.empty() ? ContentTypeOf(fileName) : contentType,
-           TKorFileStream::OpenRead(WebFolder_ + fileName));
+    Answer(response, 200, "OK", contentType, WebFiles_.Fixed(fileName));
 }

@@ -9,6 +9,7 @@
 #include "IdHTTPRequestInfo.h"
 #include "IdHTTPResponseInfo.h"
 #include "LoadedRecord.h"
+#include "WebFileCache.h"
 
 #include <functional>
 #include <memory>
@@ -25,14 +26,15 @@ public:
 
 private:
     void Route(const TIdHTTPRequestInfo& request, TIdHTTPResponseInfo& response) const;
-    // Answers with the web-folder file fileName; the type by its extension when contentType is
-    // empty. Raises EFCreateError when the file cannot be opened.
+    // Answers with the web-folder file fileName as contentType. Raises EFCreateError when the
+    // file cannot be opened.
     void SendFile(const std::string& contentType, const std::string& fileName,
                   TIdHTTPResponseInfo& response) const;
     std::shared_ptr<TLoadedRecord> RequireRecord() const;
 
     std::string WebFolder_;
     TTakeRecord TakeRecord_;
+    mutable TWebFileCache WebFiles_; // the web folder's files, shared by all requests
 };
 
 // The string stream of the fall-back answer.

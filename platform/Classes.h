@@ -110,6 +110,12 @@ public:
         return Pos_ = SeekedPosition(offset, origin, Pos_, Size());
     }
     std::int64_t Size() override { return static_cast<std::int64_t>(Bytes_.size()); }
+    // The bytes in memory, whatever maxRead (which bounds reads only).
+    TStreamSpan SpanAt(std::int64_t position) override {
+        if (position < 0 || position >= Size())
+            return {};
+        return {Bytes_.data() + position, -1, 0, Size() - position};
+    }
 
 private:
     std::string_view Bytes_;

@@ -13,6 +13,7 @@ import socket
 import subprocess
 import sys
 import tempfile
+import time
 import unittest
 
 ZUVRAVIEW, KORZUV = sys.argv[1], sys.argv[2]
@@ -216,6 +217,30 @@ class Routes(unittest.TestCase):
                 self.assertTrue(answer.startswith("HTTP/1.1 200 Myslím, že se daří".encode()),
                                 answer[:80])
                 self.assertNotIn(b"secret", answer)
+
+    def test_a_changed_file_is_answered_as_it_is_now(self):
+        # Files are kept in memory between requests; every change on the disk still shows at once.
+        path = os.path.join(self.loaded.folder, "web", "changing.txt")
+        fallback = (200, "Myslím, že se daří", "text/plain", b"A tady sou tydata")
+
+        def write(content, mtime):
+            with open(path, "wb") as f:
+                f.write(content)
+            os.utime(path, (mtime, mtime))
+
+        now = int(time.time())
+        write(b"first", now)
+        self.assertEqual(self.loaded.request("GET", "/changing.txt")[3], b"first")
+        self.assertEqual(self.loaded.request("GET", "/changing.txt")[3], b"first")
+        write(b"second, longer", now)  # another size
+        self.assertEqual(self.loaded.request("GET", "/changing.txt")[3], b"second, longer")
+        write(b"third,  longer", now + 10)  # the same size, another time
+        self.assertEqual(self.loaded.request("GET", "/changing.txt")[3], b"third,  longer")
+        os.remove(path)
+        os.symlink(os.path.join(self.root, "secret.txt"), path)  # now it leads out
+        self.assertEqual(self.loaded.request("GET", "/changing.txt"), fallback)
+        os.remove(path)
+        self.assertEqual(self.loaded.request("GET", "/changing.txt"), fallback)
 
     def test_the_title_keeps_a_zero_character(self):
         self.assertEqual(self.korzuv("title", self.record), "Včelín <b>&\"U lesa\"</b>\0!\n".encode())
