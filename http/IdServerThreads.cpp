@@ -2,6 +2,7 @@
 
 #include "IdException.h"
 #include "IdTCPServer.h"
+#include "IdThreadMgr.h"
 #include "Sockets.h"
 
 TIdPeerThread::~TIdPeerThread() {
@@ -61,11 +62,12 @@ void TIdPeerThread::AfterRun() {
 
 void TIdPeerThread::Cleanup() {
     Data.reset();
-    // Released before it leaves PeerThreads: once that list is empty, deactivation may free an
-    // implicit manager, which then joins this thread instead of being used by it.
-    Server_->ThreadMgr()->ReleaseThread(this);
-    Server_->RemovePeerThread(this);
-    Connection_.reset();
+    // A thread whose run failed is not trusted with another connection.
+    Server_->EndPeerThread(this, !RunFailed());
+}
+
+bool TIdPeerThread::IdleExpired() {
+    return Manager_ && Manager_->RetireIdleThread(this);
 }
 
 TIdListenerThread::~TIdListenerThread() {

@@ -1,5 +1,6 @@
 // The two kinds of server thread: TIdListenerThread accepts connections on one binding,
-// TIdPeerThread serves one accepted connection and ends with it.
+// TIdPeerThread serves one accepted connection at a time and, when its thread manager keeps it,
+// waits for the next one instead of ending.
 #pragma once
 
 #include "IdTCPConnection.h"
@@ -10,6 +11,7 @@
 
 class TIdSocketHandle;
 class TIdTCPServer;
+class TIdThreadMgr;
 
 class TIdPeerThread : public TIdThread {
 public:
@@ -23,6 +25,10 @@ public:
     void SetConnection(std::unique_ptr<TIdTCPServerConnection> connection) {
         Connection_ = std::move(connection);
     }
+    std::unique_ptr<TIdTCPServerConnection> TakeConnection() { return std::move(Connection_); }
+    // The manager that created the thread and takes it back.
+    void SetManager(TIdThreadMgr* manager) { Manager_ = manager; }
+    TIdThreadMgr* Manager() const { return Manager_; }
     // Anything the application wants to keep with the connection; freed at clean-up.
     std::any Data;
 
@@ -31,11 +37,14 @@ protected:
     void Run() override;
     void AfterRun() override;
     void Cleanup() override;
+    int IdleWaitMs() const override { return IdLimits::kPeerIdleMs; }
+    bool IdleExpired() override;
 
 private:
     void ReportException(const std::exception& e);
 
     TIdTCPServer* Server_;
+    TIdThreadMgr* Manager_ = nullptr;
     std::unique_ptr<TIdTCPServerConnection> Connection_;
 };
 

@@ -62,7 +62,7 @@ TIdThreadMgr* TIdTCPServer::ThreadMgr() {
     if (ThreadMgr_)
         return ThreadMgr_;
     if (!ImplicitThreadMgr_)
-        ImplicitThreadMgr_ = std::make_unique<TIdThreadMgrDefault>();
+        ImplicitThreadMgr_ = std::make_unique<TIdThreadMgrPool>();
     return ImplicitThreadMgr_.get();
 }
 
@@ -99,9 +99,34 @@ void TIdTCPServer::AddPeerThread(TIdPeerThread* thread) {
 
 void TIdTCPServer::RemovePeerThread(TIdPeerThread* thread) {
     std::lock_guard guard(PeerThreadsLock_);
+    ErasePeerThread(thread);
+}
+
+void TIdTCPServer::ErasePeerThread(TIdPeerThread* thread) {
     std::erase(PeerThreads_, thread);
     if (PeerThreads_.empty())
         PeerThreadsEmpty_.notify_all();
+}
+
+void TIdTCPServer::EndPeerThread(TIdPeerThread* thread, bool mayRecycle) {
+    // The connection is taken under the list's lock, so that deactivation never interrupts one
+    // being freed; it is freed (its socket closed) outside.
+    std::unique_ptr<TIdTCPServerConnection> connection;
+    {
+        std::lock_guard guard(PeerThreadsLock_);
+        connection = thread->TakeConnection();
+    }
+    connection.reset();
+    // Handed back before it leaves PeerThreads, in one step: once that list is empty,
+    // deactivation may free an implicit manager, and a recycled thread may be handed out again
+    // at once.
+    std::lock_guard guard(PeerThreadsLock_);
+    TIdThreadMgr* manager = thread->Manager();
+    if (mayRecycle && Accepting_)
+        manager->RecycleThread(thread);
+    else
+        manager->ReleaseThread(thread);
+    ErasePeerThread(thread);
 }
 
 void TIdTCPServer::Activate() {
@@ -135,6 +160,10 @@ void TIdTCPServer::Activate() {
             Bindings[i].CloseSocket();
         throw;
     }
+    {
+        std::lock_guard guard(PeerThreadsLock_);
+        Accepting_ = true;
+    }
     std::lock_guard guard(ActiveLock_);
     Active_ = true;
 }
@@ -154,6 +183,7 @@ void TIdTCPServer::Deactivate() {
     StopListeners();
     {
         std::lock_guard guard(PeerThreadsLock_);
+        Accepting_ = false; // connections that end from now on end their threads too
         for (TIdPeerThread* thread : PeerThreads_)
             if (thread->Connection())
                 thread->Connection()->Interrupt();

@@ -82,8 +82,9 @@ public:
     // Stack size of each peer thread; the request loop and a handler need little.
     std::size_t ThreadStackSize = IdLimits::kPeerThreadStackSize;
 
-    // An external thread manager (not owned); without one an implicit TIdThreadMgrDefault is
-    // created on first need and owned.
+    // An external thread manager (not owned); without one an implicit TIdThreadMgrPool is
+    // created on first need and owned, which keeps ended peer threads ready for the next
+    // connection.
     void SetThreadMgr(TIdThreadMgr* manager);
     TIdThreadMgr* ThreadMgr();
 
@@ -110,7 +111,12 @@ private:
 
     void ListenerStep(TIdListenerThread* listener);
     void AddPeerThread(TIdPeerThread* thread);
+    // The clean-up of a peer thread, on the thread: frees its connection, hands the thread back
+    // to its manager (to wait for the next connection when mayRecycle and the server still
+    // accepts) and takes it out of PeerThreads.
+    void EndPeerThread(TIdPeerThread* thread, bool mayRecycle);
     void RemovePeerThread(TIdPeerThread* thread);
+    void ErasePeerThread(TIdPeerThread* thread); // PeerThreadsLock_ held
     void StopListeners();
     void ReleaseImplicitThreadMgr();
 
@@ -120,6 +126,7 @@ private:
     mutable std::mutex PeerThreadsLock_;
     std::condition_variable PeerThreadsEmpty_;
     std::vector<TIdPeerThread*> PeerThreads_;
+    bool Accepting_ = false; // between activation and deactivation; guarded as PeerThreads_
 
     mutable std::mutex ListenersLock_;
     std::vector<std::unique_ptr<TIdListenerThread>> Listeners_;

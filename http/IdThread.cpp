@@ -2,6 +2,7 @@
 
 #include "IdException.h"
 
+#include <chrono>
 #include <typeinfo>
 
 TIdThread::TIdThread(bool createSuspended, std::size_t stackSize)
@@ -46,6 +47,12 @@ void TIdThread::Terminate() {
     Resumed_.notify_all();
 }
 
+void TIdThread::Recycle() {
+    std::lock_guard guard(Lock_);
+    Stopped_ = true;
+    Terminated_ = false;
+}
+
 void TIdThread::TerminateAndWaitFor() {
     if (FreeOnTerminate())
         throw EIdThreadTerminateAndWaitFor();
@@ -83,6 +90,32 @@ bool TIdThread::IsCurrentThread() const {
     return ThreadId_ == std::this_thread::get_id();
 }
 
+bool TIdThread::WaitForStart() {
+    std::unique_lock guard(Lock_);
+    // Start may have come since the thread saw itself stopped.
+    if (Terminated_ || !Stopped_)
+        return !Terminated_;
+    Suspended_ = true;
+    const auto started = [this] { return !Suspended_ || Terminated_; };
+    for (;;) {
+        const int idle = IdleWaitMs();
+        if (idle < 0) {
+            Resumed_.wait(guard, started);
+            break;
+        }
+        if (Resumed_.wait_for(guard, std::chrono::milliseconds(idle), started))
+            break;
+        guard.unlock();
+        const bool expired = IdleExpired();
+        guard.lock();
+        if (expired) {
+            Terminated_ = true;
+            break;
+        }
+    }
+    return !Terminated_;
+}
+
 void TIdThread::Execute() {
     {
         std::lock_guard guard(Lock_);
@@ -93,15 +126,8 @@ void TIdThread::Execute() {
         while (!Terminated()) {
             if (Stopped()) {
                 DoStopped();
-                if (Stopped()) {
-                    std::unique_lock guard(Lock_);
-                    if (Terminated_)
-                        break;
-                    Suspended_ = true;
-                    Resumed_.wait(guard, [this] { return !Suspended_ || Terminated_; });
-                    if (Terminated_)
-                        break;
-                }
+                if (!WaitForStart())
+                    break;
             }
             // AfterRun and Cleanup run however the run steps end; the first error wins.
             std::exception_ptr failure;
@@ -113,6 +139,7 @@ void TIdThread::Execute() {
                 failure = std::current_exception();
             }
             for (auto step : {&TIdThread::AfterRun, &TIdThread::Cleanup}) {
+                RunFailed_ = failure != nullptr;
                 try {
                     (this->*step)();
                 } catch (...) {

@@ -6,6 +6,10 @@
 // raised), then AfterExecute. An exception that escapes is recorded, reported through
 // DoException (OnException) and ends the thread. Stop and Terminate only ask; WaitFor joins.
 // Nothing is ever detached: the owner (or the thread manager) joins every thread it started.
+//
+// A stopped thread that is not terminated waits until Start lets it run again, which is how a
+// thread manager keeps peer threads ready for the next connection (Recycle); such a waiting
+// thread asks IdleExpired every IdleWaitMs() whether it should end instead.
 #pragma once
 
 #include "IdLimits.h"
@@ -49,6 +53,10 @@ public:
     bool FreeOnTerminate() const { return FreeOnTerminate_.load(); }
     void SetFreeOnTerminate(bool value) { FreeOnTerminate_ = value; }
 
+    // From the thread itself, during Cleanup: the thread does not end but waits, stopped, for
+    // the next Start.
+    void Recycle();
+
     // The class and message of the exception that ended the thread, if any.
     std::string TerminatingExceptionClass;
     std::string TerminatingException;
@@ -62,9 +70,17 @@ protected:
     virtual void Run() = 0;
     virtual void DoException(const std::exception& e) {}
     virtual void DoStopped() {}
+    // How long a stopped thread waits for Start before asking IdleExpired (< 0: no limit).
+    virtual int IdleWaitMs() const { return -1; }
+    // Asked after an idle wait without Start: true ends the thread.
+    virtual bool IdleExpired() { return false; }
+    // During Cleanup: whether the run steps or AfterRun raised.
+    bool RunFailed() const { return RunFailed_; }
 
 private:
     void Execute();
+    // Waits, stopped, until Start or Terminate; false when the thread is to end.
+    bool WaitForStart();
     void RecordException(const char* className, const std::string& message);
 
     mutable std::mutex Lock_;
@@ -73,6 +89,7 @@ private:
     bool Terminated_ = false;
     bool Suspended_ = true;
     bool Launched_ = false;
+    bool RunFailed_ = false; // used by the thread itself only
     std::atomic<bool> Finished_{false};
     std::atomic<bool> FreeOnTerminate_{false};
     std::thread::id ThreadId_;

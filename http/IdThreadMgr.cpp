@@ -21,7 +21,16 @@ TIdThreadMgr::~TIdThreadMgr() {
 TIdPeerThread* TIdThreadMgr::GetThread(TIdTCPServer* server) {
     if (!ThreadClass)
         throw EIdThreadClassNotSpecified();
+    {
+        std::lock_guard guard(Lock_);
+        if (!Idle_.empty()) {
+            ManagedThreads_.push_back(std::move(Idle_.back()));
+            Idle_.pop_back();
+            return ManagedThreads_.back().get();
+        }
+    }
     auto thread = ThreadClass(server);
+    thread->SetManager(this);
     TIdPeerThread* raw = thread.get();
     std::lock_guard guard(Lock_);
     ManagedThreads_.push_back(std::move(thread));
@@ -64,12 +73,52 @@ void TIdThreadMgr::ReleaseThread(TIdPeerThread* thread) {
     owned->WaitFor();
 }
 
+bool TIdThreadMgr::RecycleThread(TIdPeerThread* thread) {
+    {
+        std::lock_guard guard(Lock_);
+        if (Idle_.size() < PoolSize) {
+            auto owned = TakeOut(ManagedThreads_, thread);
+            if (owned) {
+                thread->Recycle();
+                Idle_.push_back(std::move(owned));
+                return true;
+            }
+        }
+    }
+    ReleaseThread(thread);
+    return false;
+}
+
+bool TIdThreadMgr::RetireIdleThread(TIdPeerThread* thread) {
+    std::lock_guard guard(Lock_);
+    auto owned = TakeOut(Idle_, thread);
+    if (!owned)
+        return false;
+    thread->SetFreeOnTerminate(true);
+    Released_.push_back(std::move(owned));
+    return true;
+}
+
+void TIdThreadMgr::EndIdleThreads() {
+    std::vector<std::unique_ptr<TIdPeerThread>> idle;
+    {
+        std::lock_guard guard(Lock_);
+        idle.swap(Idle_);
+    }
+    for (auto& thread : idle) {
+        thread->Terminate();
+        thread->WaitFor();
+    }
+}
+
 std::unique_ptr<TIdPeerThread> TIdThreadMgr::RemoveThread(TIdPeerThread* thread) {
     std::lock_guard guard(Lock_);
     return TakeOut(ManagedThreads_, thread);
 }
 
 void TIdThreadMgr::Reap(bool wait) {
+    if (wait)
+        EndIdleThreads();
     std::vector<std::unique_ptr<TIdPeerThread>> done;
     {
         std::lock_guard guard(Lock_);
@@ -89,6 +138,11 @@ void TIdThreadMgr::Reap(bool wait) {
 std::size_t TIdThreadMgr::ManagedThreadCount() const {
     std::lock_guard guard(Lock_);
     return ManagedThreads_.size();
+}
+
+std::size_t TIdThreadMgr::IdleThreadCount() const {
+    std::lock_guard guard(Lock_);
+    return Idle_.size();
 }
 
 std::size_t TIdThreadMgr::ReleasedThreadCount() const {
