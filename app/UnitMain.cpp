@@ -17,6 +17,9 @@ TForm1::TForm1(TFormServices services, std::string exeFolder, std::vector<std::s
     binding.Port = 0;
     IdHTTPServer1.DefaultPort = 0;
     IdHTTPServer1.TerminateWaitTime = 50000;
+    // A burst of connections (a page load, several clients at once) waits in the queue instead
+    // of having its surplus dropped and retried by the clients a second later.
+    IdHTTPServer1.ListenQueue = kListenQueue;
     IdHTTPServer1.ServerSoftware = "Zuvrana Browser";
     IdHTTPServer1.OnCommandGet = [this](TIdPeerThread* thread, TIdHTTPRequestInfo& request,
                                         TIdHTTPResponseInfo& response) {

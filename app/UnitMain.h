@@ -49,6 +49,7 @@ public:
 
     static constexpr std::uint32_t kTimerInterval = 20;   // ms between ticks
     static constexpr std::uint32_t kRetryInterval = 3000; // ms between server start attempts
+    static constexpr int kListenQueue = 511;              // the server's listen backlog
     static constexpr const char* kOpenDialogTitle = "Vyberte záznam";
     static constexpr const char* kOpenDialogFilter = "Záznamy ZUVRANY (*.korzuv)|*.korzuv";
     static constexpr const char* kDemoRecord = "KOR/Zuvraview/Demo.korzuv";

@@ -7,12 +7,16 @@
 
 TIdThreadMgr::~TIdThreadMgr() {
     Reap(true);
-    std::vector<std::unique_ptr<TIdPeerThread>> rest;
+    EndThreads(ManagedThreads_);
+}
+
+void TIdThreadMgr::EndThreads(std::vector<std::unique_ptr<TIdPeerThread>>& list) {
+    std::vector<std::unique_ptr<TIdPeerThread>> taken;
     {
         std::lock_guard guard(Lock_);
-        rest.swap(ManagedThreads_);
+        taken.swap(list);
     }
-    for (auto& thread : rest) {
+    for (auto& thread : taken) {
         thread->Terminate();
         thread->WaitFor();
     }
@@ -99,18 +103,6 @@ bool TIdThreadMgr::RetireIdleThread(TIdPeerThread* thread) {
     return true;
 }
 
-void TIdThreadMgr::EndIdleThreads() {
-    std::vector<std::unique_ptr<TIdPeerThread>> idle;
-    {
-        std::lock_guard guard(Lock_);
-        idle.swap(Idle_);
-    }
-    for (auto& thread : idle) {
-        thread->Terminate();
-        thread->WaitFor();
-    }
-}
-
 std::unique_ptr<TIdPeerThread> TIdThreadMgr::RemoveThread(TIdPeerThread* thread) {
     std::lock_guard guard(Lock_);
     return TakeOut(ManagedThreads_, thread);
@@ -118,7 +110,7 @@ std::unique_ptr<TIdPeerThread> TIdThreadMgr::RemoveThread(TIdPeerThread* thread)
 
 void TIdThreadMgr::Reap(bool wait) {
     if (wait)
-        EndIdleThreads();
+        EndThreads(Idle_);
     std::vector<std::unique_ptr<TIdPeerThread>> done;
     {
         std::lock_guard guard(Lock_);

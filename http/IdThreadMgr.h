@@ -60,8 +60,8 @@ public:
     std::size_t IdleThreadCount() const;
 
 private:
-    // Terminates and frees the waiting threads.
-    void EndIdleThreads();
+    // Takes the threads out of list (one of the three below), terminates, joins and frees them.
+    void EndThreads(std::vector<std::unique_ptr<TIdPeerThread>>& list);
 
     mutable std::mutex Lock_;
     std::vector<std::unique_ptr<TIdPeerThread>> ManagedThreads_;

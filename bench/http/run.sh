@@ -70,10 +70,14 @@ wait_url() {
 
 # The program, headless, with a home of its own.
 mkdir -p "$work/home"
-coproc PROGRAM { env -u DISPLAY -u WAYLAND_DISPLAY HOME="$work/home" \
-  XDG_CONFIG_HOME="$work/home/config" "$build/zuvraview" --headless "$record" 2>"$work/program.err"; }
-pids+=("$PROGRAM_PID")
-read -r program_address <&"${PROGRAM[0]}"
+env -u DISPLAY -u WAYLAND_DISPLAY HOME="$work/home" XDG_CONFIG_HOME="$work/home/config" \
+  "$build/zuvraview" --headless "$record" >"$work/program.out" 2>"$work/program.err" &
+pids+=($!)
+for _ in $(seq 200); do
+  [ -s "$work/program.out" ] && break
+  sleep 0.05
+done
+read -r program_address <"$work/program.out"
 program_address=${program_address/localhost/127.0.0.1} # it listens on 127.0.0.1 only
 history_path="/index.php?r=dbget/history&hiveid=1"
 wait_url "$program_address/ajax-loader.gif"

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <fstream>
+#include <set>
 #include <thread>
 
 namespace {
@@ -254,6 +255,32 @@ TEST(ServerEvents, ConnectDisconnectAndExceptions) {
     EXPECT_EQ((std::vector<std::string>{"connect", "disconnect", "connect",
                                         "Connection Closed Gracefully.", "disconnect"}),
               events);
+}
+
+TEST(ServerThreads, AnEndedConnectionsThreadServesTheNextAndEndsWhenIdle) {
+    std::mutex lock;
+    std::set<std::thread::id> servedBy;
+    TTestServer server([&](TIdPeerThread*, TIdHTTPRequestInfo&, TIdHTTPResponseInfo& rs) {
+        std::lock_guard g(lock);
+        servedBy.insert(std::this_thread::get_id());
+        rs.BodyText = "ok";
+    });
+    TIdThreadMgr& manager = *server.Server().ThreadMgr();
+    const int threads = ThreadCount();
+    for (int i = 0; i < 10; ++i) {
+        EXPECT_NE(std::string::npos, Exchange(server.Port(), "GET / HTTP/1.1\r\n\r\n").find("ok"));
+        for (int wait = 0; wait < 200 && manager.IdleThreadCount() == 0; ++wait)
+            std::this_thread::sleep_for(5ms);
+        EXPECT_EQ(1u, manager.IdleThreadCount());
+    }
+    EXPECT_EQ(1u, servedBy.size()) << "each connection got a new thread";
+    EXPECT_EQ(threads + 1, ThreadCount()); // the one waiting
+    // Without connections the waiting thread ends within a second or so and is joined.
+    for (int wait = 0; wait < 300 && ThreadCount() != threads; ++wait)
+        std::this_thread::sleep_for(10ms);
+    EXPECT_EQ(threads, ThreadCount());
+    EXPECT_EQ(0u, manager.IdleThreadCount());
+    EXPECT_NE(std::string::npos, Exchange(server.Port(), "GET / HTTP/1.1\r\n\r\n").find("ok"));
 }
 
 TEST(ServerStop, DeactivationWithIdleClientsAndHandlers) {
