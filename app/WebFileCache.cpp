@@ -18,27 +18,32 @@ private:
 } // namespace
 
 std::unique_ptr<TStream> TWebFileCache::Fixed(const std::string& fileName) {
-    if (auto body = Body(fileName, false))
+    bool tooLarge = false;
+    if (auto body = Body(fileName, false, tooLarge))
         return body;
     return TKorFileStream::OpenRead(WebFolder_ + fileName);
 }
 
 std::unique_ptr<TStream> TWebFileCache::Servable(const std::string& relativePath) {
-    if (auto body = Body(relativePath, true))
+    bool tooLarge = false;
+    if (auto body = Body(relativePath, true, tooLarge))
         return body;
-    if (!IsServableFile(WebFolder_, relativePath))
+    // A path that names no file (the data API's, say) costs one stat, not a second look.
+    if (!tooLarge || !IsServableFile(WebFolder_, relativePath))
         return nullptr;
     return TKorFileStream::OpenRead(WebFolder_ + relativePath);
 }
 
-std::unique_ptr<TStream> TWebFileCache::Body(const std::string& fileName, bool mustBeServable) {
+std::unique_ptr<TStream> TWebFileCache::Body(const std::string& fileName, bool mustBeServable,
+                                             bool& tooLarge) {
     // A zero byte would cut the name short on the disk.
     if (fileName.find('\0') != std::string::npos)
         return nullptr;
     const std::string path = WebFolder_ + fileName;
     std::error_code error;
     const std::uintmax_t size = std::filesystem::file_size(path, error);
-    if (error || size > static_cast<std::uintmax_t>(kMaxCachedSize))
+    tooLarge = !error && size > static_cast<std::uintmax_t>(kMaxCachedSize);
+    if (error || tooLarge)
         return nullptr;
     const std::filesystem::file_time_type modified = std::filesystem::last_write_time(path, error);
     if (error)

@@ -35,9 +35,10 @@ private:
         std::shared_ptr<const std::string> Bytes;
         bool Servable = false; // IsServableFile accepted the path
     };
-    // The body of fileName when it is cached or cacheable and, with mustBeServable, servable;
-    // check runs (once per version of the file) to decide that.
-    std::unique_ptr<TStream> Body(const std::string& fileName, bool mustBeServable);
+    // The body of fileName when it is cached or cacheable and, with mustBeServable, servable
+    // (IsServableFile runs once per version of the file); tooLarge tells that a regular file
+    // was found but is not kept.
+    std::unique_ptr<TStream> Body(const std::string& fileName, bool mustBeServable, bool& tooLarge);
 
     std::string WebFolder_;
     std::mutex Lock_;
