@@ -57,7 +57,13 @@ bool TIdSocketHandle::Accept(TIdSocketHandle& target) {
     target.Attach(socket);
     target.PeerIP = peer.IP;
     target.PeerPort = peer.Port;
-    target.UpdateBindingLocal();
+    // A listener bound to one address accepts on that address and port: no need to ask.
+    if (!IP.empty() && IP != "0.0.0.0") {
+        target.IP = IP;
+        target.Port = Port;
+    } else {
+        target.UpdateBindingLocal();
+    }
     return true;
 }
 
