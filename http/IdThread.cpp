@@ -29,6 +29,9 @@ void TIdThread::Start() {
         }
         Launched_ = true;
     }
+    // Woken after the lock is let go, the thread does not block on it at once. The owner that
+    // starts a thread is the one that frees it, so the thread is still there to be woken.
+    guard.unlock();
     Resumed_.notify_all();
 }
 
