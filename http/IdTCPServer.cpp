@@ -2,6 +2,8 @@
 
 #include "IdException.h"
 
+#include "ProcessEnd.h"
+
 #include <chrono>
 #include <thread>
 
@@ -25,16 +27,24 @@ TIdSocketHandle& TIdSocketHandles::Add() {
 
 TIdTCPServer::TIdTCPServer(TComponent* owner) : TIdComponent(owner) {}
 
+// One stop on the way out: after a deactivation that timed out, the threads are not waited for
+// again. Peer threads still running then would go on over this server once it is freed, and one
+// that never returns would keep the process alive for ever: the process ends with them instead.
 TIdTCPServer::~TIdTCPServer() {
-    try {
-        SetActive(false);
-    } catch (...) {
-        // A timed-out deactivation: the threads left are waited for below.
-    }
+    bool timedOut;
     {
-        std::unique_lock guard(PeerThreadsLock_);
-        PeerThreadsEmpty_.wait(guard, [this] { return PeerThreads_.empty(); });
+        std::lock_guard guard(ActiveLock_);
+        timedOut = StopTimedOut_;
     }
+    if (!timedOut) {
+        try {
+            SetActive(false);
+        } catch (...) {
+            // Timed out: handled below.
+        }
+    }
+    if (PeerThreadCount() > 0)
+        EndProcessNow(0);
     ImplicitThreadMgr_.reset();
 }
 
@@ -205,9 +215,10 @@ void TIdTCPServer::Deactivate() {
         ReleaseImplicitThreadMgr();
     else if (empty)
         ThreadMgr()->Reap(true);
+    std::lock_guard guard(ActiveLock_);
+    StopTimedOut_ = !empty;
     if (!empty)
         throw EIdTerminateThreadTimeout();
-    std::lock_guard guard(ActiveLock_);
     Active_ = false;
 }
 

@@ -4,7 +4,8 @@
 // Each accepted connection gets a TIdPeerThread of its own, which calls ServeConnection until the
 // connection ends. Deactivation stops the listeners, wakes every peer connection (its socket is
 // shut down, never closed under its thread) and waits up to TerminateWaitTime for the peer
-// threads; every thread the server started is joined.
+// threads; every thread the server started is joined, except that a server destroyed with peer
+// threads its stop could not end ends the process with them.
 #pragma once
 
 #include "IdIOHandlerSocket.h"
@@ -62,7 +63,9 @@ private:
 class TIdTCPServer : public TIdComponent {
 public:
     explicit TIdTCPServer(TComponent* owner = nullptr);
-    // Deactivates; when peer threads outlive TerminateWaitTime it still waits for them.
+    // Deactivates, unless the last deactivation timed out. When peer threads are still running
+    // after that one stop, the process ends here (EndProcessNow, exit code 0): they would run on
+    // over the freed server, and waiting could last for ever.
     ~TIdTCPServer() override;
 
     bool Active() const;
@@ -121,6 +124,7 @@ private:
     void ReleaseImplicitThreadMgr();
 
     bool Active_ = false;
+    bool StopTimedOut_ = false; // the last deactivation timed out; guarded by ActiveLock_
     mutable std::mutex ActiveLock_;
 
     mutable std::mutex PeerThreadsLock_;

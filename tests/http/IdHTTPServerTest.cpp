@@ -11,6 +11,8 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <set>
 #include <thread>
@@ -345,6 +347,43 @@ TEST(ServerStop, TimeoutLeavesTheServerActiveAndThreadsAreStillJoined) {
     const auto start = std::chrono::steady_clock::now();
     EXPECT_NO_THROW(quick.Server().SetActive(false));
     EXPECT_LT(std::chrono::steady_clock::now() - start, 200ms);
+}
+
+// A server destroyed with a request that never ends: one stop times out, then the process ends
+// (exit code 0) instead of stopping again and waiting for the thread for ever.
+void DestroyWithARequestThatNeverEnds(bool stoppedBefore) {
+    // A process still alive long after the one stop is the fault under test.
+    std::thread([] {
+        std::this_thread::sleep_for(60s);
+        std::_Exit(7);
+    }).detach();
+    static std::atomic<bool> entered{false};
+    auto server = std::make_unique<TTestServer>(
+        [](TIdPeerThread*, TIdHTTPRequestInfo&, TIdHTTPResponseInfo&) {
+            entered = true;
+            for (;;)
+                std::this_thread::sleep_for(1s);
+        },
+        250);
+    SendAll(ConnectTo(server->Port()), "GET / HTTP/1.1\r\n\r\n");
+    while (!entered)
+        std::this_thread::sleep_for(5ms);
+    if (stoppedBefore) {
+        try {
+            server->Server().SetActive(false);
+        } catch (const EIdTerminateThreadTimeout& e) {
+            std::fprintf(stderr, "%s\n", e.what());
+        }
+    }
+    server.reset();
+    std::exit(3); // reached only when the process was let go on
+}
+
+TEST(ServerStopDeathTest, DestroyedAfterAStopThatTimedOutTheProcessEnds) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(DestroyWithARequestThatNeverEnds(true), ::testing::ExitedWithCode(0),
+                "^Terminate Thread Timeout\n$");
+    EXPECT_EXIT(DestroyWithARequestThatNeverEnds(false), ::testing::ExitedWithCode(0), "^$");
 }
 
 TEST(ServerStop, DestroyingAnActiveServerJoinsEverything) {
