@@ -135,6 +135,18 @@ class ProgramStart(unittest.TestCase):
         self.assertRegex(before[0], r"^zuvraview: the desktop cannot start \(.*" +
                          display + r".*\); running headless$")
 
+    def test_close_on_the_desktop_ends_at_once(self):
+        if not os.access(os.path.join(os.path.dirname(ZUVRAVIEW), "zuvraview-desktop"), os.X_OK):
+            self.skipTest("built without the desktop program")
+        # Qt's offscreen platform stands for a display that can be reached.
+        env = dict(os.environ, HOME=self.home, XDG_CONFIG_HOME=self.config,
+                   DISPLAY=unused_display(), QT_QPA_PLATFORM="offscreen")
+        env.pop("WAYLAND_DISPLAY", None)
+        done = subprocess.run([ZUVRAVIEW, "CLOSE"], env=env, capture_output=True, text=True,
+                              timeout=60)
+        self.assertEqual((done.returncode, done.stdout), (0, ""))
+        self.assertNotIn("running headless", done.stderr)
+
     def test_options_only_before_the_arguments(self):
         named_like_option = self.write_record("--headless")
         cases = [
