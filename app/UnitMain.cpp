@@ -30,12 +30,12 @@ TForm1::TForm1(TFormServices services, std::string exeFolder, std::vector<std::s
 }
 
 // The server's threads call back into this window, so they are ended before it goes. The stop
-// is made once on the way out: here, unless FormClose's stop timed out already ("Ukončit" ends
+// is made once on the way out: here, unless the last one (FormClose's) timed out ("Ukončit" ends
 // the program without FormClose). Threads that outlive that one stop would run on over this
 // window and its record once they are destroyed, and waiting for them could last for ever: the
 // process ends with them instead, as the end of a program does on Windows.
 TForm1::~TForm1() {
-    if (!ServerStopFailed_) {
+    if (!IdHTTPServer1.StopTimedOut()) {
         try {
             IdHTTPServer1.SetActive(false);
         } catch (const std::exception&) {
@@ -132,9 +132,7 @@ void TForm1::BitBtn2Click() {
 void TForm1::FormClose() {
     try {
         IdHTTPServer1.SetActive(false);
-        ServerStopFailed_ = false;
     } catch (const std::exception& e) {
-        ServerStopFailed_ = true;
         Services_.ShowErrorBox(e.what(), "Chyba");
     }
 }

@@ -42,8 +42,8 @@ public:
     // exeFolder: the program's folder with a trailing "/"; args: the command-line arguments
     // without the program name.
     TForm1(TFormServices services, std::string exeFolder, std::vector<std::string> args);
-    // Stops the server unless FormClose's stop timed out. Peer threads still running after that
-    // one stop would use this window once it is gone: the process ends here with them
+    // Stops the server unless its last stop (FormClose's) timed out. Peer threads still running
+    // after that one stop would use this window once it is gone: the process ends here with them
     // (EndProcessNow, exit code 0).
     ~TForm1() override;
 
@@ -94,8 +94,6 @@ private:
     void SetRecord(std::shared_ptr<TLoadedRecord> record);
 
     TFormServices Services_;
-    bool ServerStopFailed_ =
-        false; // FormClose's stop timed out: the destructor does not wait again
     std::string ExeFolder_;
     std::vector<std::string> Args_;
 

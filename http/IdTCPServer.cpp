@@ -31,12 +31,7 @@ TIdTCPServer::TIdTCPServer(TComponent* owner) : TIdComponent(owner) {}
 // again. Peer threads still running then would go on over this server once it is freed, and one
 // that never returns would keep the process alive for ever: the process ends with them instead.
 TIdTCPServer::~TIdTCPServer() {
-    bool timedOut;
-    {
-        std::lock_guard guard(ActiveLock_);
-        timedOut = StopTimedOut_;
-    }
-    if (!timedOut) {
+    if (!StopTimedOut()) {
         try {
             SetActive(false);
         } catch (...) {
@@ -51,6 +46,11 @@ TIdTCPServer::~TIdTCPServer() {
 bool TIdTCPServer::Active() const {
     std::lock_guard guard(ActiveLock_);
     return Active_;
+}
+
+bool TIdTCPServer::StopTimedOut() const {
+    std::lock_guard guard(ActiveLock_);
+    return StopTimedOut_;
 }
 
 void TIdTCPServer::SetActive(bool value) {

@@ -73,6 +73,8 @@ public:
     // errors propagate and leave the server inactive; a deactivation that times out raises
     // EIdTerminateThreadTimeout and leaves Active true.
     void SetActive(bool value);
+    // True when the last deactivation timed out (and none has succeeded since).
+    bool StopTimedOut() const;
 
     TIdSocketHandles Bindings{&DefaultPort};
     int DefaultPort = 0;

@@ -332,6 +332,7 @@ TEST(ServerStop, TimeoutLeavesTheServerActiveAndThreadsAreStillJoined) {
         ExpectThrowMessage<EIdTerminateThreadTimeout>([&] { server.Server().SetActive(false); },
                                                       "Terminate Thread Timeout");
         EXPECT_TRUE(server.Server().Active());
+        EXPECT_TRUE(server.Server().StopTimedOut());
         EXPECT_EQ(0u, server.Server().ListenerCount());
         {
             std::lock_guard g(lock);
@@ -340,6 +341,7 @@ TEST(ServerStop, TimeoutLeavesTheServerActiveAndThreadsAreStillJoined) {
         cv.notify_all();
         server.Server().SetActive(false);
         EXPECT_FALSE(server.Server().Active());
+        EXPECT_FALSE(server.Server().StopTimedOut());
         SocketClose(client);
     }
     // With a wait below one poll and no connection left, deactivation succeeds at once.
