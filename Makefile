@@ -5,12 +5,23 @@
 #   make test-tsan  the concurrency tests under ThreadSanitizer
 #   make fuzz       every fuzz target for a bounded time (FUZZ_SECONDS each)
 #   make format-check  the C++ sources against the committed .clang-format
+#   make windows    the Windows program, cross-built: build-windows/Zuvraview/
+#   make test-windows  the core tests and the Windows-only tests under Wine
 
 BUILD      ?= build
 JOBS       ?= $(shell nproc)
 CMAKE_GEN  := -G Ninja
 
-.PHONY: deps build test test-asan test-tsan fuzz format-check run clean
+.PHONY: deps build test test-asan test-tsan fuzz format-check run clean windows test-windows
+
+# The Windows build: mingw-w64 (posix threads), GoogleTest's sources, Wine for the tests, each
+# test program under Wine in a prefix of its own inside the build folder.
+WIN_BUILD    ?= build-windows
+WIN_PACKAGES := g++-mingw-w64-x86-64-posix googletest wine64
+WINE_ENV     := WINEPREFIX=$(CURDIR)/$(WIN_BUILD)/wine WINEDEBUG=-all
+WINE64       := /usr/lib/wine/wine64
+WINESERVER   := /usr/lib/wine/wineserver64
+WINE         := env;$(subst $() ,;,$(WINE_ENV));$(WINE64)
 
 FUZZ_SECONDS ?= 60
 
@@ -42,9 +53,27 @@ format-check: deps
 fuzz: deps
 	tests/run-fuzzers.sh $(FUZZ_SECONDS)
 
+windows:
+	@tools/install-deps.sh $(WIN_PACKAGES)
+	cmake -S . -B $(WIN_BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release \
+	  -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/MinGW64.cmake \
+	  "-DCMAKE_CROSSCOMPILING_EMULATOR=$(WINE)"
+	cmake --build $(WIN_BUILD) -j $(JOBS)
+
+# A fresh Wine prefix for every run, with its server started first (so that it holds none of
+# ctest's pipes) and stopped afterwards, whatever the outcome.
+test-windows: windows build
+	-$(WINE_ENV) $(WINESERVER) -k 2>/dev/null
+	rm -rf $(WIN_BUILD)/wine
+	$(WINE_ENV) $(WINESERVER) -p </dev/null >/dev/null 2>&1
+	$(WINE_ENV) $(WINE64) wineboot --init </dev/null >/dev/null 2>&1
+	$(WINE_ENV) ZUV_LINUX_BUILD=$(CURDIR)/$(BUILD) \
+	  ctest --test-dir $(WIN_BUILD) --output-on-failure -j $(JOBS); \
+	  status=$$?; $(WINE_ENV) $(WINESERVER) -k; exit $$status
+
 run: build
 	tools/place-demo-record.sh $(BUILD)/tools/korzuv-gen
 	$(BUILD)/zuvraview
 
 clean:
-	rm -rf $(BUILD) build-asan build-tsan build-fuzz
+	rm -rf $(BUILD) build-asan build-tsan build-fuzz $(WIN_BUILD)

@@ -1,13 +1,20 @@
 // zuvraview [-h | --help] [--headless] [--] [FILE | CLOSE]
+//
+// On Windows this is a window program (no console of its own). Until it has a window of its own
+// it runs headless; its output goes where its standard output already leads (a pipe or a file),
+// else to the console it was started from.
 #include "CommandLine.h"
+#include "Console.h"
 #include "HeadlessProgram.h"
 #include "Shell.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <unistd.h>
 #include <vector>
+#ifndef _WIN32
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -30,19 +37,27 @@ const char* const kHelp =
     "Without FILE the last record is shown, or else the demonstration record\n"
     "<documents folder>/KOR/Zuvraview/Demo.korzuv.\n"
     "\n"
+#ifdef _WIN32
+    "Settings: the last record is remembered in the registry, value LastFile of\n"
+    "HKEY_CURRENT_USER\\Software\\KOR s.r.o.\\Zuvraview\\Settings. The documents folder is\n"
+    "the user's Documents.\n";
+#else
     "Settings: the last record is remembered in the file\n"
     "$XDG_CONFIG_HOME/Software/KOR s.r.o./Zuvraview/Settings.conf (XDG_CONFIG_HOME defaults to\n"
     "~/.config). The documents folder is XDG_DOCUMENTS_DIR of ~/.config/user-dirs.dirs,\n"
     "else ~/Documents.\n";
+#endif
 
 } // namespace
 
 int main(int argc, char** argv) {
-    const TCommandLine line = ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+    ConnectParentConsole();
+    const TCommandLine line = ParseCommandLine(ProgramArguments(argc, argv));
     if (line.Help) {
         std::printf("%s\n%s", kUsage, kHelp);
         return 0;
     }
+#ifndef _WIN32
     if (!line.Headless && (std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY"))) {
         // The window lives in the program beside this one; without it, run headless.
         const std::string desktop = ExecutableFolder() + "zuvraview-desktop";
@@ -52,5 +67,6 @@ int main(int argc, char** argv) {
         }
         std::fputs("zuvraview: no desktop program beside this one, running headless\n", stderr);
     }
+#endif
     return RunHeadless(line.Arguments);
 }

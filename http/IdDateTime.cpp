@@ -1,5 +1,7 @@
 #include "IdDateTime.h"
 
+#include "LocalTime.h"
+
 #include <array>
 #include <chrono>
 #include <cmath>
@@ -78,10 +80,7 @@ void CivilFromDays(std::int64_t days, std::int64_t& year, unsigned& month, unsig
 }
 
 TDateTime UnixToLocalDateTime(std::int64_t unixSeconds) {
-    const auto t = static_cast<std::time_t>(unixSeconds);
-    std::tm local{};
-    localtime_r(&t, &local);
-    const std::int64_t wall = unixSeconds + local.tm_gmtoff;
+    const std::int64_t wall = unixSeconds + LocalUtcOffset(unixSeconds);
     return static_cast<double>(wall) / kSecondsPerDay + static_cast<double>(kUnixEpochDays);
 }
 

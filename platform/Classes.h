@@ -9,6 +9,8 @@
 // reading them through a buffer.
 #pragma once
 
+#include "FileHandle.h"
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -127,14 +129,14 @@ private:
 // system's file pointer. Whether it closes the handle is up to the derived class.
 class THandleStream : public TStream {
 public:
-    explicit THandleStream(int handle) : Handle_(handle) {}
+    explicit THandleStream(HANDLE handle) : Handle_(handle) {}
     std::int64_t Read(void* buffer, std::int64_t count) override;
     std::int64_t Write(const void* buffer, std::int64_t count) override;
     std::int64_t Seek(std::int64_t offset, TSeekOrigin origin) override;
-    int Handle() const { return Handle_; }
+    HANDLE Handle() const { return Handle_; }
 
 protected:
-    int Handle_;
+    HANDLE Handle_;
 };
 
 // A component with an owner: the owner chain that leads from any component to its form.

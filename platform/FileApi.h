@@ -1,34 +1,21 @@
 // File handles: open, read, write, seek and close, with the access, share and disposition
-// constants the program passes keeping their usual Windows values.
+// constants the program passes keeping their usual Windows values (FileHandle.h).
 //
-// On POSIX a handle is a file descriptor. Share modes are honoured with advisory locks: an
-// opener that does not let others write takes a shared lock when it only reads and an exclusive
-// lock when it writes, so two readers coexist while a writer and a reader that forbid each other
-// do not. A lock that cannot be taken makes the open fail, as a sharing violation would.
+// On Windows these are the system's calls (CreateFileW with UTF-16 names, real share modes). On
+// POSIX a handle is a file descriptor and share modes are honoured with advisory locks: an opener
+// that does not let others write takes a shared lock when it only reads and an exclusive lock
+// when it writes, so two readers coexist while a writer and a reader that forbid each other do
+// not. A lock that cannot be taken makes the open fail, as a sharing violation would.
 #pragma once
 
 #include "Classes.h"
+#include "FileHandle.h"
 
 #include <cstdint>
 
-using HANDLE = int;
-inline constexpr HANDLE INVALID_HANDLE_VALUE = -1;
-
-inline constexpr std::uint32_t GENERIC_READ = 0x80000000u;
-inline constexpr std::uint32_t GENERIC_WRITE = 0x40000000u;
-
-inline constexpr std::uint32_t FILE_SHARE_READ = 0x00000001u;
-inline constexpr std::uint32_t FILE_SHARE_WRITE = 0x00000002u;
-inline constexpr std::uint32_t FILE_SHARE_DELETE = 0x00000004u;
-
-inline constexpr std::uint32_t CREATE_NEW = 1;
-inline constexpr std::uint32_t CREATE_ALWAYS = 2;
-inline constexpr std::uint32_t OPEN_EXISTING = 3;
-inline constexpr std::uint32_t OPEN_ALWAYS = 4;
-inline constexpr std::uint32_t TRUNCATE_EXISTING = 5;
-
-// Opens or creates fileName; INVALID_HANDLE_VALUE on failure (errno tells why). Regular files
-// only: a folder or a device cannot be opened. The flags and attributes are accepted and ignored.
+// Opens or creates fileName (UTF-8); INVALID_HANDLE_VALUE on failure. Regular files only: a
+// folder or a device cannot be opened. On Windows the name is passed to CreateFileW as UTF-16
+// with the flags and attributes; on POSIX the flags and attributes are accepted and ignored.
 HANDLE CreateFileA(const char* fileName, std::uint32_t desiredAccess, std::uint32_t shareMode,
                    std::uint32_t creationDisposition, std::uint32_t flagsAndAttributes);
 
@@ -36,7 +23,11 @@ HANDLE CreateFileA(const char* fileName, std::uint32_t desiredAccess, std::uint3
 bool ReadFile(HANDLE handle, void* buffer, std::int64_t count, std::int64_t& done);
 bool WriteFile(HANDLE handle, const void* buffer, std::int64_t count, std::int64_t& done);
 
-// Reads at an absolute offset without moving the handle's file pointer.
+// Reads at an absolute offset without moving the handle's file pointer. On Windows a positional
+// read on a synchronous handle moves the system's pointer, and this call puts it back; when
+// several threads read one handle positionally at once the pointer ends where one of them found
+// it, so such a handle must not be read sequentially meanwhile (records are read sequentially
+// only while they are indexed, before any request shares them).
 bool ReadFileAt(HANDLE handle, void* buffer, std::int64_t count, std::int64_t offset,
                 std::int64_t& done);
 
@@ -46,4 +37,3 @@ std::int64_t HandleFileSize(HANDLE handle);
 // Moves the file pointer with 64-bit offsets; returns the new position, -1 on failure.
 std::int64_t SetFilePointer(HANDLE handle, std::int64_t offset, TSeekOrigin origin);
 
-bool CloseHandle(HANDLE handle);

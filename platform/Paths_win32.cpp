@@ -4,6 +4,8 @@
 
 #include <windows.h>
 
+#include <vector>
+
 std::string FullPathName(const std::string& path) {
     if (path.empty())
         return path;
@@ -11,10 +13,8 @@ std::string FullPathName(const std::string& path) {
     const DWORD size = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
     if (size == 0)
         return path;
-    std::wstring full(size, L'\0');
+    std::vector<wchar_t> full(size);
     const DWORD length = GetFullPathNameW(wide.c_str(), size, full.data(), nullptr);
-    if (length == 0 || length >= size)
-        return path;
-    full.resize(length);
-    return Utf8FromWide(full);
+    return length == 0 || length >= size ? path
+                                         : Utf8FromWide(std::wstring_view(full.data(), length));
 }

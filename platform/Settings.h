@@ -1,8 +1,10 @@
 // The per-user settings store and the user's special folders.
 //
 // Settings are named text values grouped in sections under the key path RegistryPath + AppName +
-// "/" + Section of the current user. On this platform the store lives under $XDG_CONFIG_HOME
-// (default ~/.config): one file per key path, holding string and DWORD values, replaced
+// separator + Section of the current user. On Windows that is the registry under
+// HKEY_CURRENT_USER (separator "\"; "/" in a path given to SetRegistryPath is taken as "\")
+// and the folders come from the shell. On POSIX the store lives under $XDG_CONFIG_HOME (default
+// ~/.config, separator "/"): one file per key path, holding string and DWORD values, replaced
 // atomically (temporary file + rename) so that a crash never leaves a half-written store.
 //
 //   TSettingsStore settings;
@@ -10,7 +12,7 @@
 //   settings.SetRegistryPath("Software/KOR s.r.o./");
 //   std::string last = settings.ReadSetting("Settings", "LastFile", "");
 //   settings.WriteSetting("Settings", "LastFile", "/home/a/Documents/hives.korzuv");
-//   std::string documents = settings.GetUserFolder(CSIDL_PERSONAL); // ends with "/"
+//   std::string documents = settings.GetUserFolder(CSIDL_PERSONAL); // ends with the separator
 #pragma once
 
 #include <cstdint>
@@ -23,7 +25,7 @@ class TSettingsStore {
 public:
     std::string AppName = "[Unknown]";
 
-    // Held with a trailing "/" (added when missing; an empty path becomes "/").
+    // Held with a trailing separator (added when missing; an empty path becomes the separator).
     void SetRegistryPath(const std::string& path);
     const std::string& RegistryPath() const { return RegistryPath_; }
 
@@ -39,10 +41,15 @@ public:
     void WriteDwordSetting(const std::string& section, const std::string& ident,
                            std::uint32_t value);
 
-    // The folder for a CSIDL number, always ending in "/": the XDG user folder, else its
-    // conventional fall-back, else the program's own folder. Never empty.
+    // The folder for a CSIDL number, always ending in the separator: the shell's folder (on
+    // POSIX the XDG user folder), else its fall-back, else the program's own folder. Never
+    // empty.
     std::string GetUserFolder(int csidl);
 
 private:
+#ifdef _WIN32
+    std::string RegistryPath_ = "Software\\KOR s.r.o.\\";
+#else
     std::string RegistryPath_ = "Software/KOR s.r.o./";
+#endif
 };

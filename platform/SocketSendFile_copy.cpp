@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <vector>
 
-std::int64_t SocketSendFile(TSocket socket, int file, std::int64_t offset, std::int64_t count) {
+std::int64_t SocketSendFile(TSocket socket, HANDLE file, std::int64_t offset, std::int64_t count) {
     constexpr std::int64_t kPiece = 256 * 1024;
     std::vector<char> buffer(static_cast<std::size_t>(std::min(count, kPiece)));
     std::int64_t read = 0;

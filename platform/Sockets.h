@@ -11,12 +11,19 @@
 // owner closes it, with Close() or its destructor.
 #pragma once
 
+#include "FileHandle.h"
+
 #include <cstdint>
 #include <mutex>
 #include <string>
 
+#ifdef _WIN32
+using TSocket = std::uintptr_t; // SOCKET
+constexpr TSocket kInvalidSocket = ~TSocket(0);
+#else
 using TSocket = int;
 constexpr TSocket kInvalidSocket = -1;
+#endif
 constexpr int kSocketError = -1;
 
 // The Winsock codes the server names in its own logic.
@@ -68,7 +75,7 @@ std::int64_t SocketSend(TSocket socket, const void* buffer, std::int64_t count);
 // the file ends at offset), or kSocketError. Where the system can (sendfile on Linux) the bytes go
 // from the file system's cache to the socket without passing through this process; elsewhere
 // they are read and sent in pieces.
-std::int64_t SocketSendFile(TSocket socket, int file, std::int64_t offset, std::int64_t count);
+std::int64_t SocketSendFile(TSocket socket, HANDLE file, std::int64_t offset, std::int64_t count);
 int SocketShutdown(TSocket socket, int how);
 int SocketClose(TSocket socket);
 // Connects to ip:port (used by tests and tools acting as clients).

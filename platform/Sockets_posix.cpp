@@ -142,7 +142,7 @@ std::int64_t SocketSend(TSocket socket, const void* buffer, std::int64_t count) 
     }
 }
 
-std::int64_t SocketSendFile(TSocket socket, int file, std::int64_t offset, std::int64_t count) {
+std::int64_t SocketSendFile(TSocket socket, HANDLE file, std::int64_t offset, std::int64_t count) {
     // sendfile has no MSG_NOSIGNAL: a thread that sends files keeps SIGPIPE blocked, so a peer
     // that went away gives EPIPE (10058) instead of ending the process. A SIGPIPE raised by the
     // call stays pending on the thread, where it does nothing.
@@ -183,45 +183,5 @@ int SocketConnect(TSocket socket, const std::string& ip, int port) {
             return 0;
         if (errno != EINTR)
             return Fail();
-    }
-}
-
-void TSystemSocket::Attach(TSocket socket) {
-    Close();
-    std::lock_guard guard(Lock_);
-    Handle_ = socket;
-    Interrupted_ = false;
-}
-
-TSocket TSystemSocket::Handle() const {
-    std::lock_guard guard(Lock_);
-    return Handle_;
-}
-
-bool TSystemSocket::Interrupted() const {
-    std::lock_guard guard(Lock_);
-    return Interrupted_;
-}
-
-void TSystemSocket::Interrupt() {
-    std::lock_guard guard(Lock_);
-    if (Handle_ != kInvalidSocket && !Interrupted_) {
-        shutdown(Handle_, SHUT_RDWR);
-        Interrupted_ = true;
-    }
-}
-
-void TSystemSocket::Close() {
-    TSocket handle;
-    {
-        std::lock_guard guard(Lock_);
-        handle = Handle_;
-        Handle_ = kInvalidSocket;
-        Interrupted_ = false;
-    }
-    // Nobody can interrupt the number any more, so closing it outside the lock is safe.
-    if (handle != kInvalidSocket) {
-        shutdown(handle, SHUT_WR);
-        close(handle);
     }
 }

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 
 class TSystemThread {
@@ -26,6 +27,6 @@ private:
     static void* Trampoline(void* self);
 
     std::function<void()> Body_;
-    unsigned long Handle_ = 0;
+    std::uintptr_t Handle_ = 0; // pthread_t, or the Windows thread handle
     bool Started_ = false;
 };

@@ -6,6 +6,16 @@
 
 #include <cerrno>
 
+#ifdef _WIN32
+// The Windows C runtime has no errno for these; Winsock reports its own codes there, so the
+// errno column is not used on Windows.
+#define ESOCKTNOSUPPORT 0
+#define EPFNOSUPPORT 0
+#define ESHUTDOWN 0
+#define ETOOMANYREFS 0
+#define EHOSTDOWN 0
+#endif
+
 namespace {
 
 constexpr TWinsockErrorRow kRows[] = {

@@ -4,7 +4,6 @@
 #include "SysUtils.h"
 
 #include <algorithm>
-#include <cerrno>
 
 TKorFileStream::TKorFileStream(const std::string& fileName, std::uint32_t desiredAccess,
                                std::uint32_t shareMode, std::uint32_t creationDisposition,

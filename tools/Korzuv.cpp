@@ -7,6 +7,7 @@
 //   korzuv title FILE        the title of the start page
 //
 // A file that cannot be opened gives the open error and exit 2, as does wrong usage.
+#include "Console.h"
 #include "LoadedRecord.h"
 #include "SysUtils.h"
 
@@ -14,6 +15,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -90,20 +92,24 @@ int Run(const std::string& command, const std::string& file, const char* hiveId)
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 3)
+    // The bytes of the answers exactly, and file names with any letters.
+    UseBinaryStandardOutput();
+    const std::vector<std::string> args = ProgramArguments(argc, argv);
+    if (args.size() < 2)
         return Usage();
-    const std::string command = argv[1];
+    const std::string& command = args[0];
+    const std::string& file = args[1];
     const bool withId = command == "history";
     if ((command != "check" && command != "hives" && command != "history" && command != "title") ||
-        argc != (withId ? 4 : 3))
+        args.size() != (withId ? 3u : 2u))
         return Usage();
     try {
-        return Run(command, argv[2], withId ? argv[3] : nullptr);
+        return Run(command, file, withId ? args[2].c_str() : nullptr);
     } catch (const EFCreateError& e) {
         std::fprintf(stderr, "korzuv: %s\n", e.Message().c_str());
         return kExitUsage;
     } catch (const Exception& e) {
-        std::fprintf(stderr, "korzuv: %s: %s\n", argv[2], e.Message().c_str());
+        std::fprintf(stderr, "korzuv: %s: %s\n", file.c_str(), e.Message().c_str());
         return kExitRefused;
     }
 }

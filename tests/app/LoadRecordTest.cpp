@@ -177,7 +177,10 @@ TEST(Answers, AFileShorterThanItsIndexRaisesStreamReadError) {
     auto record = OpenRecord(file);
     ASSERT_NE(record, nullptr);
     // Cut the file inside the first entry's "d", after its "hive".
-    std::filesystem::resize_file(file, std::string(kRecord).find("[100") + 3);
+    std::error_code refused;
+    std::filesystem::resize_file(file, std::string(kRecord).find("[100") + 3, refused);
+    if (refused) // Windows: the record's share mode keeps others from writing it
+        GTEST_SKIP() << "the open record cannot be cut here: " << refused.message();
     ExpectThrowMessage<EReadError>([&] { BuildHistory(*record, "1"); }, "Stream read error");
 }
 

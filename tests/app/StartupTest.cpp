@@ -4,6 +4,8 @@
 
 #include "ExpectThrow.h"
 #include "RecordTestFiles.h"
+#include "Sockets.h"
+#include "TestSystem.h"
 
 #include <gtest/gtest.h>
 
@@ -14,8 +16,6 @@
 #include <deque>
 #include <filesystem>
 #include <fstream>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <thread>
 
 namespace {
@@ -25,8 +25,7 @@ const char* const kRecord = R"({"device":{"name":"Scale"},"hives":[{"id":1,"name
 class Startup : public ::testing::Test {
 protected:
     Startup() {
-        setenv("XDG_CONFIG_HOME", Home.PathOf("config").c_str(), 1);
-        setenv("HOME", Home.PathOf("home").c_str(), 1);
+        IsolateUserSettings(Home.PathOf(""));
         Services.TickCount = [this] { return Now; };
         Services.SetTimerEnabled = [this](bool enabled) { TimerEnabled = enabled; };
         Services.ExecuteOpenDialog = [this](const std::string& title, const std::string& filter,
@@ -125,7 +124,7 @@ TEST_F(Startup, ArgumentsAndLastFile) {
     const std::string remembered = Home.Write("remembered.korzuv", kRecord);
     // No LastFile: the demonstration record in the documents folder, not stored.
     EXPECT_EQ(Create()->RecordFileName,
-              Home.PathOf("home/Documents/") + "KOR/Zuvraview/Demo.korzuv");
+              TSettingsStore().GetUserFolder(CSIDL_PERSONAL) + "KOR/Zuvraview/Demo.korzuv");
     EXPECT_EQ(LastFile(), "");
 
     // An argument naming no file is ignored; so are two arguments.
@@ -203,15 +202,13 @@ TEST_F(Startup, SettingsThatCannotBeReadOrStoredAreReportedAndTheStartGoesOn) {
 
 TEST_F(Startup, ServerStartFailingThenSucceeding) {
     // Hold a port so that the first start attempts fail to bind.
-    const int blocker = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(::bind(blocker, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    ASSERT_EQ(::listen(blocker, 1), 0);
-    socklen_t length = sizeof address;
-    ::getsockname(blocker, reinterpret_cast<sockaddr*>(&address), &length);
-    const int busyPort = ntohs(address.sin_port);
+    TSystemSocket blocker;
+    blocker.Attach(SocketAllocate());
+    ASSERT_EQ(SocketBind(blocker.Handle(), "127.0.0.1", 0), 0);
+    ASSERT_EQ(SocketListen(blocker.Handle(), 1), 0);
+    TSocketAddress bound;
+    ASSERT_EQ(SocketLocalAddress(blocker.Handle(), bound), 0);
+    const int busyPort = bound.Port;
 
     auto form = Create({Home.Write("a.korzuv", kRecord)});
     form->IdHTTPServer1.Bindings[0].Port = busyPort;
@@ -231,7 +228,7 @@ TEST_F(Startup, ServerStartFailingThenSucceeding) {
         Tick(*form);
         ASSERT_EQ(form->LoadState, TLoadState::lsRetryWait) << Now - failedAt << " ms after";
     }
-    ::close(blocker);
+    blocker.Close();
     form->IdHTTPServer1.Bindings[0].Port = 0;
     Tick(*form);
     EXPECT_EQ(form->LoadState, TLoadState::lsStartServer);

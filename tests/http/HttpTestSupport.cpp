@@ -2,13 +2,6 @@
 
 #include "Sockets.h"
 
-#include <cstdio>
-#include <dirent.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 TTestServer::TTestServer(THandler handler, int terminateWaitTime, int listenQueue)
     : Server_(std::make_unique<TIdHTTPServer>()) {
     TIdSocketHandle& binding = Server_->Bindings.Add();
@@ -77,14 +70,6 @@ std::string Exchange(int port, const std::string& request, bool halfClose) {
     return reply;
 }
 
-void ResetClose(int socket) {
-    struct linger hard {
-        1, 0
-    };
-    setsockopt(socket, SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
-    close(socket);
-}
-
 TMemoryRun ServeBytes(TIdHTTPServer& server, const std::string& input, std::size_t pieceSize) {
     TIdIOHandlerMemory handler(input, pieceSize);
     TIdTCPConnection connection;
@@ -98,43 +83,4 @@ TMemoryRun ServeBytes(TIdHTTPServer& server, const std::string& input, std::size
     run.Output = handler.Output;
     run.HungUp = handler.Closed();
     return run;
-}
-
-namespace {
-
-int CountEntries(const char* folder) {
-    DIR* dir = opendir(folder);
-    if (!dir)
-        return -1;
-    int count = 0;
-    while (const dirent* entry = readdir(dir))
-        if (entry->d_name[0] != '.')
-            ++count;
-    closedir(dir);
-    return count;
-}
-
-} // namespace
-
-int ThreadCount() {
-    return CountEntries("/proc/self/task");
-}
-
-int DescriptorCount() {
-    return CountEntries("/proc/self/fd") - 1; // less the one opendir holds
-}
-
-std::string RunCommand(const std::string& command, int* exitCode) {
-    std::string out;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe)
-        return out;
-    char buffer[4096];
-    std::size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        out.append(buffer, n);
-    const int status = pclose(pipe);
-    if (exitCode)
-        *exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return out;
 }

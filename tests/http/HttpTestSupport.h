@@ -1,10 +1,10 @@
-// Helpers shared by the HTTP server tests: a server started on 127.0.0.1 port 0, a raw client,
-// the request loop run over bytes in memory, and counts of this process's threads and
-// descriptors.
+// Helpers shared by the HTTP server tests: a server started on 127.0.0.1 port 0, a raw client and
+// the request loop run over bytes in memory.
 #pragma once
 
 #include "IdHTTPServer.h"
 #include "IdIOHandlerMemory.h"
+#include "TestSystem.h" // thread and descriptor counts, commands
 
 #include <memory>
 #include <string>
@@ -33,8 +33,6 @@ void SendAll(int socket, const std::string& bytes);
 std::string ReadUntilClose(int socket, int timeoutMs = 5000);
 // Connect, send the request, optionally shut down the sending side, read until close.
 std::string Exchange(int port, const std::string& request, bool halfClose = false);
-// Closes a socket so that the peer sees a reset instead of an orderly close.
-void ResetClose(int socket);
 
 // The outcome of the request loop run over bytes in memory.
 struct TMemoryRun {
@@ -44,10 +42,3 @@ struct TMemoryRun {
 };
 // Runs the request loop of server over input, handed out in pieces of pieceSize bytes (0: all).
 TMemoryRun ServeBytes(TIdHTTPServer& server, const std::string& input, std::size_t pieceSize = 0);
-
-// Counts of this process's threads and open descriptors.
-int ThreadCount();
-int DescriptorCount();
-
-// Runs a shell command and returns its standard output.
-std::string RunCommand(const std::string& command, int* exitCode = nullptr);

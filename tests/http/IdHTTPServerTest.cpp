@@ -74,6 +74,8 @@ TEST_F(ServerTest, RawRequests) {
 }
 
 TEST_F(ServerTest, Curl) {
+    if (!CommandRuns("curl --version"))
+        GTEST_SKIP() << "no curl to run here (under Wine the end-to-end test uses the host's)";
     const std::string base = "curl -s -S --max-time 10 -D - ";
     const std::string url =
         "'http://127.0.0.1:" + std::to_string(Server.Port()) + "/path%20x?a=1&b=%26'";
@@ -102,6 +104,8 @@ TEST_F(ServerTest, Curl) {
 }
 
 TEST_F(ServerTest, PythonHttpClient) {
+    if (!CommandRuns("python3 --version"))
+        GTEST_SKIP() << "no python3 to run here";
     const std::string script = R"PY(
 import http.client, sys
 port = int(sys.argv[1])

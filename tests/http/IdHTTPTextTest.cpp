@@ -8,6 +8,7 @@
 #include "IdException.h"
 #include "IdHTTPStatus.h"
 #include "IdStrings.h"
+#include "TestSystem.h"
 
 #include <gtest/gtest.h>
 
@@ -142,8 +143,7 @@ TEST(HttpDates, TextBothWays) {
     const std::string savedTZ = saved ? saved : "";
     for (const auto& zone : zones) {
         SCOPED_TRACE(zone.TZ);
-        setenv("TZ", zone.TZ, 1);
-        tzset();
+        TestSetEnv("TZ", zone.TZ);
         const TDateTime local = UnixToLocalDateTime(784111777);
         EXPECT_EQ(zone.Expected, DateTimeToHttpStr(local));
         for (const char* text :
@@ -154,10 +154,9 @@ TEST(HttpDates, TextBothWays) {
         }
     }
     if (saved)
-        setenv("TZ", savedTZ.c_str(), 1);
+        TestSetEnv("TZ", savedTZ);
     else
-        unsetenv("TZ");
-    tzset();
+        TestUnsetEnv("TZ");
     for (const char* bad :
          {"", "tomorrow", "Sun, 31 Feb 1994 08:49:37 GMT", "Sun, 06 Nov 1994 25:00:00 GMT",
           "06 Nov 99999 08:49:37", "1 2 3 4 5", "Nov 1994"})

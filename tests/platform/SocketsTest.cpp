@@ -60,8 +60,9 @@ TEST(Sockets, FailuresReportWinsockCodes) {
     EXPECT_EQ(10048, SocketLastError());
     EXPECT_EQ(kSocketError, SocketBind(b, "not an address", 0));
     EXPECT_EQ(10049, SocketLastError());
-    EXPECT_EQ(kSocketError, SocketListen(-1, 1));
-    EXPECT_EQ(10009, SocketLastError());
+    EXPECT_EQ(kSocketError, SocketListen(kInvalidSocket, 1));
+    // Not a socket: EBADF's code on POSIX, Winsock's own on Windows.
+    EXPECT_TRUE(SocketLastError() == 10009 || SocketLastError() == 10038) << SocketLastError();
 
     // Sending to a peer that reset gives an error code, never SIGPIPE.
     ASSERT_EQ(0, SocketConnect(b, "127.0.0.1", local.Port));

@@ -4,13 +4,12 @@
 #include "PlatformTrace.h"
 #include "SysUtils.h"
 #include "TempFolder.h"
+#include "TestSystem.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -115,9 +114,10 @@ TEST_F(FileStreamTest, MissingFileNamesTheFile) {
     ExpectThrowMessage<EFCreateError>([&] { TKorFileStream::OpenRead(name); },
                                       "Cannot create file " + name);
     EXPECT_THROW(TKorFileStream::OpenRead(dir_.string()), EFCreateError) << "a folder";
-    const std::string fifo = PathOf("fifo.korzuv");
-    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    EXPECT_THROW(TKorFileStream::OpenRead(fifo), EFCreateError) << "a FIFO, without blocking";
+    const std::string special = NonRegularFile(dir_.string());
+    ASSERT_FALSE(special.empty());
+    EXPECT_THROW(TKorFileStream::OpenRead(special), EFCreateError)
+        << "a FIFO or a device, without blocking";
 }
 
 TEST_F(FileStreamTest, WriteReadSeekAndSize) {

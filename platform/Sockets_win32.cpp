@@ -1,0 +1,230 @@
+// Windows Sockets 2 behind the calls of Sockets.h: every failure leaves WSAGetLastError's code.
+//
+// One difference needs care: a local shutdown does not wake a thread that is blocked in select,
+// recv or accept on the same socket (for a listening socket shutdown does nothing at all), while
+// the server relies on that to stop its threads. So a socket shut down for receiving is
+// remembered until it is closed, and every call that could block first waits in select, one
+// slice (kWaitSlice) at a time, looking at that mark between slices: a wait on a shut socket ends
+// as readable, receiving gives the end of the input, accepting and sending fail, as on POSIX.
+#include "Sockets.h"
+
+#include <winsock2.h>
+#include <ws2tcpip.h>
+
+#include <algorithm>
+#include <mutex>
+#include <set>
+
+namespace {
+
+// Starts Windows Sockets 2.2 once per process; the code of a failed start, 0 on success.
+int StartWinsock() {
+    static const int result = [] {
+        WSADATA data;
+        return WSAStartup(MAKEWORD(2, 2), &data);
+    }();
+    return result;
+}
+
+bool MakeAddress(const std::string& ip, int port, sockaddr_in& address) {
+    address = {};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<u_short>(port));
+    if (ip.empty()) {
+        address.sin_addr.s_addr = htonl(INADDR_ANY);
+        return true;
+    }
+    return inet_pton(AF_INET, ip.c_str(), &address.sin_addr) == 1;
+}
+
+void ReadAddress(const sockaddr_in& address, TSocketAddress& out) {
+    char text[INET_ADDRSTRLEN] = {};
+    inet_ntop(AF_INET, &address.sin_addr, text, sizeof text);
+    out.IP = text;
+    out.Port = ntohs(address.sin_port);
+}
+
+SOCKET Native(TSocket socket) {
+    return static_cast<SOCKET>(socket);
+}
+
+// How often a wait looks whether its socket was shut down meanwhile.
+constexpr int kWaitSlice = 50;
+
+std::mutex gShutLock;
+std::set<SOCKET> gShut; // shut down for receiving and not yet closed
+
+bool IsShut(SOCKET socket) {
+    std::lock_guard guard(gShutLock);
+    return gShut.count(socket) != 0;
+}
+
+// Waits until socket is readable (writable when forWriting), has an error condition or is shut
+// down: 1, 0 after timeoutMs (< 0: no limit), kSocketError when select fails. select on Windows
+// takes a set of handles, not a bit mask: any socket value works.
+int WaitReady(SOCKET socket, bool forWriting, int timeoutMs) {
+    for (int left = timeoutMs;;) {
+        if (IsShut(socket))
+            return 1;
+        const int slice = left < 0 ? kWaitSlice : std::min(left, kWaitSlice);
+        fd_set ready;
+        FD_ZERO(&ready);
+        FD_SET(socket, &ready);
+        fd_set failed = ready;
+        timeval limit{0, slice * 1000};
+        const int n = select(0, forWriting ? nullptr : &ready, forWriting ? &ready : nullptr,
+                             &failed, &limit);
+        if (n == SOCKET_ERROR)
+            return kSocketError;
+        if (n > 0)
+            return 1;
+        if (left >= 0 && (left -= slice) <= 0)
+            return 0;
+    }
+}
+
+// Winsock moves at most an int's worth of bytes per call.
+int ChunkOf(std::int64_t count) {
+    return static_cast<int>(std::min<std::int64_t>(count, 0x40000000));
+}
+
+int SetOption(TSocket socket, int level, int name, bool on) {
+    const BOOL value = on ? TRUE : FALSE;
+    return setsockopt(Native(socket), level, name, reinterpret_cast<const char*>(&value),
+                      sizeof value) == SOCKET_ERROR
+               ? kSocketError
+               : 0;
+}
+
+} // namespace
+
+int SocketLastError() {
+    return WSAGetLastError();
+}
+
+TSocket SocketAllocate() {
+    if (const int failed = StartWinsock(); failed != 0) {
+        WSASetLastError(failed);
+        return kInvalidSocket;
+    }
+    // Not inherited by programs this one starts (the browser), as close-on-exec on POSIX.
+    const SOCKET s =
+        WSASocketW(AF_INET, SOCK_STREAM, IPPROTO_TCP, nullptr, 0, WSA_FLAG_NO_HANDLE_INHERIT);
+    return s == INVALID_SOCKET ? kInvalidSocket : static_cast<TSocket>(s);
+}
+
+int SocketSetReuseAddress(TSocket socket, bool on) {
+    return SetOption(socket, SOL_SOCKET, SO_REUSEADDR, on);
+}
+
+int SocketSetNoDelay(TSocket socket, bool on) {
+    return SetOption(socket, IPPROTO_TCP, TCP_NODELAY, on);
+}
+
+int SocketBind(TSocket socket, const std::string& ip, int port) {
+    sockaddr_in address;
+    if (port < 0 || port > 65535 || !MakeAddress(ip, port, address)) {
+        WSASetLastError(WSAEADDRNOTAVAIL);
+        return kSocketError;
+    }
+    return bind(Native(socket), reinterpret_cast<sockaddr*>(&address), sizeof address) ==
+                   SOCKET_ERROR
+               ? kSocketError
+               : 0;
+}
+
+int SocketListen(TSocket socket, int backlog) {
+    return listen(Native(socket), backlog) == SOCKET_ERROR ? kSocketError : 0;
+}
+
+int SocketLocalAddress(TSocket socket, TSocketAddress& address) {
+    sockaddr_in raw{};
+    int length = sizeof raw;
+    if (getsockname(Native(socket), reinterpret_cast<sockaddr*>(&raw), &length) == SOCKET_ERROR)
+        return kSocketError;
+    ReadAddress(raw, address);
+    return 0;
+}
+
+int SocketPeerAddress(TSocket socket, TSocketAddress& address) {
+    sockaddr_in raw{};
+    int length = sizeof raw;
+    if (getpeername(Native(socket), reinterpret_cast<sockaddr*>(&raw), &length) == SOCKET_ERROR)
+        return kSocketError;
+    ReadAddress(raw, address);
+    return 0;
+}
+
+TSocket SocketAccept(TSocket socket, TSocketAddress* peer) {
+    if (WaitReady(Native(socket), false, -1) == kSocketError)
+        return kInvalidSocket;
+    if (IsShut(Native(socket))) {
+        WSASetLastError(WSAEINVAL);
+        return kInvalidSocket;
+    }
+    sockaddr_in raw{};
+    int length = sizeof raw;
+    const SOCKET s = accept(Native(socket), reinterpret_cast<sockaddr*>(&raw), &length);
+    if (s == INVALID_SOCKET)
+        return kInvalidSocket;
+    // Accepted sockets take their inheritance from the listening one; make sure all the same.
+    SetHandleInformation(reinterpret_cast<HANDLE>(s), HANDLE_FLAG_INHERIT, 0);
+    if (peer)
+        ReadAddress(raw, *peer);
+    return static_cast<TSocket>(s);
+}
+
+int SocketWaitReadable(TSocket socket, int timeoutMs) {
+    return WaitReady(Native(socket), false, timeoutMs);
+}
+
+std::int64_t SocketReceive(TSocket socket, void* buffer, std::int64_t count) {
+    if (WaitReady(Native(socket), false, -1) == kSocketError)
+        return kSocketError;
+    if (IsShut(Native(socket)))
+        return 0; // the end of the input, as after a shutdown on POSIX
+    const int n = recv(Native(socket), static_cast<char*>(buffer), ChunkOf(count), 0);
+    return n == SOCKET_ERROR ? kSocketError : n;
+}
+
+std::int64_t SocketSend(TSocket socket, const void* buffer, std::int64_t count) {
+    // Windows has no SIGPIPE: a send to a closed peer fails with its code.
+    if (WaitReady(Native(socket), true, -1) == kSocketError)
+        return kSocketError;
+    if (IsShut(Native(socket))) {
+        WSASetLastError(WSAESHUTDOWN);
+        return kSocketError;
+    }
+    const int n = send(Native(socket), static_cast<const char*>(buffer), ChunkOf(count), 0);
+    return n == SOCKET_ERROR ? kSocketError : n;
+}
+
+int SocketShutdown(TSocket socket, int how) {
+    const int mode = how == kSdReceive ? SD_RECEIVE : how == kSdSend ? SD_SEND : SD_BOTH;
+    if (how != kSdSend) {
+        std::lock_guard guard(gShutLock);
+        gShut.insert(Native(socket));
+    }
+    // A listening socket cannot be shut down (WSAENOTCONN); remembering it is what counts.
+    return shutdown(Native(socket), mode) == SOCKET_ERROR ? kSocketError : 0;
+}
+
+int SocketClose(TSocket socket) {
+    {
+        std::lock_guard guard(gShutLock);
+        gShut.erase(Native(socket));
+    }
+    return closesocket(Native(socket)) == SOCKET_ERROR ? kSocketError : 0;
+}
+
+int SocketConnect(TSocket socket, const std::string& ip, int port) {
+    sockaddr_in address;
+    if (!MakeAddress(ip, port, address)) {
+        WSASetLastError(WSAEADDRNOTAVAIL);
+        return kSocketError;
+    }
+    return connect(Native(socket), reinterpret_cast<sockaddr*>(&address), sizeof address) ==
+                   SOCKET_ERROR
+               ? kSocketError
+               : 0;
+}

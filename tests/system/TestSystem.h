@@ -1,0 +1,35 @@
+// What the tests need of the system they run on, for POSIX and for Windows (under Wine):
+// environment variables, a file that is not a regular file, counts of this process's
+// threads and open handles, and running a command.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// Sets or (for unset) removes an environment variable of this process, and re-reads the time
+// zone so that a changed TZ takes effect.
+void TestSetEnv(const std::string& name, const std::string& value);
+void TestUnsetEnv(const std::string& name);
+
+// Gives this process settings of its own, empty: on POSIX a home and a configuration folder in
+// folder, on Windows an emptied key of the program in the registry (the tests run in a Wine
+// prefix of their own). The documents folder is the one of that home (on Windows the user's).
+void IsolateUserSettings(const std::string& folder);
+
+// A name in folder (or of the system) that opens as something other than a regular file: a FIFO
+// on POSIX (opening it for reading could block), the NUL device on Windows.
+std::string NonRegularFile(const std::string& folder);
+
+// Counts of this process's threads and open descriptors (handles on Windows).
+int ThreadCount();
+int DescriptorCount();
+
+// Closes a connected socket so that the peer sees a reset instead of an orderly close.
+void ResetClose(std::uintptr_t socket);
+
+// Runs a shell command and returns its standard output; exitCode gets its exit code (-1 when it
+// could not be run).
+std::string RunCommand(const std::string& command, int* exitCode = nullptr);
+
+// True when command runs and exits with 0 (a program under Wine cannot start the host's).
+bool CommandRuns(const std::string& command);

@@ -1,0 +1,82 @@
+#include "TestSystem.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <dirent.h>
+#include <filesystem>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+void TestSetEnv(const std::string& name, const std::string& value) {
+    ::setenv(name.c_str(), value.c_str(), 1);
+    ::tzset();
+}
+
+void TestUnsetEnv(const std::string& name) {
+    ::unsetenv(name.c_str());
+    ::tzset();
+}
+
+void IsolateUserSettings(const std::string& folder) {
+    TestSetEnv("XDG_CONFIG_HOME", (std::filesystem::path(folder) / "config").string());
+    TestSetEnv("HOME", (std::filesystem::path(folder) / "home").string());
+}
+
+std::string NonRegularFile(const std::string& folder) {
+    const std::string fifo = folder + "/fifo.korzuv";
+    return ::mkfifo(fifo.c_str(), 0600) == 0 ? fifo : std::string();
+}
+
+namespace {
+
+int CountEntries(const char* folder) {
+    DIR* dir = opendir(folder);
+    if (!dir)
+        return -1;
+    int count = 0;
+    while (const dirent* entry = readdir(dir))
+        if (entry->d_name[0] != '.')
+            ++count;
+    closedir(dir);
+    return count;
+}
+
+} // namespace
+
+int ThreadCount() {
+    return CountEntries("/proc/self/task");
+}
+
+int DescriptorCount() {
+    return CountEntries("/proc/self/fd") - 1; // less the one opendir holds
+}
+
+void ResetClose(std::uintptr_t socket) {
+    const int fd = static_cast<int>(socket);
+    struct linger hard {
+        1, 0
+    };
+    setsockopt(fd, SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
+    close(fd);
+}
+
+std::string RunCommand(const std::string& command, int* exitCode) {
+    std::string out;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) {
+        if (exitCode)
+            *exitCode = -1;
+        return out;
+    }
+    char buffer[4096];
+    std::size_t n;
+    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
+        out.append(buffer, n);
+    const int status = pclose(pipe);
+    if (exitCode)
+        *exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return out;
+}

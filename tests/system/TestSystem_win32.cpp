@@ -1,0 +1,73 @@
+#include "TestSystem.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <process.h>
+#include <windows.h>
+#include <winsock2.h>
+
+#include <tlhelp32.h>
+
+void TestSetEnv(const std::string& name, const std::string& value) {
+    _putenv_s(name.c_str(), value.c_str());
+    _tzset();
+}
+
+void TestUnsetEnv(const std::string& name) {
+    _putenv_s(name.c_str(), ""); // an empty value removes the variable
+    _tzset();
+}
+
+void IsolateUserSettings(const std::string&) {
+    RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\KOR s.r.o.\\Zuvraview");
+}
+
+std::string NonRegularFile(const std::string&) {
+    return "NUL";
+}
+
+int ThreadCount() {
+    const HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+    if (snapshot == INVALID_HANDLE_VALUE)
+        return -1;
+    const DWORD self = GetCurrentProcessId();
+    int count = 0;
+    THREADENTRY32 entry{};
+    entry.dwSize = sizeof entry;
+    for (BOOL more = Thread32First(snapshot, &entry); more; more = Thread32Next(snapshot, &entry))
+        if (entry.th32OwnerProcessID == self)
+            ++count;
+    CloseHandle(snapshot);
+    return count;
+}
+
+int DescriptorCount() {
+    DWORD count = 0;
+    return GetProcessHandleCount(GetCurrentProcess(), &count) ? static_cast<int>(count) : -1;
+}
+
+void ResetClose(std::uintptr_t socket) {
+    const SOCKET s = static_cast<SOCKET>(socket);
+    linger hard{1, 0};
+    setsockopt(s, SOL_SOCKET, SO_LINGER, reinterpret_cast<const char*>(&hard), sizeof hard);
+    closesocket(s);
+}
+
+std::string RunCommand(const std::string& command, int* exitCode) {
+    std::string out;
+    FILE* pipe = _popen(command.c_str(), "rb");
+    if (!pipe) {
+        if (exitCode)
+            *exitCode = -1;
+        return out;
+    }
+    char buffer[4096];
+    std::size_t n;
+    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
+        out.append(buffer, n);
+    const int status = _pclose(pipe);
+    if (exitCode)
+        *exitCode = status;
+    return out;
+}
