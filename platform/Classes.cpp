@@ -81,7 +81,7 @@ void TMemoryStream::SetSize(std::int64_t size) {
 TStreamSpan TMemoryStream::SpanAt(std::int64_t position) {
     if (position < 0 || position >= Size())
         return {};
-    return {Data_.data() + position, -1, 0, Size() - position};
+    return {Data_.data() + position, INVALID_HANDLE_VALUE, 0, Size() - position};
 }
 
 std::int64_t SeekedPosition(std::int64_t offset, TSeekOrigin origin, std::int64_t current,

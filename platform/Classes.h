@@ -21,7 +21,7 @@ enum class TSeekOrigin { soBeginning, soCurrent, soEnd };
 // memory at Bytes, or in the file File (an open file handle) from FileOffset.
 struct TStreamSpan {
     const char* Bytes = nullptr;
-    int File = -1;
+    HANDLE File = INVALID_HANDLE_VALUE;
     std::int64_t FileOffset = 0;
     std::int64_t Length = 0; // 0: nothing to reach directly; read the stream
 };

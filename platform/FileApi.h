@@ -36,4 +36,3 @@ std::int64_t HandleFileSize(HANDLE handle);
 
 // Moves the file pointer with 64-bit offsets; returns the new position, -1 on failure.
 std::int64_t SetFilePointer(HANDLE handle, std::int64_t offset, TSeekOrigin origin);
-
