@@ -64,7 +64,7 @@ windows:
 # ctest's pipes) and stopped afterwards, whatever the outcome.
 test-windows: windows build
 	-$(WINE_ENV) $(WINESERVER) -k 2>/dev/null
-	rm -rf $(WIN_BUILD)/wine
+	rm -rf $(WIN_BUILD)/wine && mkdir -p $(WIN_BUILD)/wine
 	$(WINE_ENV) $(WINESERVER) -p </dev/null >/dev/null 2>&1
 	$(WINE_ENV) $(WINE64) wineboot --init </dev/null >/dev/null 2>&1
 	$(WINE_ENV) ZUV_LINUX_BUILD=$(CURDIR)/$(BUILD) \

@@ -24,7 +24,7 @@ std::int64_t TIdIOHandler::Send(const void* buffer, std::int64_t count, int& err
     return DoSend(buffer, count, errorCode);
 }
 
-std::int64_t TIdIOHandler::SendFile(int file, std::int64_t offset, std::int64_t count,
+std::int64_t TIdIOHandler::SendFile(HANDLE file, std::int64_t offset, std::int64_t count,
                                     int& errorCode) {
     if (!Connected())
         throw EIdClosedSocket();

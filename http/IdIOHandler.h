@@ -5,6 +5,8 @@
 // drive the same request loop without a port.
 #pragma once
 
+#include "FileHandle.h"
+
 #include <cstdint>
 #include <string>
 
@@ -37,7 +39,7 @@ public:
     // ends first), -1 with the Winsock code in errorCode, or kNoFileSend when this channel cannot
     // send files (the caller then reads the bytes and sends them). Raises EIdClosedSocket when
     // not connected.
-    std::int64_t SendFile(int file, std::int64_t offset, std::int64_t count, int& errorCode);
+    std::int64_t SendFile(HANDLE file, std::int64_t offset, std::int64_t count, int& errorCode);
     static constexpr std::int64_t kNoFileSend = -2;
 
     virtual std::string PeerIP() const = 0;
@@ -47,5 +49,5 @@ protected:
     virtual int DoWaitReadable(int timeoutMs, int& errorCode) = 0; // 1, 0, or -1 with a code
     virtual std::int64_t DoRecv(void* buffer, std::int64_t count, int& errorCode) = 0;
     virtual std::int64_t DoSend(const void* buffer, std::int64_t count, int& errorCode) = 0;
-    virtual std::int64_t DoSendFile(int, std::int64_t, std::int64_t, int&) { return kNoFileSend; }
+    virtual std::int64_t DoSendFile(HANDLE, std::int64_t, std::int64_t, int&) { return kNoFileSend; }
 };

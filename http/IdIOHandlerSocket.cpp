@@ -25,7 +25,7 @@ std::int64_t TIdIOHandlerSocket::DoSend(const void* buffer, std::int64_t count, 
     return n;
 }
 
-std::int64_t TIdIOHandlerSocket::DoSendFile(int file, std::int64_t offset, std::int64_t count,
+std::int64_t TIdIOHandlerSocket::DoSendFile(HANDLE file, std::int64_t offset, std::int64_t count,
                                             int& errorCode) {
     const std::int64_t n = SocketSendFile(Binding_.Handle(), file, offset, count);
     if (n == kSocketError)

@@ -21,7 +21,7 @@ protected:
     int DoWaitReadable(int timeoutMs, int& errorCode) override;
     std::int64_t DoRecv(void* buffer, std::int64_t count, int& errorCode) override;
     std::int64_t DoSend(const void* buffer, std::int64_t count, int& errorCode) override;
-    std::int64_t DoSendFile(int file, std::int64_t offset, std::int64_t count,
+    std::int64_t DoSendFile(HANDLE file, std::int64_t offset, std::int64_t count,
                             int& errorCode) override;
 
 private:

@@ -326,7 +326,7 @@ void TIdTCPConnection::SendStream(TStream& stream, bool wholeStream, std::int64_
         if (span.Bytes) {
             n = std::min(inPlacePiece, length);
             SendBytes(span.Bytes, n);
-        } else if (span.File >= 0 && BatchDepth_ == 0) {
+        } else if (span.File != INVALID_HANDLE_VALUE && BatchDepth_ == 0) {
             n = SendFileRange(span.File, span.FileOffset, length);
         }
         if (n == 0) {
@@ -339,7 +339,7 @@ void TIdTCPConnection::SendStream(TStream& stream, bool wholeStream, std::int64_
     }
 }
 
-std::int64_t TIdTCPConnection::SendFileRange(int file, std::int64_t offset, std::int64_t count) {
+std::int64_t TIdTCPConnection::SendFileRange(HANDLE file, std::int64_t offset, std::int64_t count) {
     CheckPeerClosed(true, true);
     if (!IsConnected())
         throw EIdNotConnected();

@@ -108,7 +108,7 @@ protected:
 private:
     // Sends count bytes of a file through the channel; fewer (0) when the channel cannot send
     // files. Raises as a send does, and EIdNoDataToRead when the file ends first.
-    std::int64_t SendFileRange(int file, std::int64_t offset, std::int64_t count);
+    std::int64_t SendFileRange(HANDLE file, std::int64_t offset, std::int64_t count);
     // Reads count bytes from the stream's position and sends them; EIdNoDataToRead when the
     // stream ends first.
     void SendByReading(TStream& stream, std::int64_t count);

@@ -116,7 +116,7 @@ public:
     TStreamSpan SpanAt(std::int64_t position) override {
         if (position < 0 || position >= Size())
             return {};
-        return {Bytes_.data() + position, -1, 0, Size() - position};
+        return {Bytes_.data() + position, INVALID_HANDLE_VALUE, 0, Size() - position};
     }
 
 private:
