@@ -49,5 +49,7 @@ protected:
     virtual int DoWaitReadable(int timeoutMs, int& errorCode) = 0; // 1, 0, or -1 with a code
     virtual std::int64_t DoRecv(void* buffer, std::int64_t count, int& errorCode) = 0;
     virtual std::int64_t DoSend(const void* buffer, std::int64_t count, int& errorCode) = 0;
-    virtual std::int64_t DoSendFile(HANDLE, std::int64_t, std::int64_t, int&) { return kNoFileSend; }
+    virtual std::int64_t DoSendFile(HANDLE, std::int64_t, std::int64_t, int&) {
+        return kNoFileSend;
+    }
 };
