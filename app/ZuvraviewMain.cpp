@@ -1,8 +1,8 @@
 // zuvraview [-h | --help] [--headless] [--] [FILE | CLOSE]
 //
-// On Windows this is a window program (no console of its own). Until it has a window of its own
-// it runs headless; its output goes where its standard output already leads (a pipe or a file),
-// else to the console it was started from.
+// On Windows this is a window program (no console of its own): it shows its window and tray icon
+// unless asked for --headless, whose output goes where its standard output already leads (a pipe
+// or a file), else to the console it was started from.
 #include "CommandLine.h"
 #include "Console.h"
 #include "HeadlessProgram.h"
@@ -12,7 +12,9 @@
 #include <cstdlib>
 #include <string>
 #include <vector>
-#ifndef _WIN32
+#ifdef _WIN32
+#include "DesktopMain_win32.h"
+#else
 #include <unistd.h>
 #endif
 
@@ -57,7 +59,10 @@ int main(int argc, char** argv) {
         std::printf("%s\n%s", kUsage, kHelp);
         return 0;
     }
-#ifndef _WIN32
+#ifdef _WIN32
+    if (!line.Headless)
+        return RunWindowProgram(line.Arguments);
+#else
     if (!line.Headless && (std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY"))) {
         // The window lives in the program beside this one; without it, run headless.
         const std::string desktop = ExecutableFolder() + "zuvraview-desktop";

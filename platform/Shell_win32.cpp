@@ -9,19 +9,24 @@
 
 #include <vector>
 
-std::string ExecutableFolder() {
+std::string ExecutableFile() {
     // Long paths: grow the buffer until the whole name fits.
     std::vector<wchar_t> path(MAX_PATH);
     for (;;) {
         const DWORD n = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
         if (n == 0)
-            return ".\\";
-        if (n < path.size()) {
-            const std::string exe = Utf8FromWide(std::wstring_view(path.data(), n));
-            return exe.substr(0, exe.find_last_of("\\/") + 1);
-        }
+            return {};
+        if (n < path.size())
+            return Utf8FromWide(std::wstring_view(path.data(), n));
         path.resize(path.size() * 2);
     }
+}
+
+std::string ExecutableFolder() {
+    const std::string exe = ExecutableFile();
+    if (exe.empty())
+        return ".\\";
+    return exe.substr(0, exe.find_last_of("\\/") + 1);
 }
 
 void ShellOpen(const std::string& target, const std::string& folder) {
