@@ -61,15 +61,17 @@ windows:
 	cmake --build $(WIN_BUILD) -j $(JOBS)
 
 # A fresh Wine prefix for every run, with its server started first (so that it holds none of
-# ctest's pipes) and stopped afterwards, whatever the outcome.
+# ctest's pipes) and stopped afterwards, whatever the outcome. The whole run shares one virtual
+# X server: Wine's desktop process lives as long as its server, so every window test must see
+# the display it was started on.
 test-windows: windows build
 	-$(WINE_ENV) $(WINESERVER) -k 2>/dev/null
 	rm -rf $(WIN_BUILD)/wine && mkdir -p $(WIN_BUILD)/wine
-	$(WINE_ENV) $(WINESERVER) -p </dev/null >/dev/null 2>&1
-	$(WINE_ENV) $(WINE64) wineboot --init </dev/null >/dev/null 2>&1
-	$(WINE_ENV) ZUV_LINUX_BUILD=$(CURDIR)/$(BUILD) \
+	$(WINE_ENV) ZUV_LINUX_BUILD=$(CURDIR)/$(BUILD) xvfb-run -a -s "-screen 0 1280x800x24" sh -c '\
+	  $(WINESERVER) -p </dev/null >/dev/null 2>&1; \
+	  $(WINE64) wineboot --init </dev/null >/dev/null 2>&1; \
 	  ctest --test-dir $(WIN_BUILD) --output-on-failure -j $(JOBS); \
-	  status=$$?; $(WINE_ENV) $(WINESERVER) -k; exit $$status
+	  status=$$?; $(WINESERVER) -k; exit $$status'
 
 run: build
 	tools/place-demo-record.sh $(BUILD)/tools/korzuv-gen

@@ -56,6 +56,8 @@ int wmain(int argc, wchar_t** argv) {
         return 2;
     }
     const std::string out = Utf8FromWide(argv[1]);
+    std::error_code ignored; // a folder that cannot be made shows as a file that cannot be saved
+    std::filesystem::create_directories(std::filesystem::path(argv[1]).parent_path(), ignored);
     TFormServices overrides;
     overrides.OpenBrowser = [](const std::string&, const std::string&) {};
     Form1 window({}, overrides);
