@@ -2,6 +2,7 @@
 
 #include "KorUtils.h"
 #include "SysUtils.h"
+#include "Utf8Path.h"
 #include "WholeFile.h"
 
 #include <algorithm>
@@ -106,10 +107,10 @@ bool IsServableFile(const std::string& webFolder, const std::string& relativePat
     }
     namespace fs = std::filesystem;
     std::error_code error;
-    const fs::path file = fs::path(webFolder + relativePath);
+    const fs::path file = PathFromUtf8(webFolder + relativePath);
     if (!fs::is_regular_file(file, error))
         return false;
-    const fs::path root = fs::canonical(webFolder, error);
+    const fs::path root = fs::canonical(PathFromUtf8(webFolder), error);
     if (error)
         return false;
     const fs::path real = fs::canonical(file, error);

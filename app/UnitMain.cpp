@@ -4,6 +4,7 @@
 #include "ProcessEnd.h"
 #include "SysUtils.h"
 #include "Ticks.h"
+#include "Utf8Path.h"
 
 #include <filesystem>
 #include <utility>
@@ -68,7 +69,7 @@ void TForm1::FormCreate() {
     // Remembered as a full path, so that it names the same file from any working folder.
     const std::string given = FullPathName(Args_[0]);
     std::error_code error;
-    if (std::filesystem::is_regular_file(given, error)) {
+    if (std::filesystem::is_regular_file(PathFromUtf8(given), error)) {
         RecordFileName = given;
         try {
             VKorAppInfo1.WriteSetting("Settings", "LastFile", given);
@@ -160,8 +161,8 @@ bool TForm1::LoadRecord() {
     SetRecord(nullptr);
     RecordRefusal.clear();
     std::error_code error;
-    if (RecordFileName.empty() || !std::filesystem::exists(RecordFileName, error) ||
-        std::filesystem::is_directory(RecordFileName, error))
+    if (RecordFileName.empty() || !std::filesystem::exists(PathFromUtf8(RecordFileName), error) ||
+        std::filesystem::is_directory(PathFromUtf8(RecordFileName), error))
         return false;
     TJsonParseStatus status;
     std::shared_ptr<TLoadedRecord> record;

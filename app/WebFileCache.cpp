@@ -2,6 +2,7 @@
 
 #include "FileAnswers.h"
 #include "KorUtils.h"
+#include "Utf8Path.h"
 
 namespace {
 
@@ -40,12 +41,14 @@ std::unique_ptr<TStream> TWebFileCache::Body(const std::string& fileName, bool m
     if (fileName.find('\0') != std::string::npos)
         return nullptr;
     const std::string path = WebFolder_ + fileName;
+    const std::filesystem::path onDisk = PathFromUtf8(path);
     std::error_code error;
-    const std::uintmax_t size = std::filesystem::file_size(path, error);
+    const std::uintmax_t size = std::filesystem::file_size(onDisk, error);
     tooLarge = !error && size > static_cast<std::uintmax_t>(kMaxCachedSize);
     if (error || tooLarge)
         return nullptr;
-    const std::filesystem::file_time_type modified = std::filesystem::last_write_time(path, error);
+    const std::filesystem::file_time_type modified =
+        std::filesystem::last_write_time(onDisk, error);
     if (error)
         return nullptr;
     {

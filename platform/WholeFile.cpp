@@ -1,6 +1,7 @@
 #include "WholeFile.h"
 
 #include "FileApi.h"
+#include "Utf8Path.h"
 
 #include <filesystem>
 
@@ -9,8 +10,8 @@ TReadResult ReadWholeFile(const std::string& path, std::string& content) {
         CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING, 0);
     if (handle == INVALID_HANDLE_VALUE) {
         std::error_code error;
-        return std::filesystem::exists(path, error) || error ? TReadResult::Failed
-                                                             : TReadResult::Missing;
+        return std::filesystem::exists(PathFromUtf8(path), error) || error ? TReadResult::Failed
+                                                                           : TReadResult::Missing;
     }
     content.clear();
     char buffer[16384];

@@ -3,9 +3,11 @@
 #include "UnitMain.h"
 
 #include "ExpectThrow.h"
+#include "Paths.h"
 #include "RecordTestFiles.h"
 #include "Sockets.h"
 #include "TestSystem.h"
+#include "Utf8Path.h"
 
 #include <gtest/gtest.h>
 
@@ -157,6 +159,22 @@ TEST_F(Startup, ARelativeArgumentIsShownAndRememberedAsAFullPath) {
     RunToIdle(*later);
     std::filesystem::current_path(previous);
     EXPECT_EQ(later->LoadState, TLoadState::lsLoaded);
+}
+
+TEST_F(Startup, ARecordInAFolderWithCzechLettersIsShownAndRemembered) {
+    // Built as UTF-8 text, as the program holds every path.
+    const std::u8string home = Home.Path().u8string();
+    const std::string folder = std::string(home.begin(), home.end()) + "/Včelín Horní Řasnice";
+    const std::string file = folder + "/Záznam úlu č. 1.korzuv";
+    std::filesystem::create_directories(PathFromUtf8(folder));
+    TKorFileStream::CreateReadWrite(file, 0, CREATE_ALWAYS, 0)->WriteString(kRecord);
+    auto form = Create({file});
+    EXPECT_EQ(form->RecordFileName, FullPathName(file));
+    EXPECT_EQ(LastFile(), form->RecordFileName);
+    auto later = Create();
+    RunToIdle(*later);
+    EXPECT_EQ(later->LoadState, TLoadState::lsLoaded);
+    EXPECT_EQ(later->RecordFileName, FullPathName(file));
 }
 
 TEST_F(Startup, SettingsThatCannotBeReadOrStoredAreReportedAndTheStartGoesOn) {

@@ -1,0 +1,11 @@
+// File-system paths from the program's UTF-8 text. A path made from a narrow string is read in
+// the system's code page, which on Windows is not UTF-8: a record in "Včelín Horní Řasnice" would
+// not be found. Every path the program checks with std::filesystem is made here.
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+inline std::filesystem::path PathFromUtf8(const std::string& text) {
+    return std::filesystem::path(std::u8string(text.begin(), text.end()));
+}
