@@ -178,23 +178,27 @@ TEST_F(Startup, ARecordInAFolderWithCzechLettersIsShownAndRemembered) {
 }
 
 TEST_F(Startup, SettingsThatCannotBeReadOrStoredAreReportedAndTheStartGoesOn) {
-    const std::string settings = Home.PathOf("config/Software/KOR s.r.o./Zuvraview/Settings.conf");
-    const std::string demo = Home.PathOf("home/Documents/") + "KOR/Zuvraview/Demo.korzuv";
+    const std::string demo =
+        TSettingsStore().GetUserFolder(CSIDL_PERSONAL) + "KOR/Zuvraview/Demo.korzuv";
     const std::string record = Home.Write("given.korzuv", kRecord);
     const struct {
         const char* name;
-        const char* store; // "typed": LastFile of the wrong type, "blocked": unwritable
+        void (*spoil)(const std::string& folder);
         std::vector<std::string> args;
         std::string report, shown;
     } cases[] = {
-        {"wrongly typed, no argument", "typed", {}, "Invalid data type for 'LastFile'", demo},
+        {"wrongly typed, no argument",
+         StoreLastFileAsBinary,
+         {},
+         "Invalid data type for 'LastFile'",
+         demo},
         {"wrongly typed, a record given",
-         "typed",
+         StoreLastFileAsBinary,
          {record},
          "Invalid data type for 'LastFile'",
          record},
         {"unwritable store, a record given",
-         "blocked",
+         MakeUserSettingsUnwritable,
          {record},
          "Failed to set data for 'LastFile'",
          record},
@@ -202,13 +206,7 @@ TEST_F(Startup, SettingsThatCannotBeReadOrStoredAreReportedAndTheStartGoesOn) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Reports.clear();
-        std::filesystem::remove_all(Home.PathOf("config"));
-        if (std::string(c.store) == "typed") {
-            std::filesystem::create_directories(std::filesystem::path(settings).parent_path());
-            std::ofstream(settings) << "LastFile=binary:00ff\n";
-        } else {
-            Home.Write("config", "a file where the settings folder should be");
-        }
+        c.spoil(Home.PathOf(""));
         auto form = Create(c.args);
         EXPECT_EQ(Reports, std::vector<std::string>{c.report});
         EXPECT_EQ(form->RecordFileName, c.shown);

@@ -16,6 +16,13 @@ void TestUnsetEnv(const std::string& name);
 // prefix of their own). The documents folder is the one of that home (on Windows the user's).
 void IsolateUserSettings(const std::string& folder);
 
+// Empties the settings IsolateUserSettings gave and spoils them: StoreLastFileAsBinary leaves the
+// program's "LastFile" stored as bytes instead of text; MakeUserSettingsUnwritable leaves a store
+// in which nothing can be written (on POSIX a file where the configuration folder should be, on
+// Windows the program's key made volatile, which takes no lasting subkey).
+void StoreLastFileAsBinary(const std::string& folder);
+void MakeUserSettingsUnwritable(const std::string& folder);
+
 // A name in folder (or of the system) that opens as something other than a regular file: a FIFO
 // on POSIX (opening it for reading could block), the NUL device on Windows.
 std::string NonRegularFile(const std::string& folder);

@@ -5,6 +5,7 @@
 #include <ctime>
 #include <dirent.h>
 #include <filesystem>
+#include <fstream>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -23,6 +24,20 @@ void TestUnsetEnv(const std::string& name) {
 void IsolateUserSettings(const std::string& folder) {
     TestSetEnv("XDG_CONFIG_HOME", (std::filesystem::path(folder) / "config").string());
     TestSetEnv("HOME", (std::filesystem::path(folder) / "home").string());
+}
+
+void StoreLastFileAsBinary(const std::string& folder) {
+    const std::filesystem::path config = std::filesystem::path(folder) / "config";
+    std::filesystem::remove_all(config);
+    const std::filesystem::path key = config / "Software" / "KOR s.r.o." / "Zuvraview";
+    std::filesystem::create_directories(key);
+    std::ofstream(key / "Settings.conf") << "LastFile=binary:00ff\n";
+}
+
+void MakeUserSettingsUnwritable(const std::string& folder) {
+    const std::filesystem::path config = std::filesystem::path(folder) / "config";
+    std::filesystem::remove_all(config);
+    std::ofstream(config) << "a file where the settings folder should be";
 }
 
 std::string NonRegularFile(const std::string& folder) {

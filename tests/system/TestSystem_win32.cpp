@@ -4,10 +4,12 @@
 #include <cstdlib>
 #include <ctime>
 #include <process.h>
-#include <windows.h>
+
+// winsock2.h before windows.h, which would bring in the old socket header.
 #include <winsock2.h>
 
 #include <tlhelp32.h>
+#include <windows.h>
 
 void TestSetEnv(const std::string& name, const std::string& value) {
     _putenv_s(name.c_str(), value.c_str());
@@ -19,8 +21,29 @@ void TestUnsetEnv(const std::string& name) {
     _tzset();
 }
 
+namespace {
+
+const wchar_t* const kProgramKey = L"Software\\KOR s.r.o.\\Zuvraview";
+
+} // namespace
+
 void IsolateUserSettings(const std::string&) {
-    RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\KOR s.r.o.\\Zuvraview");
+    RegDeleteTreeW(HKEY_CURRENT_USER, kProgramKey);
+}
+
+void StoreLastFileAsBinary(const std::string&) {
+    RegDeleteTreeW(HKEY_CURRENT_USER, kProgramKey);
+    const BYTE bytes[] = {0x00, 0xff};
+    RegSetKeyValueW(HKEY_CURRENT_USER, L"Software\\KOR s.r.o.\\Zuvraview\\Settings", L"LastFile",
+                    REG_BINARY, bytes, sizeof bytes);
+}
+
+void MakeUserSettingsUnwritable(const std::string&) {
+    RegDeleteTreeW(HKEY_CURRENT_USER, kProgramKey);
+    HKEY key = nullptr;
+    if (RegCreateKeyExW(HKEY_CURRENT_USER, kProgramKey, 0, nullptr, REG_OPTION_VOLATILE,
+                        KEY_ALL_ACCESS, nullptr, &key, nullptr) == ERROR_SUCCESS)
+        RegCloseKey(key);
 }
 
 std::string NonRegularFile(const std::string&) {
