@@ -19,6 +19,9 @@
 HANDLE CreateFileA(const char* fileName, std::uint32_t desiredAccess, std::uint32_t shareMode,
                    std::uint32_t creationDisposition, std::uint32_t flagsAndAttributes);
 
+// The process's standard output as a handle for WriteFile: bytes go out unchanged.
+HANDLE StandardOutputHandle();
+
 // One read or write call: false on an error, otherwise done holds the count moved.
 bool ReadFile(HANDLE handle, void* buffer, std::int64_t count, std::int64_t& done);
 bool WriteFile(HANDLE handle, const void* buffer, std::int64_t count, std::int64_t& done);

@@ -84,6 +84,10 @@ bool ReadFileAt(HANDLE handle, void* buffer, std::int64_t count, std::int64_t of
     return n >= 0;
 }
 
+HANDLE StandardOutputHandle() {
+    return STDOUT_FILENO;
+}
+
 bool WriteFile(HANDLE handle, const void* buffer, std::int64_t count, std::int64_t& done) {
     ssize_t n;
     do

@@ -39,6 +39,10 @@ bool ReadFile(HANDLE handle, void* buffer, std::int64_t count, std::int64_t& don
     return ok;
 }
 
+HANDLE StandardOutputHandle() {
+    return GetStdHandle(STD_OUTPUT_HANDLE);
+}
+
 bool WriteFile(HANDLE handle, const void* buffer, std::int64_t count, std::int64_t& done) {
     DWORD put = 0;
     const bool ok = WriteFile(handle, buffer, ChunkOf(count), &put, nullptr);

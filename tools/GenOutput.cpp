@@ -1,10 +1,10 @@
 #include "GenOutput.h"
 
+#include "FileApi.h"
+
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 #include <stdexcept>
-#include <unistd.h>
 
 namespace korzuvgen {
 
@@ -55,10 +55,10 @@ void AppendJsonEscaped(std::string& out, std::string_view text) {
     }
 }
 
-TGenOutput::TGenOutput(int fd, std::size_t bufferSize) : Fd_(fd), Buffer_(bufferSize) {}
+TGenOutput::TGenOutput(HANDLE file, std::size_t bufferSize) : File_(file), Buffer_(bufferSize) {}
 
 TGenOutput::TGenOutput(std::string& target, std::size_t bufferSize)
-    : Fd_(-1), Target_(&target), Buffer_(bufferSize) {}
+    : File_(INVALID_HANDLE_VALUE), Target_(&target), Buffer_(bufferSize) {}
 
 TGenOutput::~TGenOutput() = default;
 
@@ -107,18 +107,15 @@ void TGenOutput::PutFixed(std::int64_t scaled, int fractionDigits) {
 void TGenOutput::Flush() {
     if (Target_)
         Target_->append(Buffer_.data(), Used_);
-    if (Fd_ >= 0) {
+    if (File_ != INVALID_HANDLE_VALUE) {
         const char* data = Buffer_.data();
-        std::size_t left = Used_;
+        std::int64_t left = static_cast<std::int64_t>(Used_);
         while (left > 0) {
-            const ssize_t n = ::write(Fd_, data, left);
-            if (n < 0) {
-                if (errno == EINTR)
-                    continue;
-                throw std::runtime_error(std::string("write failed: ") + std::strerror(errno));
-            }
-            data += n;
-            left -= static_cast<std::size_t>(n);
+            std::int64_t written = 0;
+            if (!WriteFile(File_, data, left, written) || written <= 0)
+                throw std::runtime_error("writing the output failed");
+            data += written;
+            left -= written;
         }
     }
     Flushed_ += Used_;

@@ -1,6 +1,8 @@
-// The generator's output: a large buffer that is flushed to a file descriptor, or only counted.
+// The generator's output: a large buffer that is flushed to a file handle, or only counted.
 // Integers are formatted by hand; nothing here formats one value at a time through a stream.
 #pragma once
+
+#include "FileHandle.h"
 
 #include <cstdint>
 #include <string>
@@ -25,8 +27,8 @@ void AppendJsonEscaped(std::string& out, std::string_view text);
 
 class TGenOutput {
 public:
-    // Writes to the descriptor fd; fd -1 only counts the bytes.
-    explicit TGenOutput(int fd, std::size_t bufferSize = 4u << 20);
+    // Writes to file (opened for writing); INVALID_HANDLE_VALUE only counts the bytes.
+    explicit TGenOutput(HANDLE file, std::size_t bufferSize = 4u << 20);
     // Appends to a string.
     explicit TGenOutput(std::string& target, std::size_t bufferSize = 1u << 16);
     TGenOutput(const TGenOutput&) = delete;
@@ -58,7 +60,7 @@ public:
     static int FormatUInt(char* out, std::uint64_t value);
 
 private:
-    int Fd_;
+    HANDLE File_;
     std::string* Target_ = nullptr;
     std::vector<char> Buffer_;
     std::size_t Used_ = 0;

@@ -94,7 +94,7 @@ void WriteTrailer(TGenOutput& out) {
 
 // Bytes of the record with every "d" and "c" empty.
 std::uint64_t FrameBytes(const TGenOptions& options, int hives) {
-    TGenOutput counter(-1, 4096);
+    TGenOutput counter(INVALID_HANDLE_VALUE, 4096);
     WriteHeader(options, hives, counter);
     for (int id = 1; id <= hives; ++id) {
         WriteEntryOpen(id, counter);

@@ -1,22 +1,42 @@
 // korzuv-gen: writes a realistic beehive-scale record, deterministically from a seed.
+#include "Console.h"
+#include "FileApi.h"
 #include "GenOptions.h"
 #include "GenRecord.h"
 #include "GenTruth.h"
+#include "Utf8Path.h"
 
 #include <chrono>
 #include <cstdio>
 #include <exception>
-#include <fcntl.h>
+#include <filesystem>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 using namespace korzuvgen;
 
+namespace {
+
+// Creates (or empties) the file at path for writing; raises std::runtime_error when it cannot.
+HANDLE CreateOutput(const std::string& path) {
+    const HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, CREATE_ALWAYS, 0);
+    if (file == INVALID_HANDLE_VALUE)
+        throw std::runtime_error(path + ": cannot be written");
+    return file;
+}
+
+void CloseOutput(HANDLE file, const std::string& path) {
+    if (!CloseHandle(file))
+        throw std::runtime_error("closing " + path + " failed");
+}
+
+} // namespace
+
 int main(int argc, char** argv) {
+    UseBinaryStandardOutput();
     TGenCommandLine line;
     try {
-        line = ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+        line = ParseCommandLine(ProgramArguments(argc, argv));
     } catch (const EGenError& e) {
         std::fprintf(stderr, "korzuv-gen: %s\n%s", e.what(), UsageText);
         return 2;
@@ -35,36 +55,33 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "korzuv-gen: %6.1f s  %s\n", seconds, text.c_str());
         };
 
-    int fd = STDOUT_FILENO;
+    // A record file made here is removed when the run fails: no half-written record is left.
+    HANDLE file = StandardOutputHandle();
+    bool created = false, open = false;
     try {
         const TGenPlan plan = PlanRecord(line.Options, progress);
         if (progress)
             progress(std::to_string(plan.Hives) + " hives, " + std::to_string(plan.Days) + " days" +
                      (plan.Size ? ", " + std::to_string(plan.Size) + " bytes" : std::string()));
         if (!line.OutputPath.empty()) {
-            fd = ::open(line.OutputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-            if (fd < 0) {
-                std::perror(("korzuv-gen: " + line.OutputPath).c_str());
-                return 1;
-            }
+            file = CreateOutput(line.OutputPath);
+            created = open = true;
         }
-        TGenOutput out(fd);
+        TGenOutput out(file);
         std::vector<std::vector<TGenHappening>> truth;
         WriteRecord(line.Options, plan, out, progress, line.TruthPath.empty() ? nullptr : &truth);
         if (plan.Size != 0 && out.Total() != plan.Size)
             throw std::runtime_error("wrote " + std::to_string(out.Total()) +
                                      " bytes where sizing computed " + std::to_string(plan.Size));
-        if (fd != STDOUT_FILENO && ::close(fd) != 0)
-            throw std::runtime_error("closing the output failed");
+        if (open) {
+            open = false;
+            CloseOutput(file, line.OutputPath);
+        }
         if (!line.TruthPath.empty()) {
-            const int truthFd =
-                ::open(line.TruthPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-            if (truthFd < 0)
-                throw std::runtime_error(line.TruthPath + ": cannot be written");
-            TGenOutput truthOut(truthFd, 1u << 16);
+            const HANDLE truthFile = CreateOutput(line.TruthPath);
+            TGenOutput truthOut(truthFile, 1u << 16);
             WriteTruth(line.Options.StartDay, plan.Days, truth, truthOut);
-            if (::close(truthFd) != 0)
-                throw std::runtime_error("closing " + line.TruthPath + " failed");
+            CloseOutput(truthFile, line.TruthPath);
         }
         if (progress) {
             const double seconds =
@@ -74,9 +91,11 @@ int main(int argc, char** argv) {
         }
     } catch (const std::exception& e) {
         std::fprintf(stderr, "korzuv-gen: %s\n", e.what());
-        if (fd != STDOUT_FILENO) {
-            ::close(fd);
-            ::unlink(line.OutputPath.c_str());
+        if (open)
+            CloseHandle(file);
+        if (created) {
+            std::error_code ignored;
+            std::filesystem::remove(PathFromUtf8(line.OutputPath), ignored);
         }
         return 1;
     }

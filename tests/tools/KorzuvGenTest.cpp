@@ -4,6 +4,7 @@
 #include "GenOptions.h"
 #include "KorBigJSON.h"
 #include "RecordCheck.h"
+#include "TestSystem.h"
 
 #include <gtest/gtest.h>
 
@@ -602,10 +603,10 @@ TEST(KorzuvGen, RecordsStayUnderTheSizeCap) {
     EXPECT_THROW(PlanRecord(Options(100000, YearsToDays(200), 1, "2022-01-01")), EGenError);
 
     // Close to the cap the size is worked out exactly, and it is the size written.
-    TGenOptions near = Options(1, 2, 1, "2022-01-01");
-    near.SizeCap = 10000;
-    const TGenPlan nearPlan = PlanRecord(near);
-    EXPECT_EQ(Generate(near).size(), nearPlan.Size);
+    TGenOptions tight = Options(1, 2, 1, "2022-01-01");
+    tight.SizeCap = 10000;
+    const TGenPlan tightPlan = PlanRecord(tight);
+    EXPECT_EQ(Generate(tight).size(), tightPlan.Size);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -682,12 +683,12 @@ std::string ReadFile(const std::string& path) {
 }
 
 TRun RunProgram(const std::string& args) {
-    const std::string dir = ::testing::TempDir();
-    const std::string out = dir + "/korzuv-gen.out", err = dir + "/korzuv-gen.err";
-    const std::string command =
-        std::string(KORZUV_GEN_PATH) + " " + args + " >" + out + " 2>" + err + " </dev/null";
-    const int status = std::system(command.c_str());
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadFile(out), ReadFile(err)};
+    const std::string err = ::testing::TempDir() + "korzuv-gen.err";
+    TRun run;
+    run.Out = RunCommand(std::string(KORZUV_GEN_PATH) + " " + args + " 2>\"" + err + "\"",
+                         &run.Status);
+    run.Err = ReadFile(err);
+    return run;
 }
 
 TEST(KorzuvGenProgram, WritesTheRecordAndNothingElse) {

@@ -1,6 +1,8 @@
 """The korzuv tool as a script sees it: output, messages and exit codes.
 
-Usage: korzuv_test.py KORZUV
+Usage: korzuv_test.py [EMULATOR...] KORZUV
+
+EMULATOR is the command that runs a Windows program (Wine), given for korzuv.exe.
 """
 import os
 import subprocess
@@ -8,13 +10,17 @@ import sys
 import tempfile
 import unittest
 
-KORZUV = sys.argv[1]
+KORZUV = sys.argv[1:]
 RECORD = ('{"device":{"name":"Včelín \\"U lesa\\"","sn":"S1"},"hives":[{"id":1,"name":"A"}],'
           '"history":[{"hive":1,"d":[1700000000,30000,1150,600],"c":[]}]}')
 
 
+# Wine reads the command line it is given in the locale's character set.
+ENV = dict(os.environ, LC_ALL="C.UTF-8")
+
+
 def run(*args):
-    done = subprocess.run([KORZUV, *args], capture_output=True)
+    done = subprocess.run([*KORZUV, *args], capture_output=True, env=ENV)
     return done.returncode, done.stdout.decode(), done.stderr.decode()
 
 
