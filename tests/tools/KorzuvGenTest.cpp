@@ -685,8 +685,8 @@ std::string ReadFile(const std::string& path) {
 TRun RunProgram(const std::string& args) {
     const std::string err = ::testing::TempDir() + "korzuv-gen.err";
     TRun run;
-    run.Out = RunCommand(std::string(KORZUV_GEN_PATH) + " " + args + " 2>\"" + err + "\"",
-                         &run.Status);
+    run.Out =
+        RunCommand(std::string(KORZUV_GEN_PATH) + " " + args + " 2>\"" + err + "\"", &run.Status);
     run.Err = ReadFile(err);
     return run;
 }
