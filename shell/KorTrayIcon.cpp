@@ -61,11 +61,11 @@ QIcon ApplicationIcon() {
 } // namespace
 
 VKorTrayIcon::VKorTrayIcon(QWidget* mainForm, QObject* parent, std::function<std::uint32_t()> clock)
-    : QObject(parent),
+    : QObject(parent), TKorTrayFront(clock ? clock() : GetTickCount()),
       Clock_(clock ? std::move(clock) : std::function<std::uint32_t()>(GetTickCount)),
       MainForm_(mainForm), Tray_(new QSystemTrayIcon(this)), IdleTimer_(new QTimer(this)),
       AnimateTimer_(new QTimer(this)), TrayWatch_(new QTimer(this)),
-      TrayAvailable_(QSystemTrayIcon::isSystemTrayAvailable()), Core_(*this, Clock_()) {
+      TrayAvailable_(QSystemTrayIcon::isSystemTrayAvailable()) {
     Icon_ = ApplicationIcon();
     Tray_->setIcon(Icon_);
     connect(Tray_, &QSystemTrayIcon::activated, this, &VKorTrayIcon::Activated);
@@ -288,35 +288,6 @@ void VKorTrayIcon::ShowPopup() {
     if (QWidget* active = QApplication::activeWindow())
         active->activateWindow();
     PopupMenu_->popup(QCursor::pos());
-}
-
-void VKorTrayIcon::MouseEnter() {
-    if (OnMouseEnter)
-        OnMouseEnter();
-}
-void VKorTrayIcon::MouseExit() {
-    if (OnMouseExit)
-        OnMouseExit();
-}
-void VKorTrayIcon::Click() {
-    if (OnClick)
-        OnClick();
-}
-void VKorTrayIcon::DblClick() {
-    if (OnDblClick)
-        OnDblClick();
-}
-void VKorTrayIcon::MouseMove(TShiftState shift, TPoint at) {
-    if (OnMouseMove)
-        OnMouseMove(shift, at);
-}
-void VKorTrayIcon::MouseDown(TMouseButton button, TShiftState shift, TPoint at) {
-    if (OnMouseDown)
-        OnMouseDown(button, shift, at);
-}
-void VKorTrayIcon::MouseUp(TMouseButton button, TShiftState shift, TPoint at) {
-    if (OnMouseUp)
-        OnMouseUp(button, shift, at);
 }
 
 void VKorTrayIcon::CloseMainForm() {

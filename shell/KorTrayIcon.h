@@ -10,7 +10,7 @@
 //   Context      right down, right up, context menu
 #pragma once
 
-#include "KorTrayLogic.h"
+#include "KorTrayFront.h"
 
 #include <QIcon>
 #include <QList>
@@ -24,7 +24,7 @@ class QMenu;
 class QTimer;
 class QWidget;
 
-class VKorTrayIcon : public QObject, private TTrayHost {
+class VKorTrayIcon : public QObject, public TKorTrayFront {
     Q_OBJECT
 public:
     // mainForm: the window that is minimised to and restored from the tray (may be null).
@@ -36,20 +36,10 @@ public:
     // Call once all properties are set: adds the icon when Visible.
     void Loaded();
 
-    TTrayTriggers& Triggers() { return Core_.Triggers; }
-    bool Visible() const { return Core_.Visible(); }
+    // Visible with the main window following it: Hide and Visible keep a minimised window hidden.
     void SetVisible(bool visible);
     bool Hide() const { return Hide_; }
     void SetHide(bool hide);
-    void SetShowHint(bool show) { Core_.SetShowHint(show); }
-    void SetHint(const std::string& hint) { Core_.SetHint(hint); }
-    void SetBubbleText(std::vector<std::string> lines) { Core_.SetBubbleText(std::move(lines)); }
-    void SetBubbleTitle(const std::string& title) { Core_.SetBubbleTitle(title); }
-    void SetBubbleIcon(VKorTrayIcon_BubbleIcon icon) { Core_.SetBubbleIcon(icon); }
-    void SetBubbleTimeout(std::int32_t timeout) { Core_.SetBubbleTimeout(timeout); }
-    void ShowBubble() { Core_.ShowBubble(); }
-    bool HaltOnEndSession() const { return Core_.HaltOnEndSession; }
-    void SetHaltOnEndSession(bool halt) { Core_.HaltOnEndSession = halt; }
 
     QMenu* PopupMenu() const { return PopupMenu_; }
     void SetPopupMenu(QMenu* menu);
@@ -64,20 +54,10 @@ public:
     // Raises ERangeError for a negative interval.
     void SetAnimateInterval(int milliseconds);
 
-    // Events; each fires only when assigned.
-    std::function<void()> OnMinimize, OnRestore, OnClick, OnDblClick, OnMouseEnter, OnMouseExit;
-    std::function<void(TMouseButton, TShiftState, TPoint)> OnMouseDown, OnMouseUp;
-    std::function<void(TShiftState, TPoint)> OnMouseMove;
-
-    // Ends the program: the default quits the event loop.
-    std::function<void()> OnHalt;
-
     // What Qt reports, also callable from tests.
     void Activated(QSystemTrayIcon::ActivationReason reason);
     void SessionEnding();
     QSystemTrayIcon* TrayIcon() const { return Tray_; }
-    const TKorTrayCore& Core() const { return Core_; }
-    TKorTrayCore& Core() { return Core_; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -86,16 +66,8 @@ private:
     void ShellCall(TShellCommand command, const TShellRecord& record) override;
     void RestoreApplication() override;
     void ShowPopup() override;
-    void MouseEnter() override;
-    void MouseExit() override;
-    bool HasMouseExit() const override { return static_cast<bool>(OnMouseExit); }
-    void Click() override;
-    void DblClick() override;
-    bool HasMouseMove() const override { return static_cast<bool>(OnMouseMove); }
-    void MouseMove(TShiftState shift, TPoint at) override;
-    void MouseDown(TMouseButton button, TShiftState shift, TPoint at) override;
-    void MouseUp(TMouseButton button, TShiftState shift, TPoint at) override;
     void CloseMainForm() override;
+    // OnHalt, or else quits the event loop.
     void HaltProgram() override;
 
     void Message(std::uint32_t mouseMessage);
@@ -118,5 +90,4 @@ private:
     bool Animate_ = false;
     bool Hide_ = true;
     bool TrayAvailable_;
-    TKorTrayCore Core_;
 };

@@ -57,12 +57,12 @@ void RegisterWindowClass(HINSTANCE instance) {
 } // namespace
 
 VKorTrayIcon::VKorTrayIcon(HWND mainForm, HICON icon, TShellNotify shellNotify)
-    : MainForm_(mainForm), Icon_(icon),
+    : TKorTrayFront(GetTickCount()), MainForm_(mainForm), Icon_(icon),
       ShellNotify_(shellNotify ? std::move(shellNotify)
                                : TShellNotify([](DWORD command, NOTIFYICONDATAW& data) {
                                      return Shell_NotifyIconW(command, &data);
                                  })),
-      TaskbarCreated_(RegisterWindowMessageW(L"TaskbarCreated")), Core_(*this, GetTickCount()) {
+      TaskbarCreated_(RegisterWindowMessageW(L"TaskbarCreated")) {
     const HINSTANCE instance = GetModuleHandleW(nullptr);
     RegisterWindowClass(instance);
     // A top-level tool window of zero size, never shown: it receives what is broadcast to all
@@ -219,35 +219,6 @@ void VKorTrayIcon::ShowPopup() {
     SetForegroundWindow(PopupOwner_);
     TrackPopupMenu(PopupMenu_, TPM_RIGHTBUTTON, at.x, at.y, 0, PopupOwner_, nullptr);
     PostMessageW(PopupOwner_, WM_NULL, 0, 0);
-}
-
-void VKorTrayIcon::MouseEnter() {
-    if (OnMouseEnter)
-        OnMouseEnter();
-}
-void VKorTrayIcon::MouseExit() {
-    if (OnMouseExit)
-        OnMouseExit();
-}
-void VKorTrayIcon::Click() {
-    if (OnClick)
-        OnClick();
-}
-void VKorTrayIcon::DblClick() {
-    if (OnDblClick)
-        OnDblClick();
-}
-void VKorTrayIcon::MouseMove(TShiftState shift, TPoint at) {
-    if (OnMouseMove)
-        OnMouseMove(shift, at);
-}
-void VKorTrayIcon::MouseDown(TMouseButton button, TShiftState shift, TPoint at) {
-    if (OnMouseDown)
-        OnMouseDown(button, shift, at);
-}
-void VKorTrayIcon::MouseUp(TMouseButton button, TShiftState shift, TPoint at) {
-    if (OnMouseUp)
-        OnMouseUp(button, shift, at);
 }
 
 void VKorTrayIcon::CloseMainForm() {

@@ -19,7 +19,7 @@
 // Texts are UTF-8; they become UTF-16 only in the record handed to the shell.
 #pragma once
 
-#include "KorTrayLogic.h"
+#include "KorTrayFront.h"
 
 // windows.h first: the shell header builds on it.
 #include <windows.h>
@@ -30,7 +30,7 @@
 #include <string>
 #include <vector>
 
-class VKorTrayIcon : private TTrayHost {
+class VKorTrayIcon : public TKorTrayFront {
 public:
     // The icon's callback message.
     static constexpr UINT kCallbackMessage = WM_USER + 2;
@@ -50,20 +50,10 @@ public:
     // Call once all properties are set: adds the icon when Visible.
     void Loaded();
 
-    TTrayTriggers& Triggers() { return Core_.Triggers; }
-    bool Visible() const { return Core_.Visible(); }
+    // Visible with the main window following it: Hide and Visible keep a minimised window hidden.
     void SetVisible(bool visible);
     bool Hide() const { return Hide_; }
     void SetHide(bool hide);
-    void SetShowHint(bool show) { Core_.SetShowHint(show); }
-    void SetHint(const std::string& hint) { Core_.SetHint(hint); }
-    void SetBubbleText(std::vector<std::string> lines) { Core_.SetBubbleText(std::move(lines)); }
-    void SetBubbleTitle(const std::string& title) { Core_.SetBubbleTitle(title); }
-    void SetBubbleIcon(VKorTrayIcon_BubbleIcon icon) { Core_.SetBubbleIcon(icon); }
-    void SetBubbleTimeout(std::int32_t timeout) { Core_.SetBubbleTimeout(timeout); }
-    void ShowBubble() { Core_.ShowBubble(); }
-    bool HaltOnEndSession() const { return Core_.HaltOnEndSession; }
-    void SetHaltOnEndSession(bool halt) { Core_.HaltOnEndSession = halt; }
 
     // The menu popped up by the popup trigger; its commands go to owner as WM_COMMAND.
     void SetPopupMenu(HMENU menu, HWND owner);
@@ -71,17 +61,8 @@ public:
     // The main window was minimised: hides it while the icon stands for it (Hide and Visible).
     void ApplicationMinimized();
 
-    // Events; each fires only when assigned.
-    std::function<void()> OnMinimize, OnRestore, OnClick, OnDblClick, OnMouseEnter, OnMouseExit;
-    std::function<void(TMouseButton, TShiftState, TPoint)> OnMouseDown, OnMouseUp;
-    std::function<void(TShiftState, TPoint)> OnMouseMove;
-    // Ends the message loop; the default posts WM_QUIT.
-    std::function<void()> OnHalt;
-
     // The hidden window that receives the icon's messages.
     HWND Handle() const { return Window_; }
-    const TKorTrayCore& Core() const { return Core_; }
-    TKorTrayCore& Core() { return Core_; }
 
 private:
     static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
@@ -92,16 +73,8 @@ private:
     void ShellCall(TShellCommand command, const TShellRecord& record) override;
     void RestoreApplication() override;
     void ShowPopup() override;
-    void MouseEnter() override;
-    void MouseExit() override;
-    bool HasMouseExit() const override { return static_cast<bool>(OnMouseExit); }
-    void Click() override;
-    void DblClick() override;
-    bool HasMouseMove() const override { return static_cast<bool>(OnMouseMove); }
-    void MouseMove(TShiftState shift, TPoint at) override;
-    void MouseDown(TMouseButton button, TShiftState shift, TPoint at) override;
-    void MouseUp(TMouseButton button, TShiftState shift, TPoint at) override;
     void CloseMainForm() override;
+    // OnHalt, or else posts WM_QUIT.
     void HaltProgram() override;
 
     HWND MainForm_;
@@ -113,5 +86,4 @@ private:
     bool IdleTimerOn_ = false;
     UINT TaskbarCreated_;
     HWND Window_ = nullptr;
-    TKorTrayCore Core_;
 };

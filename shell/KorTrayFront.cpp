@@ -1,0 +1,36 @@
+#include "KorTrayFront.h"
+
+void TKorTrayFront::MouseEnter() {
+    if (OnMouseEnter)
+        OnMouseEnter();
+}
+
+void TKorTrayFront::MouseExit() {
+    if (OnMouseExit)
+        OnMouseExit();
+}
+
+void TKorTrayFront::Click() {
+    if (OnClick)
+        OnClick();
+}
+
+void TKorTrayFront::DblClick() {
+    if (OnDblClick)
+        OnDblClick();
+}
+
+void TKorTrayFront::MouseMove(TShiftState shift, TPoint at) {
+    if (OnMouseMove)
+        OnMouseMove(shift, at);
+}
+
+void TKorTrayFront::MouseDown(TMouseButton button, TShiftState shift, TPoint at) {
+    if (OnMouseDown)
+        OnMouseDown(button, shift, at);
+}
+
+void TKorTrayFront::MouseUp(TMouseButton button, TShiftState shift, TPoint at) {
+    if (OnMouseUp)
+        OnMouseUp(button, shift, at);
+}
