@@ -1,5 +1,29 @@
 #include "KorTrayFront.h"
 
+void TKorTrayFront::SetVisible(bool visible) {
+    if (visible == Core_.Visible())
+        return;
+    Core_.SetVisible(visible);
+    if (!HasMainForm())
+        return;
+    if (!Hide_)
+        ShowMainForm();
+    else if (visible && MainFormMinimized())
+        HideMainForm();
+}
+
+void TKorTrayFront::SetHide(bool hide) {
+    if (hide == Hide_)
+        return;
+    Hide_ = hide;
+    if (!HasMainForm())
+        return;
+    if (hide && Core_.Visible() && MainFormMinimized())
+        HideMainForm();
+    else if (!hide)
+        ShowMainForm();
+}
+
 void TKorTrayFront::MouseEnter() {
     if (OnMouseEnter)
         OnMouseEnter();

@@ -1,7 +1,8 @@
 // What every front-end of the tray icon shares: the plain-code core (TKorTrayCore) with the
-// properties it keeps, and the events, each fired only when assigned. A front-end derives from
-// this class, gives the core its notification area, window and menu (the remaining TTrayHost
-// calls) and feeds it the system's mouse messages.
+// properties it keeps, the rules by which the main window follows the icon, and the events, each
+// fired only when assigned. A front-end derives from this class, gives the core its notification
+// area, window and menu (the remaining TTrayHost calls and the main-window calls below) and feeds
+// it the system's mouse messages.
 #pragma once
 
 #include "KorTrayLogic.h"
@@ -14,6 +15,11 @@ class TKorTrayFront : private TTrayHost {
 public:
     TTrayTriggers& Triggers() { return Core_.Triggers; }
     bool Visible() const { return Core_.Visible(); }
+    // Hide: while the icon is visible, a minimised main window is hidden (the icon stands for it).
+    // Making the icon visible hides a window already minimised; switching Hide off shows it.
+    void SetVisible(bool visible);
+    bool Hide() const { return Hide_; }
+    void SetHide(bool hide);
     void SetShowHint(bool show) { Core_.SetShowHint(show); }
     void SetHint(const std::string& hint) { Core_.SetHint(hint); }
     void SetBubbleText(std::vector<std::string> lines) { Core_.SetBubbleText(std::move(lines)); }
@@ -41,6 +47,12 @@ protected:
 
     TKorTrayCore Core_;
 
+    // The main window the icon stands for; HasMainForm is false when there is none.
+    virtual bool HasMainForm() const = 0;
+    virtual bool MainFormMinimized() const = 0;
+    virtual void ShowMainForm() = 0;
+    virtual void HideMainForm() = 0;
+
 private:
     void MouseEnter() override;
     void MouseExit() override;
@@ -51,4 +63,6 @@ private:
     void MouseMove(TShiftState shift, TPoint at) override;
     void MouseDown(TMouseButton button, TShiftState shift, TPoint at) override;
     void MouseUp(TMouseButton button, TShiftState shift, TPoint at) override;
+
+    bool Hide_ = true;
 };

@@ -105,30 +105,6 @@ void VKorTrayIcon::Loaded() {
     Core_.Loaded();
 }
 
-void VKorTrayIcon::SetVisible(bool visible) {
-    if (visible == Core_.Visible())
-        return;
-    Core_.SetVisible(visible);
-    if (!MainForm_)
-        return;
-    if (!Hide_)
-        MainForm_->show();
-    else if (visible && MainForm_->isMinimized())
-        MainForm_->hide();
-}
-
-void VKorTrayIcon::SetHide(bool hide) {
-    if (hide == Hide_)
-        return;
-    Hide_ = hide;
-    if (!MainForm_)
-        return;
-    if (hide && Core_.Visible() && MainForm_->isMinimized())
-        MainForm_->hide();
-    else if (!hide)
-        MainForm_->show();
-}
-
 void VKorTrayIcon::SetPopupMenu(QMenu* menu) {
     PopupMenu_ = menu;
     // A menu destroyed elsewhere is forgotten.
@@ -243,7 +219,7 @@ bool VKorTrayIcon::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void VKorTrayIcon::ApplicationMinimized() {
-    if (Hide_ && Core_.Visible() && MainForm_)
+    if (Hide() && Core_.Visible() && MainForm_)
         QTimer::singleShot(0, MainForm_, [form = MainForm_] { form->hide(); });
     if (OnMinimize)
         OnMinimize();
@@ -293,6 +269,18 @@ void VKorTrayIcon::ShowPopup() {
 void VKorTrayIcon::CloseMainForm() {
     if (MainForm_)
         MainForm_->close();
+}
+
+bool VKorTrayIcon::MainFormMinimized() const {
+    return MainForm_->isMinimized();
+}
+
+void VKorTrayIcon::ShowMainForm() {
+    MainForm_->show();
+}
+
+void VKorTrayIcon::HideMainForm() {
+    MainForm_->hide();
 }
 
 void VKorTrayIcon::HaltProgram() {

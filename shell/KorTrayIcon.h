@@ -36,10 +36,6 @@ public:
     // Call once all properties are set: adds the icon when Visible.
     void Loaded();
 
-    // Visible with the main window following it: Hide and Visible keep a minimised window hidden.
-    void SetVisible(bool visible);
-    bool Hide() const { return Hide_; }
-    void SetHide(bool hide);
 
     QMenu* PopupMenu() const { return PopupMenu_; }
     void SetPopupMenu(QMenu* menu);
@@ -67,6 +63,10 @@ private:
     void RestoreApplication() override;
     void ShowPopup() override;
     void CloseMainForm() override;
+    bool HasMainForm() const override { return MainForm_ != nullptr; }
+    bool MainFormMinimized() const override;
+    void ShowMainForm() override;
+    void HideMainForm() override;
     // OnHalt, or else quits the event loop.
     void HaltProgram() override;
 
@@ -88,6 +88,5 @@ private:
     bool HasIcons_ = false;
     int IconIndex_ = -1;
     bool Animate_ = false;
-    bool Hide_ = true;
     bool TrayAvailable_;
 };

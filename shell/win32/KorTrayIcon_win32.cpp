@@ -84,38 +84,14 @@ void VKorTrayIcon::Loaded() {
     Core_.Loaded();
 }
 
-void VKorTrayIcon::SetVisible(bool visible) {
-    if (visible == Core_.Visible())
-        return;
-    Core_.SetVisible(visible);
-    if (!MainForm_)
-        return;
-    if (!Hide_)
-        ShowWindow(MainForm_, SW_SHOWNA);
-    else if (visible && IsIconic(MainForm_))
-        ShowWindow(MainForm_, SW_HIDE);
-}
-
-void VKorTrayIcon::SetHide(bool hide) {
-    if (hide == Hide_)
-        return;
-    Hide_ = hide;
-    if (!MainForm_)
-        return;
-    if (hide && Core_.Visible() && IsIconic(MainForm_))
-        ShowWindow(MainForm_, SW_HIDE);
-    else if (!hide)
-        ShowWindow(MainForm_, SW_SHOWNA);
-}
-
 void VKorTrayIcon::SetPopupMenu(HMENU menu, HWND owner) {
     PopupMenu_ = menu;
     PopupOwner_ = owner;
 }
 
 void VKorTrayIcon::ApplicationMinimized() {
-    if (Hide_ && Core_.Visible() && MainForm_)
-        ShowWindow(MainForm_, SW_HIDE);
+    if (Hide() && Core_.Visible() && MainForm_)
+        HideMainForm();
     if (OnMinimize)
         OnMinimize();
 }

@@ -50,10 +50,6 @@ public:
     // Call once all properties are set: adds the icon when Visible.
     void Loaded();
 
-    // Visible with the main window following it: Hide and Visible keep a minimised window hidden.
-    void SetVisible(bool visible);
-    bool Hide() const { return Hide_; }
-    void SetHide(bool hide);
 
     // The menu popped up by the popup trigger; its commands go to owner as WM_COMMAND.
     void SetPopupMenu(HMENU menu, HWND owner);
@@ -74,6 +70,10 @@ private:
     void RestoreApplication() override;
     void ShowPopup() override;
     void CloseMainForm() override;
+    bool HasMainForm() const override { return MainForm_ != nullptr; }
+    bool MainFormMinimized() const override { return IsIconic(MainForm_); }
+    void ShowMainForm() override { ShowWindow(MainForm_, SW_SHOWNA); }
+    void HideMainForm() override { ShowWindow(MainForm_, SW_HIDE); }
     // OnHalt, or else posts WM_QUIT.
     void HaltProgram() override;
 
@@ -82,7 +82,6 @@ private:
     TShellNotify ShellNotify_;
     HMENU PopupMenu_ = nullptr;
     HWND PopupOwner_ = nullptr;
-    bool Hide_ = true;
     bool IdleTimerOn_ = false;
     UINT TaskbarCreated_;
     HWND Window_ = nullptr;

@@ -1,3 +1,4 @@
+#include "KorTrayFront.h"
 #include "KorTrayLogic.h"
 
 #include "SysUtils.h"
@@ -387,6 +388,80 @@ TEST(TrayAnimation, StepsThroughTheImagesAndTheApplicationIcon) {
     }
     EXPECT_EQ(shown, (std::vector<int>{0, 1, 2, 3, 0, 1}));
     EXPECT_EQ(NextAnimationIndex(2, -1), -1);
+}
+
+// A front-end whose main window is a flag: what the shared rules ask of the window, and the
+// events, which fire only when assigned.
+class TRecordingFront : public TKorTrayFront {
+public:
+    TRecordingFront() : TKorTrayFront(0) {}
+    bool hasForm = true, minimised = false;
+    std::vector<std::string> log;
+
+private:
+    void ShellCall(TShellCommand, const TShellRecord&) override {}
+    void RestoreApplication() override {}
+    void ShowPopup() override {}
+    void CloseMainForm() override {}
+    void HaltProgram() override {}
+    bool HasMainForm() const override { return hasForm; }
+    bool MainFormMinimized() const override { return minimised; }
+    void ShowMainForm() override { log.push_back("show"); }
+    void HideMainForm() override { log.push_back("hide"); }
+};
+
+TEST(TrayFront, TheMainWindowFollowsVisibleAndHide) {
+    // From the state given, the icon is shown ("show icon") or Hide is set ("hide on", "hide off").
+    const struct {
+        const char* name;
+        bool hasForm, minimised, hide, visible;
+        std::string change;
+        std::vector<std::string> expected;
+    } cases[] = {
+        {"minimised window", true, true, true, false, "show icon", {"hide"}},
+        {"open window", true, false, true, false, "show icon", {}},
+        {"Hide off", true, true, false, false, "show icon", {"show"}},
+        {"icon already shown", true, true, true, true, "show icon", {}},
+        {"no main window", false, true, true, false, "show icon", {}},
+        {"shown, minimised", true, true, false, true, "hide on", {"hide"}},
+        {"shown, open", true, false, false, true, "hide on", {}},
+        {"not shown", true, true, false, false, "hide on", {}},
+        {"Hide already on", true, true, true, true, "hide on", {}},
+        {"shown, Hide on", true, true, true, true, "hide off", {"show"}},
+        {"not shown, Hide on", true, true, true, false, "hide off", {"show"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.change + ": " + c.name);
+        TRecordingFront front;
+        front.hasForm = c.hasForm;
+        front.SetHide(c.hide);
+        front.SetVisible(c.visible);
+        front.minimised = c.minimised;
+        front.log.clear();
+        if (c.change == "show icon")
+            front.SetVisible(true);
+        else
+            front.SetHide(c.change == "hide on");
+        EXPECT_EQ(front.log, c.expected);
+        EXPECT_EQ(front.Visible(), c.visible || c.change == "show icon");
+    }
+}
+
+TEST(TrayFront, EventsFireOnlyWhenAssigned) {
+    TRecordingFront front;
+    std::vector<std::string> fired;
+    front.OnClick = [&] { fired.push_back("click"); };
+    front.OnMouseUp = [&](TMouseButton button, TShiftState shift, TPoint at) {
+        fired.push_back("up" + std::to_string(static_cast<int>(button)) + "/" +
+                        std::to_string(shift) + " at " + std::to_string(at.x) + "," +
+                        std::to_string(at.y));
+    };
+    // A left click with Shift held; the mouse-down, enter and move events are not assigned.
+    front.Core().HandleCallback(kMouseMove, 10, kDoubleClickTime, {7, 8}, ssShift);
+    front.Core().HandleCallback(kLButtonDown, 20, kDoubleClickTime, {7, 8}, ssShift);
+    front.Core().HandleCallback(kLButtonUp, 30, kDoubleClickTime, {7, 8}, ssShift);
+    EXPECT_EQ(fired, (std::vector<std::string>{"click", "up0/" + std::to_string(ssShift | ssLeft) +
+                                                            " at 7,8"}));
 }
 
 } // namespace
