@@ -36,7 +36,6 @@ public:
     // Call once all properties are set: adds the icon when Visible.
     void Loaded();
 
-
     QMenu* PopupMenu() const { return PopupMenu_; }
     void SetPopupMenu(QMenu* menu);
 

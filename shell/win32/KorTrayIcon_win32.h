@@ -50,7 +50,6 @@ public:
     // Call once all properties are set: adds the icon when Visible.
     void Loaded();
 
-
     // The menu popped up by the popup trigger; its commands go to owner as WM_COMMAND.
     void SetPopupMenu(HMENU menu, HWND owner);
 
