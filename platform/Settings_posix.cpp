@@ -97,18 +97,9 @@ std::string TSettingsStore::ReadSetting(const std::string& section, const std::s
     if (!value)
         return def;
     if (value->type == "dword") {
-        // A DWORD that cannot be read gives the fall-back; two different fall-backs tell a
-        // stored value equal to the first one from a failed read.
-        auto readInteger = [&](std::uint32_t fallback) {
-            return ParseDword(value->data).value_or(fallback);
-        };
-        std::uint32_t number = readInteger(0x800001);
-        if (number == 0x800001) {
-            number = readInteger(0x800002);
-            if (number == 0x800002)
-                return def;
-        }
-        return std::to_string(static_cast<std::int32_t>(number));
+        // A DWORD that cannot be read gives the default.
+        const std::optional<std::uint32_t> number = ParseDword(value->data);
+        return number ? std::to_string(static_cast<std::int32_t>(*number)) : def;
     }
     if (value->type == "sz" || value->type == "expand_sz")
         return value->data;

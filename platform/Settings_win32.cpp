@@ -148,20 +148,11 @@ std::string TSettingsStore::ReadSetting(const std::string& section, const std::s
     if (!value)
         return def;
     if (value->Type == REG_DWORD) {
-        // A DWORD that cannot be read gives the fall-back; two different fall-backs tell a
-        // stored value equal to the first one from a failed read.
-        auto readInteger = [&](std::uint32_t fallback) {
-            std::uint32_t number = fallback;
-            if (value->Data.size() == sizeof number)
-                std::copy(value->Data.begin(), value->Data.end(), reinterpret_cast<BYTE*>(&number));
-            return number;
-        };
-        std::uint32_t number = readInteger(0x800001);
-        if (number == 0x800001) {
-            number = readInteger(0x800002);
-            if (number == 0x800002)
-                return def;
-        }
+        // A DWORD that cannot be read (not four bytes long) gives the default.
+        std::uint32_t number = 0;
+        if (value->Data.size() != sizeof number)
+            return def;
+        std::copy(value->Data.begin(), value->Data.end(), reinterpret_cast<BYTE*>(&number));
         return std::to_string(static_cast<std::int32_t>(number));
     }
     if (value->Type == REG_SZ || value->Type == REG_EXPAND_SZ)

@@ -117,6 +117,11 @@ TEST_F(RegistryStore, ValuesLeftByOthersReadAsTextOrAreRefused) {
         EXPECT_EQ(store_.ReadSetting("Settings", "Written", "default"), texts[i]);
     }
 
+    // A DWORD of another length than four bytes cannot be read: the default.
+    const unsigned char two[] = {1, 2};
+    SetRaw(L"Short", REG_DWORD, two, sizeof two);
+    EXPECT_EQ(store_.ReadSetting("Settings", "Short", "default"), "default");
+
     // Strings are taken as stored: an expandable one is not expanded, one without its
     // terminating NUL loses nothing.
     const std::wstring expandable = L"%USERPROFILE%\\Documents\\a.korzuv";
