@@ -1,5 +1,7 @@
 #include "TestSystem.h"
 
+#include "CommandPipe.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -78,20 +80,11 @@ void ResetClose(std::uintptr_t socket) {
     close(fd);
 }
 
-std::string RunCommand(const std::string& command, int* exitCode) {
-    std::string out;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) {
-        if (exitCode)
-            *exitCode = -1;
-        return out;
-    }
-    char buffer[4096];
-    std::size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        out.append(buffer, n);
+std::FILE* OpenCommandPipe(const std::string& command) {
+    return popen(command.c_str(), "r");
+}
+
+int CloseCommandPipe(std::FILE* pipe) {
     const int status = pclose(pipe);
-    if (exitCode)
-        *exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return out;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }

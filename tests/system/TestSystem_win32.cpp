@@ -1,5 +1,7 @@
 #include "TestSystem.h"
 
+#include "CommandPipe.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -77,20 +79,10 @@ void ResetClose(std::uintptr_t socket) {
     closesocket(s);
 }
 
-std::string RunCommand(const std::string& command, int* exitCode) {
-    std::string out;
-    FILE* pipe = _popen(command.c_str(), "rb");
-    if (!pipe) {
-        if (exitCode)
-            *exitCode = -1;
-        return out;
-    }
-    char buffer[4096];
-    std::size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        out.append(buffer, n);
-    const int status = _pclose(pipe);
-    if (exitCode)
-        *exitCode = status;
-    return out;
+std::FILE* OpenCommandPipe(const std::string& command) {
+    return _popen(command.c_str(), "rb");
+}
+
+int CloseCommandPipe(std::FILE* pipe) {
+    return _pclose(pipe);
 }
