@@ -1,13 +1,15 @@
 #!/bin/sh
-# The installer in a fresh Wine prefix: a silent install into Program Files, a record opened
-# through its file type starting the program on it, a silent uninstall that leaves the user's
-# settings, and an install into a folder given with /D.
+# The installer in a fresh Wine prefix: a silent install into Program Files, a record in a folder
+# named with Czech letters opened through its file type starting the program on it, a silent
+# uninstall that leaves the user's settings, and an install into a folder given with /D.
 #
 #   installer_test.sh WINE64 WINESERVER SETUP.exe BROWSER_RECORDER.exe   (with an X display)
 set -eu
 wine64=$1 wineserver=$2 setup=$3 recorder=$4
 scratch=$(mktemp -d)
 export WINEPREFIX=$scratch/prefix WINEDEBUG=-all
+# Wine reads the command lines it is given in the locale's character set.
+export LC_ALL=C.UTF-8
 # No menu entries or file associations written into the real home; no runtime installers.
 export WINEDLLOVERRIDES="winemenubuilder.exe=d;mscoree=d;mshtml=d"
 trap '"$wineserver" -k 2>/dev/null || true; rm -rf "$scratch"' EXIT
@@ -37,20 +39,24 @@ has_key 'HKLM\Software\Classes\Zuvraview.Record\shell\open\command' &&
   grep -q '"C:\\Program Files\\Zuvraview\\zuvraview.exe" "%1"' "$scratch/reg.txt" ||
   fail "no open command"
 
-echo "a record opened through its file type"
+echo "a record in a folder named with Czech letters, opened through its file type"
 cp "$recorder" "$c/browser_recorder.exe"
 wine reg add 'HKLM\Software\Classes\http\shell\open\command' /ve /f \
   /d '"C:\browser_recorder.exe" "C:\browsed.txt" "%1"' >/dev/null
-mkdir -p "$c/records"
-printf '%s' '{"device":{"name":"Test","sn":"1"},"hives":[],"history":[]}' >"$c/records/hive.korzuv"
-wine start 'C:\records\hive.korzuv'
+mkdir -p "$c/Včelín Horní Řasnice"
+printf '%s' '{"device":{"name":"Úly u lesa","sn":"1"},"hives":[],"history":[]}' \
+  >"$c/Včelín Horní Řasnice/Záznam úlu č. 1.korzuv"
+wine start 'C:\Včelín Horní Řasnice\Záznam úlu č. 1.korzuv'
+# reg prints in the console's code page, where the Czech letters become other bytes (not UTF-8).
 last_file() {
   has_key 'HKCU\Software\KOR s.r.o.\Zuvraview\Settings' LastFile &&
-    grep -qi 'C:\\records\\hive.korzuv' "$scratch/reg.txt"
+    LC_ALL=C grep -qi 'C:\\V.*el.n Horn. .asnice\\Z.znam .lu .\. 1\.korzuv' "$scratch/reg.txt"
 }
 wait_for last_file || fail "LastFile was not written"
 browsed() { grep -qE '^http://localhost:[1-9][0-9]*$' "$c/browsed.txt" 2>/dev/null; }
 wait_for browsed || fail "the browser was not opened at the server's address"
+address=$(cat "$c/browsed.txt")
+curl -s "$address/" | grep -q '<title>Úly u lesa' || fail "the record is not served at $address"
 "$wineserver" -k
 
 echo "silent uninstall"
