@@ -15,6 +15,9 @@
 #ifdef _WIN32
 #include "DesktopMain_win32.h"
 #else
+#include "ChildCheck.h"
+
+#include <fcntl.h>
 #include <unistd.h>
 #endif
 
@@ -50,6 +53,22 @@ const char* const kHelp =
     "else ~/Documents.\n";
 #endif
 
+#ifndef _WIN32
+// True when the desktop program can be loaded and run: it is run once, in a child, for its help
+// text. A program whose libraries are missing ends at once with the loader's message in why.
+bool DesktopLoads(const std::string& desktop, std::string& why) {
+    return ChildSucceeds(
+        [&desktop] {
+            const int null = ::open("/dev/null", O_WRONLY);
+            ::dup2(null, STDOUT_FILENO);
+            ::execl(desktop.c_str(), desktop.c_str(), "--help", static_cast<char*>(nullptr));
+            std::fprintf(stderr, "%s cannot be run\n", desktop.c_str());
+            ::_exit(127);
+        },
+        why);
+}
+#endif
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -64,13 +83,21 @@ int main(int argc, char** argv) {
         return RunWindowProgram(line.Arguments);
 #else
     if (!line.Headless && (std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY"))) {
-        // The window lives in the program beside this one; without it, run headless.
+        // The window lives in the program beside this one; without it, or when it cannot be
+        // loaded (its toolkit's libraries missing), run headless.
         const std::string desktop = ExecutableFolder() + "zuvraview-desktop";
-        if (::access(desktop.c_str(), X_OK) == 0) {
+        std::string why;
+        if (::access(desktop.c_str(), X_OK) != 0) {
+            std::fputs("zuvraview: no desktop program beside this one, running headless\n", stderr);
+        } else if (!DesktopLoads(desktop, why)) {
+            std::fprintf(stderr,
+                         "zuvraview: the desktop program cannot be loaded (%s); running headless\n",
+                         why.c_str());
+        } else {
             argv[0] = const_cast<char*>(desktop.c_str());
             ::execv(desktop.c_str(), argv);
+            std::perror("zuvraview: the desktop program cannot be started; running headless");
         }
-        std::fputs("zuvraview: no desktop program beside this one, running headless\n", stderr);
     }
 #endif
     return RunHeadless(line.Arguments);

@@ -50,7 +50,7 @@ class ProgramStart(unittest.TestCase):
             f.write(RECORD)
         return path
 
-    def run_program(self, args, cwd=None, display=None, config=None):
+    def run_program(self, args, cwd=None, display=None, config=None, program=ZUVRAVIEW):
         """Starts the program, waits for its report on the record and ends it. The lines it
         wrote on standard error up to that report, the report, and the exit code."""
         env = dict(os.environ, HOME=self.home, XDG_CONFIG_HOME=config or self.config)
@@ -60,7 +60,7 @@ class ProgramStart(unittest.TestCase):
             env["DISPLAY"] = display
         else:
             env.pop("DISPLAY", None)
-        process = subprocess.Popen([ZUVRAVIEW, *args], cwd=cwd or self.root, env=env,
+        process = subprocess.Popen([program, *args], cwd=cwd or self.root, env=env,
                                    stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
         try:
             address = process.stdout.readline().strip()
@@ -134,6 +134,24 @@ class ProgramStart(unittest.TestCase):
         self.assertEqual(len(before), 1, before)
         self.assertRegex(before[0], r"^zuvraview: the desktop cannot start \(.*" +
                          display + r".*\); running headless$")
+
+    def test_a_desktop_program_that_cannot_be_loaded_runs_headless(self):
+        # A copy of the program beside a desktop program that ends as the loader ends a program
+        # whose libraries are missing.
+        folder = os.path.join(self.root, "bin")
+        os.makedirs(folder)
+        program = shutil.copy(ZUVRAVIEW, folder)
+        loader_says = ("zuvraview-desktop: error while loading shared libraries: "
+                       "libQt6Widgets.so.6: cannot open shared object file: No such file or directory")
+        desktop = os.path.join(folder, "zuvraview-desktop")
+        with open(desktop, "w") as f:
+            f.write("#!/bin/sh\necho '%s' >&2\nexit 127\n" % loader_says)
+        os.chmod(desktop, 0o755)
+        before, report, code = self.run_program([self.record], display=unused_display(),
+                                                program=program)
+        self.assertEqual((before, report, code),
+                         (["zuvraview: the desktop program cannot be loaded (" + loader_says +
+                           "); running headless"], "Zuvraview: showing " + self.record, 0))
 
     def test_close_on_the_desktop_ends_at_once(self):
         if not os.access(os.path.join(os.path.dirname(ZUVRAVIEW), "zuvraview-desktop"), os.X_OK):
