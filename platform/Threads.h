@@ -24,7 +24,11 @@ public:
     bool Joinable() const { return Started_; }
 
 private:
-    static void* Trampoline(void* self);
+    // The new thread's entry: runs the body of the TSystemThread given.
+    static void* Trampoline(void* self) {
+        static_cast<TSystemThread*>(self)->Body_();
+        return nullptr;
+    }
 
     std::function<void()> Body_;
     std::uintptr_t Handle_ = 0; // pthread_t, or the Windows thread handle

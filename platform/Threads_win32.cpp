@@ -4,11 +4,6 @@
 #include <system_error>
 #include <windows.h>
 
-void* TSystemThread::Trampoline(void* self) {
-    static_cast<TSystemThread*>(self)->Body_();
-    return nullptr;
-}
-
 void TSystemThread::Start(std::function<void()> body, std::size_t stackSize) {
     Join();
     Body_ = std::move(body);
