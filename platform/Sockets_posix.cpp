@@ -1,6 +1,8 @@
 // BSD sockets behind the Winsock-shaped calls of Sockets.h.
 #include "Sockets.h"
 
+#include "SocketAddressIn.h"
+
 #include <arpa/inet.h>
 #include <cerrno>
 #include <csignal>
@@ -19,24 +21,6 @@ thread_local int tLastError = 0;
 int Fail() {
     tLastError = WinsockCodeFromErrno(errno);
     return kSocketError;
-}
-
-bool MakeAddress(const std::string& ip, int port, sockaddr_in& address) {
-    address = {};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<std::uint16_t>(port));
-    if (ip.empty()) {
-        address.sin_addr.s_addr = htonl(INADDR_ANY);
-        return true;
-    }
-    return inet_pton(AF_INET, ip.c_str(), &address.sin_addr) == 1;
-}
-
-void ReadAddress(const sockaddr_in& address, TSocketAddress& out) {
-    char text[INET_ADDRSTRLEN] = {};
-    inet_ntop(AF_INET, &address.sin_addr, text, sizeof text);
-    out.IP = text;
-    out.Port = ntohs(address.sin_port);
 }
 
 } // namespace

@@ -8,6 +8,8 @@
 // as readable, receiving gives the end of the input, accepting and sending fail, as on POSIX.
 #include "Sockets.h"
 
+#include "SocketAddressIn.h"
+
 #include <winsock2.h>
 #include <ws2tcpip.h>
 
@@ -24,24 +26,6 @@ int StartWinsock() {
         return WSAStartup(MAKEWORD(2, 2), &data);
     }();
     return result;
-}
-
-bool MakeAddress(const std::string& ip, int port, sockaddr_in& address) {
-    address = {};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<u_short>(port));
-    if (ip.empty()) {
-        address.sin_addr.s_addr = htonl(INADDR_ANY);
-        return true;
-    }
-    return inet_pton(AF_INET, ip.c_str(), &address.sin_addr) == 1;
-}
-
-void ReadAddress(const sockaddr_in& address, TSocketAddress& out) {
-    char text[INET_ADDRSTRLEN] = {};
-    inet_ntop(AF_INET, &address.sin_addr, text, sizeof text);
-    out.IP = text;
-    out.Port = ntohs(address.sin_port);
 }
 
 SOCKET Native(TSocket socket) {
