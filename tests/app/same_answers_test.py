@@ -33,8 +33,9 @@ ODD_RECORD = (
     '"c":["1700000000|inspection|ok"]},{"hive":"3","d":[],"c":[]},{"hive":7}]}'
 )
 
-# Wine reads the command line it is given in the locale's character set.
-WINE_ENV = dict(os.environ, LC_ALL="C.UTF-8")
+# Wine reads the command line it is given in the locale's character set. The programs open the
+# browser at their address; Wine's browser helper is switched off so that no host browser starts.
+WINE_ENV = dict(os.environ, LC_ALL="C.UTF-8", WINEDLLOVERRIDES="winebrowser.exe=d")
 
 
 class Server:
