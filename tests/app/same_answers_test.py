@@ -156,10 +156,15 @@ class SameAnswers(unittest.TestCase):
         self.assertSameAnswers("missing", [get(t) for t in targets[:3]])
 
     def test_fall_back_refused_and_odd_requests(self):
+        # Ways out of the web folder, and names Windows gives a meaning of its own: backslashes,
+        # drives, device names, streams, short names.
         requests = [get(t) for t in
                     (b"/anything", b"/missing.txt", b"/css", b"/index.php",
                      b"/index.php?r=dbget/other", b"/../secret.txt", b"/%2e%2e/%2e%2e/x",
-                     b"/css\\..\\..\\x", b"/a%00b")]
+                     b"/css\\..\\..\\x", b"/a%00b", b"/..%5c..%5cwindows%5cwin.ini",
+                     b"/C:/windows/win.ini", b"/%5c%5c?%5cC:%5cwindows%5cwin.ini", b"/CON",
+                     b"/nul", b"/css/COM1", b"/aux.txt", b"/index.htm::$DATA",
+                     b"/js/app.js::$DATA", b"/CSS~1/zuvraview.css")]
         requests += [
             get(b"/", host=b"evil.example"),
             get(b"/index.php?r=dbget/hives", host=b"127.0.0.2"),
