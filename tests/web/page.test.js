@@ -321,7 +321,7 @@ describe('records the page cannot fully read, and server errors', { skip: skip |
     await b.page.click('.zv-hive[data-id="2"]');
     const alert = b.page.locator('#messages .alert-danger');
     await alert.waitFor({ timeout: 10000 });
-    assert.match(await alert.textContent(), /^\s*Program Zuvraview ohlásil chybu: \S.+/);
+    assert.match(await alert.textContent(), /^\s*Měření úlu „Úl 2“ nelze načíst\. Program Zuvraview ohlásil chybu: \S.+/);
     assert.doesNotMatch(await alert.textContent(), /Exception during processing the request/);
     assert.equal(await b.page.isVisible('#chart-area'), false);
     await b.page.screenshot({ path: H.screenshotPath('server-error.png'), fullPage: true });

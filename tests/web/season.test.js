@@ -93,8 +93,18 @@ describe('the season views on a generated record', { skip: skip || false }, () =
     await page.waitForFunction(() => document.getElementById('balance-table').dataset.season === '2023');
     await balanceReady(page);
     const table = await balanceTable(page);
-    const aside = await page.$$eval('#hive-balance dd', (dds) => Object.fromEntries(dds.map((d) => [d.dataset.key, d.textContent])));
-    assert.deepEqual(aside, table['1'], 'the chosen hive\'s figures beside its charts are its row');
+    const aside = () => page.$$eval('#hive-balance dd', (dds) => Object.fromEntries(dds.map((d) => [d.dataset.key, d.textContent])));
+    const asideTitle = () => page.textContent('#hive-balance h3');
+    // Beside the charts: the season of the range shown, whatever season the table shows.
+    for (const [from, to, season, title] of [['2023-06-01', '2023-06-30', '2023', '2023/24'], ['2024-12-01', '2024-12-31', '2024', '2024/25'],
+      ['2024-02-01', '2024-02-20', '2023', '2023/24']]) {
+      await showRange(page, from, to);
+      await page.waitForFunction((s) => document.getElementById('hive-balance').dataset.season === s, season);
+      assert.equal(await asideTitle(), 'Bilance sezóny ' + title, `${from}…${to}`);
+      assert.equal(await page.$eval('#balance-table', (n) => n.dataset.season), '2023', 'the table keeps the season chosen for it');
+      if (season === '2023') assert.deepEqual(await aside(), table['1'], 'the chosen hive\'s figures beside its charts are its row');
+    }
+    await page.click('button[data-preset="all"]');
     await page.screenshot({ path: H.screenshotPath('balance-table.png'), fullPage: true });
 
     const csv = await download(page, '#export-balance');

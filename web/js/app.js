@@ -75,8 +75,9 @@
     if (err.kind === 'net') return i18n.t('netError');
     return i18n.t('drawError', { what: String(err && err.message || err) });
   }
-  function showFailure(err, id) {
-    message('danger', '<span class="glyphicon glyphicon-exclamation-sign"></span> ' + esc(failureText(err)), id);
+  // A failure, after what it stopped (`what`, a sentence) when that is not plain from the failure.
+  function showFailure(err, id, what) {
+    message('danger', '<span class="glyphicon glyphicon-exclamation-sign"></span> ' + esc((what ? what + ' ' : '') + failureText(err)), id);
     if (root.console) console.error(err);
   }
   function problemTexts(problems) { return problems.map(function (p) { return i18n.t(p.code, p); }); }
@@ -270,17 +271,24 @@
 
   // ---- drawing -------------------------------------------------------------------------------
   // No charts: for a hive without readable rows (with its events listed, if it has any) or one
-  // whose history could not be had.
+  // whose history could not be had. Nothing of the hive shown before stays: its range, series
+  // switches, counts and season balance go.
   function clearView(events) {
     if (charts) charts.destroy();
     lastRender = null;
+    state.range = null;
     $('chart-area').classList.add('zv-hidden');
+    $('toggles').classList.add('zv-hidden');
     $('status-range').textContent = ''; $('status-detail').textContent = '';
     ['count-events', 'count-interventions', 'count-swarms'].forEach(function (k) { $(k).textContent = '0'; });
     $('no-data').style.display = events ? '' : 'none';
+    $('no-data-range').style.display = 'none';
+    $('range-from').value = ''; $('range-to').value = '';
+    markPreset();
     var list = $('event-list');
     list.textContent = '';
     if (events && events.length) list.appendChild(ZV.tables.events(events, i18n));
+    showBalancesSoon();
   }
 
   function render() {
@@ -294,6 +302,7 @@
     var wu = weightUnit(), tu = tempUnit();
     $('chart-area').classList.remove('zv-hidden');
     $('no-data').style.display = 'none';
+    $('no-data-range').style.display = 'none';
     $('event-list').textContent = '';
 
     var others = state.hives.filter(function (x) { return state.compare[x.id] && x.id !== state.selected && state.data[x.id] && state.data[x.id].h; });
@@ -306,6 +315,9 @@
       })
     });
     var view = built.view, model = built.model, mode = model.mode, has = h.has, climate = model.climate;
+    $('toggles').classList.remove('zv-hidden');
+    // The readings drawn: the weights, or for a hive that never weighed, its climate readings.
+    var points = has.w ? S.countPoints(view.w) : Math.max(has.temp ? S.countPoints(view.temp) : 0, has.hum ? S.countPoints(view.hum) : 0);
     // Series without data are not offered.
     ['weight', 'change', 'interventions', 'swarms'].forEach(function (k) { toggleVisible(k, has.w); });
     toggleVisible('temp', has.temp); toggleVisible('hum', has.hum); toggleVisible('events', h.events.length > 0);
@@ -315,25 +327,31 @@
     $('chart-seasons-box').style.display = state.show.seasons && has.w ? '' : 'none';
     $('seasons-note').style.display = state.show.seasons && has.w && !model.seasons ? '' : 'none';
 
-    if (!charts) charts = new ZV.charts.Charts({ weight: $('chart-weight'), seasons: $('chart-seasons'), change: $('chart-change'), climate: $('chart-climate'), tip: $('tip') },
-      { onZoom: zoom, onReset: resetZoom });
-    charts.render(model);
-    lastRender = { view: view, model: model, hive: hive, e: e };
-
-    var points = view.mode === 'raw' ? S.countPoints(view.w) : S.countPoints(view.w);
-    var status = $('status');
-    status.setAttribute('data-mode', mode);
-    status.setAttribute('data-points', String(charts.drawnPoints('weight') || points));
-    status.setAttribute('data-from', String(r.from));
-    status.setAttribute('data-to', String(r.to));
-    $('status-range').textContent = i18n.date(r.from, mode === 'raw') + ' – ' + i18n.date(r.to, mode === 'raw');
-    $('status-detail').textContent = mode === 'raw'
-      ? i18n.t('rawN', { n: points.toLocaleString(state.lang) }) + ' (' + i18n.t('raw') + ')'
-      : i18n.t('dailyN', { n: points.toLocaleString(state.lang) });
+    setStatus(r, mode, points);
     $('count-events').textContent = model.events.length;
     $('count-interventions').textContent = model.interventions.length;
     $('count-swarms').textContent = model.swarms.length;
     markPreset();
+    if (panelSeason !== seasonOfRange()) showBalancesSoon();
+    // A range without a reading: the sentence instead of empty axes.
+    $('no-data-range').style.display = points ? 'none' : '';
+    if (!points) { $('chart-area').classList.add('zv-hidden'); lastRender = null; return; }
+
+    if (!charts) charts = new ZV.charts.Charts({ weight: $('chart-weight'), seasons: $('chart-seasons'), change: $('chart-change'), climate: $('chart-climate'), tip: $('tip') },
+      { onZoom: zoom, onReset: resetZoom });
+    charts.render(model);
+    lastRender = { view: view, model: model, hive: hive, e: e };
+  }
+  function setStatus(r, mode, points) {
+    var status = $('status');
+    status.setAttribute('data-mode', mode);
+    status.setAttribute('data-points', String(points));
+    status.setAttribute('data-from', String(r.from));
+    status.setAttribute('data-to', String(r.to));
+    $('status-range').textContent = i18n.date(r.from, mode === 'raw') + ' – ' + i18n.date(r.to, mode === 'raw');
+    $('status-detail').textContent = !points ? '' : mode === 'raw'
+      ? i18n.t('rawN', { n: points.toLocaleString(state.lang) }) + ' (' + i18n.t('raw') + ')'
+      : i18n.t('dailyN', { n: points.toLocaleString(state.lang) });
   }
   function toggleVisible(k, on) {
     var n = document.querySelector('[data-series="' + k + '"]');
@@ -356,11 +374,15 @@
   // ---- season balance ------------------------------------------------------------------------
   function balanceCtx() { var wu = weightUnit(); return { i18n: i18n, kg: wu.fromGrams, fmt: fmtWeight, unit: wu.unit }; }
   function seasonText(y) { return y + '/' + String(y + 1).slice(-2); }
-  function shownSeason() {
+  // The season beside the charts is that of the range shown (of its last day); none while no
+  // range is shown. The table shows the season chosen in its list, else the same one.
+  function seasonOfRange() { return state.range ? ZV.balance.seasonOf(state.range.to) : null; }
+  function tableSeason() {
     if (state.season != null) return state.season;
-    var e = state.data[state.selected], s = e && e.summary;
-    return ZV.balance.seasonOf(s && s.latestTime === s.latestTime ? s.latestTime : Date.now() / 1000);
+    var r = seasonOfRange();
+    return r != null ? r : ZV.balance.seasonOf(Date.now() / 1000);
   }
+  var panelSeason = null;
   function balanceOf(id, year) {
     var e = state.data[id];
     if (e && e.balances) return e.balances[year] || ZV.balance.empty(year);
@@ -377,7 +399,7 @@
   }
   // The table of all hives for the shown season, and the chosen hive's figures beside its charts.
   function showBalances() {
-    var year = shownSeason(), ctx = balanceCtx();
+    var year = tableSeason(), ctx = balanceCtx();
     var years = {};
     years[year] = true;
     Object.keys(state.data).forEach(function (id) { var b = state.data[id].balances; if (b) Object.keys(b).forEach(function (y) { years[y] = true; }); });
@@ -393,17 +415,19 @@
     box.setAttribute('data-ready', rows.every(function (r) { return r.balance; }) ? '1' : '0');
     var aside = $('hive-balance');
     aside.textContent = '';
-    if (!state.selected || !hiveById(state.selected)) return;
+    panelSeason = seasonOfRange();
+    if (!state.selected || !hiveById(state.selected) || panelSeason == null) return;
     var title = document.createElement('h3');
     title.className = 'zv-aside-title';
-    title.textContent = i18n.t('balance') + ' ' + seasonText(year);
+    title.textContent = i18n.t('balance') + ' ' + seasonText(panelSeason);
+    aside.setAttribute('data-season', String(panelSeason));
     aside.appendChild(title);
-    var b = balanceOf(state.selected, year);
+    var b = balanceOf(state.selected, panelSeason);
     if (b) aside.appendChild(ZV.balanceView.figures(b, ctx));
     else { var wait = document.createElement('p'); wait.className = 'zv-hint'; wait.textContent = '…'; aside.appendChild(wait); }
   }
   function exportBalance() {
-    var year = shownSeason();
+    var year = tableSeason();
     var text = ZV.balanceView.csv(balanceRows(year), balanceCtx());
     download(new Blob(['\ufeff' + text], { type: 'text/csv;charset=utf-8' }), 'zuvraview-' + i18n.t('balanceFile') + '-' + seasonText(year).replace('/', '-') + '.csv');
   }
@@ -421,7 +445,7 @@
   function reportPage(h, e) {
     var rows = e && e.h && e.h.n;
     var range = rows ? state.range || presetRange('p30', e.h) : state.range;
-    var year = shownSeason();
+    var year = range ? ZV.balance.seasonOf(range.to) : tableSeason();
     var model = null;
     if (rows && e.h.has.w) {
       completeAnalysis(e);
@@ -501,7 +525,7 @@
     }).catch(function (err) {
       if (state.selected !== id) return;
       busy(false);
-      showFailure(err, 'history');
+      showFailure(err, 'history', i18n.t('historyFailed', { hive: hiveName(hive) }));
       clearView(null);
       prefetch();
     });
@@ -574,8 +598,10 @@
       var p = function (s) { var a = s.split('-'); return new Date(+a[0], +a[1] - 1, +a[2]); };
       var from = p(f), to = p(t);
       if (to < from) { var x = from; from = to; to = x; }
+      // The days entered, both included: to the last second before the next day's midnight, so
+      // that the "To" field shows the same day again and a second press changes nothing.
       to = new Date(to.getFullYear(), to.getMonth(), to.getDate() + 1);
-      setBase({ from: from.getTime() / 1000, to: to.getTime() / 1000 }, 'custom');
+      setBase({ from: from.getTime() / 1000, to: to.getTime() / 1000 - 1 }, 'custom');
       render();
     });
     $('reset-zoom').addEventListener('click', resetZoom);

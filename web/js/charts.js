@@ -53,26 +53,57 @@
     return a;
   }
 
+  // Every plot area spans the same pixels across: the left axis and the right one (humidity, or
+  // an empty one of the same size on the other charts) take the same room on every chart, so
+  // one x is one time in all of them.
+  var LEFT_AXIS = 56, RIGHT_AXIS = 50, AXIS_LABEL = 18;
+  var FALLBACK_WIDTH = 640;
+
+  // A value axis on the left with its label, or the right-hand one (side 1). With no label it is
+  // an empty axis that only keeps the room, so that every plot area has the same edges.
+  function valueAxis(scale, label, values, side) {
+    var a = axisStyle({ scale: scale, size: side ? RIGHT_AXIS : LEFT_AXIS, labelSize: AXIS_LABEL, labelFont: 'bold 11px Arial' });
+    if (side) a.side = 1;
+    if (label) { a.label = label; if (values) a.values = values; } else {
+      a.size += AXIS_LABEL; // uPlot leaves no room for the label of an axis that has none
+      a.values = function () { return []; };
+      a.grid = { show: false };
+      a.ticks = { show: false };
+    }
+    return a;
+  }
+
+
+  // el: { weight, seasons, change, climate, tip }; every chart is as wide as the area that holds
+  // them (the grandparent of el.weight: the page's chart area, or the report's box), and follows
+  // it when the window is resized or the area is shown again after being hidden.
   function Charts(el, callbacks) {
-    this.el = el;                   // { weight, seasons, change, climate, tip }
+    this.el = el;
     this.cb = callbacks;            // { onZoom(from, to), onReset() }
+    this.area = el.weight.parentNode.parentNode;
     this.plots = {};
     this.structure = null;
     this.model = null;
+    this.width = FALLBACK_WIDTH;
     var self = this;
     this.resizeObserver = new ResizeObserver(function () { self.resize(); });
-    this.resizeObserver.observe(el.weight.parentNode);
+    this.resizeObserver.observe(this.area);
   }
 
-  Charts.prototype.widthOf = function (node) {
-    return Math.max(320, Math.floor(node.parentNode.clientWidth || node.clientWidth || 800));
+  // The width the charts take: the area's, or the last one known while the area is hidden (it
+  // is measured again as soon as it is shown).
+  Charts.prototype.areaWidth = function () {
+    var w = Math.floor(this.area.clientWidth);
+    if (w > 0) this.width = w;
+    return this.width;
   };
 
   Charts.prototype.resize = function () {
+    if (!(this.area.clientWidth > 0)) return;
+    var w = this.areaWidth();
     for (var k in this.plots) {
       var u = this.plots[k];
-      var w = this.widthOf(this.el[k]);
-      if (Math.abs(u.width - w) > 1) u.setSize({ width: w, height: u.height });
+      if (u.width !== w) u.setSize({ width: w, height: u.height });
     }
   };
 
@@ -89,7 +120,7 @@
   Charts.prototype.baseOpts = function (name, height, m) {
     var self = this;
     return {
-      width: this.widthOf(this.el[name]),
+      width: this.areaWidth(),
       height: height,
       pxAlign: 0,
       cursor: {
@@ -165,6 +196,11 @@
       return function (u, v) { return v == null ? '–' : self.model.i18n.number(v, digits) + ' ' + unit; };
     };
 
+    var weightAxis = valueAxis('y', T.weight + ' [' + m.weightUnit + ']', function (u, v, ax, space, incr) {
+      return v.map(function (x) { return self.model.i18n.number(x, incr < 0.1 ? 2 : incr < 1 ? 1 : 0); });
+    });
+    var weightRange = function (u, lo, hi) { var p = Math.max(0.5, (hi - lo) * 0.06); return [lo - p, hi + p]; };
+
     if (m.weight && m.show.weight) {
       var o = this.baseOpts('weight', 300, m);
       o.series = [xSeries];
@@ -181,10 +217,8 @@
           o.series.push({ label: s.label, stroke: s.color, width: width, value: numFmt(2, m.weightUnit), points: { show: false } });
         }
       });
-      o.axes = [axisStyle({ values: timeValues(m.i18n), space: 60 }),
-        axisStyle({ size: 56, values: function (u, v, ax, space, incr) { return v.map(function (x) { return self.model.i18n.number(x, incr < 0.1 ? 2 : incr < 1 ? 1 : 0); }); },
-          label: T.weight + ' [' + m.weightUnit + ']', labelSize: 18, labelFont: 'bold 11px Arial' })];
-      o.scales.y = { range: function (u, lo, hi) { var p = Math.max(0.5, (hi - lo) * 0.06); return [lo - p, hi + p]; } };
+      o.axes = [axisStyle({ values: timeValues(m.i18n), space: 60 }), weightAxis, valueAxis('y', null, null, 1)];
+      o.scales.y = { range: weightRange };
       o.hooks.drawClear = [function (u) { self.drawMarkBands(u); }];
       o.hooks.draw = [function (u) { self.placeMarks(u); }];
       this.plots.weight = new uPlot(o, this.weightData(m), this.el.weight);
@@ -198,10 +232,8 @@
         os.series.push({ label: String(y.year), stroke: i === 0 ? m.seasons.color : YEAR_COLORS[(i - 1) % YEAR_COLORS.length],
           width: i === 0 ? 2 : 1.5, value: numFmt(2, m.weightUnit), points: { show: false }, spanGaps: false });
       });
-      os.axes = [axisStyle({ values: timeValues(m.i18n, true), space: 60 }),
-        axisStyle({ size: 56, values: function (u, v, ax, space, incr) { return v.map(function (x) { return self.model.i18n.number(x, incr < 0.1 ? 2 : incr < 1 ? 1 : 0); }); },
-          label: T.weight + ' [' + m.weightUnit + ']', labelSize: 18, labelFont: 'bold 11px Arial' })];
-      os.scales.y = { range: function (u, lo, hi) { var p = Math.max(0.5, (hi - lo) * 0.06); return [lo - p, hi + p]; } };
+      os.axes = [axisStyle({ values: timeValues(m.i18n, true), space: 60 }), weightAxis, valueAxis('y', null, null, 1)];
+      os.scales.y = { range: weightRange };
       this.plots.seasons = new uPlot(os, this.seasonsData(m), this.el.seasons);
     }
 
@@ -213,9 +245,12 @@
         { label: T.dailyChange + ' +', stroke: '#2f8f46', fill: 'rgba(47,143,70,0.75)', paths: bars, points: { show: false }, value: numFmt(2, m.weightUnit) },
         { label: T.dailyChange + ' −', stroke: '#c0392b', fill: 'rgba(192,57,43,0.75)', paths: bars, points: { show: false }, value: numFmt(2, m.weightUnit) }];
       ob.scales.y = { range: function () { return [-S, S]; } };
-      ob.axes = [axisStyle({ values: timeValues(m.i18n), space: 60 }),
-        axisStyle({ size: 56, values: function (u, v) { return v.map(function (x) { return self.model.i18n.number(x, Math.abs(S) < 3 ? 1 : 0); }); },
-          label: T.dailyChange + ' [' + m.weightUnit + ']', labelSize: 18, labelFont: 'bold 11px Arial' })];
+      // Five ticks across the fixed scale, whatever the unit: ±S, ±S/2 and 0.
+      var half = S / 2, digits = half % 1 === 0 ? 0 : (half * 10) % 1 === 0 ? 1 : 2;
+      var changeAxis = valueAxis('y', T.dailyChange + ' [' + m.weightUnit + ']',
+        function (u, v) { return v.map(function (x) { return self.model.i18n.number(x, digits); }); });
+      changeAxis.splits = function () { return [-S, -half, 0, half, S]; };
+      ob.axes = [axisStyle({ values: timeValues(m.i18n), space: 60 }), changeAxis, valueAxis('y', null, null, 1)];
       ob.hooks.draw = [function (u) { self.drawClipped(u, S); }];
       this.plots.change = new uPlot(ob, [m.bars.x, m.bars.gain, m.bars.loss], this.el.change);
     }
@@ -239,13 +274,18 @@
       oc.scales.temp = { auto: true };
       oc.scales['%'] = { range: [0, 100] };
       oc.axes = [axisStyle({ values: timeValues(m.i18n), space: 60 })];
-      if (c.temp) oc.axes.push(axisStyle({ scale: 'temp', size: 56, label: T.temperature + ' [' + m.tempUnit + ']', labelSize: 18, labelFont: 'bold 11px Arial',
-        values: function (u, v, ax, space, incr) { return v.map(function (x) { return self.model.i18n.number(x, incr < 1 ? 1 : 0); }); } }));
-      if (c.hum) oc.axes.push(axisStyle({ scale: '%', side: 1, size: 50, grid: { show: !c.temp }, label: T.humidity + ' [%]', labelSize: 18, labelFont: 'bold 11px Arial' }));
+      oc.axes.push(valueAxis(c.temp ? 'temp' : '%', c.temp ? T.temperature + ' [' + m.tempUnit + ']' : null,
+        function (u, v, ax, space, incr) { return v.map(function (x) { return self.model.i18n.number(x, incr < 1 ? 1 : 0); }); }));
+      var humAxis = valueAxis('%', c.hum ? T.humidity + ' [%]' : null, null, 1);
+      if (c.hum && c.temp) humAxis.grid = { show: false };
+      oc.axes.push(humAxis);
       this.plots.climate = new uPlot(oc, this.climateData(m), this.el.climate);
       if (c.temp && !m.show.temp) this.hideSeries(this.plots.climate, T.temperature);
       if (c.hum && !m.show.hum) this.hideSeries(this.plots.climate, T.humidity);
     }
+    // The first charts were sized while the others were not there yet, which can take or give
+    // the page's scroll bar; all of them take the area's final width.
+    this.resize();
   };
 
   Charts.prototype.hideSeries = function (u, prefix) {

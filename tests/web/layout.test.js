@@ -1,0 +1,202 @@
+// The page in windows of every width, its charts aligned in time, the custom range and the empty
+// cases: the real program on generated records, in Debian's Chromium (playwright-core).
+'use strict';
+const { describe, it, before, after } = require('node:test');
+const assert = require('node:assert/strict');
+const fs = require('fs');
+const path = require('path');
+const H = require('./helpers');
+const { status, waitDrawn, openPage } = H;
+
+const skip = H.missing();
+
+// The widths people use: a full HD screen, laptops, a browser snapped to half of a 1920 screen,
+// a tablet upright, a phone.
+const WIDTHS = [[1920, 1080], [1366, 768], [1024, 768], [960, 1000], [768, 1024], [412, 915]];
+
+// Everything that must hold in a window of any width, measured in the page.
+function measure(page) {
+  return page.evaluate(() => {
+    const doc = document.documentElement, vw = doc.clientWidth;
+    const area = document.getElementById('chart-area');
+    const shown = (n) => n.getClientRects().length > 0 && getComputedStyle(n).visibility !== 'hidden';
+    const plots = Array.from(area.querySelectorAll('.uplot')).filter(shown);
+    const overs = plots.map((p) => p.querySelector('.u-over').getBoundingClientRect());
+    // Controls cut off at the window's right edge (or beyond it).
+    const clipped = Array.from(document.querySelectorAll('button, input, select, .uplot, .zv-hive, h2'))
+      .filter(shown).filter((n) => { const r = n.getBoundingClientRect(); return r.width > 0 && (r.right > vw + 0.5 || r.left < -0.5); })
+      .map((n) => n.id || n.textContent.trim().slice(0, 30) || n.className);
+    return {
+      scrolls: doc.scrollWidth > vw,
+      clipped,
+      area: area.clientWidth,
+      widths: plots.map((p) => Math.round(p.getBoundingClientRect().width)),
+      lefts: overs.map((r) => Math.round(r.left * 10) / 10),
+      rights: overs.map((r) => Math.round(r.right * 10) / 10)
+    };
+  });
+}
+
+// Waits until the charts have followed the area's width (a resize is seen in the next frame).
+async function settled(page) {
+  await page.waitForFunction(() => {
+    const area = document.getElementById('chart-area');
+    const plots = Array.from(area.querySelectorAll('.uplot')).filter((p) => p.getClientRects().length);
+    return plots.length > 0 && plots.every((p) => Math.abs(p.getBoundingClientRect().width - area.clientWidth) < 1);
+  }, null, { timeout: 5000 }).catch(() => {});
+}
+
+function checkLayout(m, what) {
+  assert.equal(m.scrolls, false, `${what}: the page scrolls sideways`);
+  assert.deepEqual(m.clipped, [], `${what}: cut off at the window's edge`);
+  assert.ok(m.widths.length >= 3, `${what}: three charts drawn`);
+  for (const w of m.widths) assert.ok(Math.abs(w - m.area) <= 1, `${what}: a chart ${w} px wide in a card of ${m.area} px`);
+  // One x is one time in every chart: the plot areas share both edges.
+  assert.deepEqual(new Set(m.lefts).size, 1, `${what}: plot areas start at ${m.lefts}`);
+  assert.deepEqual(new Set(m.rights).size, 1, `${what}: plot areas end at ${m.rights}`);
+}
+
+describe('the page in windows of every width', { skip: skip || false }, () => {
+  let dir, record, prog;
+  before(async () => {
+    dir = H.tempDir('zv-layout-');
+    record = H.generate(path.join(dir, 'three.korzuv'), ['--hives', '3', '--years', '2', '--seed', '4']);
+    prog = await H.startProgram(record, dir);
+  });
+  after(async () => {
+    if (prog) await prog.stop();
+    if (dir) fs.rmSync(dir, { recursive: true, force: true });
+  });
+
+  for (const [width, height] of WIDTHS) {
+    it(`fits ${width} px: charts as wide as their card and aligned in time, before and after choosing another hive`, async () => {
+      const b = await H.launch({ viewport: { width, height } });
+      try {
+        await openPage(b, prog.url + '?prefetch=0');
+        await waitDrawn(b.page, '1');
+        await settled(b.page);
+        checkLayout(await measure(b.page), `${width} px, first hive`);
+        await b.page.screenshot({ path: H.screenshotPath(`width-${width}.png`), fullPage: true });
+        await b.page.click('.zv-hive[data-id="2"]');
+        await waitDrawn(b.page, '2');
+        await settled(b.page);
+        checkLayout(await measure(b.page), `${width} px, another hive`);
+        // Long ranges draw daily bands and the years side by side: a fourth chart, same edges.
+        await b.page.click('button[data-preset="season"]');
+        await b.page.check('input[data-series="seasons"]');
+        await settled(b.page);
+        checkLayout(await measure(b.page), `${width} px, season with the years side by side`);
+      } finally { await b.close(); }
+    });
+  }
+
+  it('follows the window when it is resized, through every width', async () => {
+    const b = await H.launch({ viewport: { width: 1366, height: 900 } });
+    try {
+      await openPage(b, prog.url + '?prefetch=0');
+      await waitDrawn(b.page, '1');
+      for (const [width, height] of [...WIDTHS, [1366, 900]]) {
+        await b.page.setViewportSize({ width, height });
+        await settled(b.page);
+        checkLayout(await measure(b.page), `resized to ${width} px`);
+      }
+    } finally { await b.close(); }
+  });
+
+  it('shows exactly the days entered, and pressing "Zobrazit" again changes nothing', async () => {
+    const b = await H.launch();
+    try {
+      await openPage(b, prog.url + '?prefetch=0');
+      await waitDrawn(b.page, '1');
+      const page = b.page;
+      // from, to as entered; the days shown (the end given first is swapped)
+      const cases = [
+        ['2023-05-01', '2023-05-31', '2023-05-01', '2023-05-31', 'raw'],
+        ['2023-03-10', '2023-03-10', '2023-03-10', '2023-03-10', 'raw'],
+        ['2023-09-30', '2023-01-01', '2023-01-01', '2023-09-30', 'daily']
+      ];
+      const local = (t) => new Intl.DateTimeFormat('en-CA', { timeZone: 'Europe/Prague' }).format(new Date(t * 1000));
+      for (const [from, to, first, last, mode] of cases) {
+        await page.fill('#range-from', from);
+        await page.fill('#range-to', to);
+        for (let press = 1; press <= 3; press++) {
+          await page.click('#range-form button[type=submit]');
+          const s = await status(page);
+          const what = `${from}…${to}, press ${press}`;
+          assert.deepEqual([await page.inputValue('#range-from'), await page.inputValue('#range-to')], [first, last], what);
+          assert.deepEqual([local(s.from), local(s.to), s.mode], [first, last, mode], what);
+          // Whole days: from the first day's midnight to the last second of the last day.
+          assert.notEqual(local(s.from - 1), first, `${what}: the first day is shown from its start`);
+          assert.notEqual(local(s.to + 1), last, `${what}: the last day is shown to its end`);
+        }
+      }
+    } finally { await b.close(); }
+  });
+});
+
+describe('empty cases: a range without readings, a hive without weights, a failed request', { skip: skip || false }, () => {
+  let dir, prog, b;
+  after(async () => { if (b) await b.close(); if (prog) await prog.stop(); if (dir) fs.rmSync(dir, { recursive: true, force: true }); });
+
+  it('says what is missing instead of drawing empty axes or keeping another hive\'s figures', async () => {
+    dir = H.tempDir('zv-empty-');
+    // Hive 1 weighs for 3 days of 2023; hive 2 never weighs (the weight is "not measured") but
+    // has 300 climate readings; hive 3's history request fails.
+    const t0 = 1686000000 - (1686000000 % 600), NA = 4294967295;
+    const rows = (n, w) => Array.from({ length: n }, (_, i) => `${t0 + i * 600},${w(i)},${1150 + (i % 50)},${600 + (i % 100)}`).join(',');
+    const rec = '{"format":1,\n"device":{"name":"Empty cases","sn":"E-1"},\n"hives":[\n' +
+      '{"id":1,"name":"Weighs"},\n{"id":2,"name":"Climate only"},\n{"id":3,"name":"Fails"}\n],\n"history":[\n' +
+      `{"hive":1,"d":[${rows(432, (i) => 40000 + i)}],"c":[]},\n` +
+      `{"hive":2,"d":[${rows(300, () => NA)}],"c":[]},\n` +
+      `{"hive":3,"d":[${rows(10, () => 30000)}],"c":[]}\n]}\n`;
+    const record = path.join(dir, 'empty.korzuv');
+    fs.writeFileSync(record, rec);
+    prog = await H.startProgram(record, dir);
+    b = await H.launch();
+    const page = b.page;
+    await page.route(/dbget\/history&hiveid=3$/, (route) => route.fulfill({ status: 500, body: 'disk gone' }));
+    await openPage(b, prog.url + '?prefetch=0');
+    await waitDrawn(page, '1');
+    const view = () => page.evaluate(() => ({
+      charts: !document.getElementById('chart-area').classList.contains('zv-hidden'),
+      noRange: getComputedStyle(document.getElementById('no-data-range')).display !== 'none' ? document.getElementById('no-data-range').textContent : null,
+      detail: document.getElementById('status-detail').textContent,
+      balance: document.getElementById('hive-balance').textContent,
+      rangeBoxes: [document.getElementById('range-from').value, document.getElementById('range-to').value],
+      toggles: getComputedStyle(document.getElementById('toggles')).display !== 'none'
+    }));
+
+    // A range outside the data: the sentence, no empty axes.
+    await page.fill('#range-from', '2021-01-01');
+    await page.fill('#range-to', '2021-01-31');
+    await page.click('#range-form button[type=submit]');
+    let v = await view();
+    assert.equal(v.charts, false, 'no empty axes');
+    assert.equal(v.noRange, 'V tomto rozsahu nejsou žádná měření.');
+    assert.doesNotMatch(v.detail, /\b0 měření/);
+    await page.screenshot({ path: H.screenshotPath('empty-range.png'), fullPage: true });
+    await page.click('button[data-preset="all"]');
+    v = await view();
+    assert.deepEqual([v.charts, v.noRange], [true, null], 'back to the readings');
+
+    // Climate without weight: the readings drawn are counted, and the balance is the range's season.
+    await page.click('.zv-hive[data-id="2"]');
+    await waitDrawn(page, '2');
+    v = await view();
+    assert.equal(v.charts, true);
+    assert.equal((await status(page)).points, 300);
+    assert.match(v.detail, /^300 měření/);
+    assert.match(v.balance, /Bilance sezóny 2023\/24/);
+
+    // A failed request: nothing of the hive before stays, and the page says what failed.
+    await page.click('.zv-hive[data-id="3"]');
+    await page.locator('#messages .alert-danger').waitFor({ timeout: 10000 });
+    assert.match(await page.textContent('#messages .alert-danger'), /Měření úlu „Fails“ nelze načíst\. Server odpověděl stavem 500\./);
+    v = await view();
+    assert.deepEqual(v, { charts: false, noRange: null, detail: '', balance: '', rangeBoxes: ['', ''], toggles: false });
+    assert.equal(await page.textContent('#status-range'), '');
+    await page.screenshot({ path: H.screenshotPath('failed-hive.png'), fullPage: true });
+  });
+});
+
+if (skip) console.log(`# browser tests skipped: ${skip}`);
