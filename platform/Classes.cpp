@@ -2,6 +2,7 @@
 
 #include "FileApi.h"
 #include "SysUtils.h"
+#include "SystemError.h"
 
 #include <algorithm>
 #include <cstring>
@@ -107,8 +108,13 @@ std::int64_t TBytesViewStream::Read(void* buffer, std::int64_t count) {
 
 std::int64_t THandleStream::Read(void* buffer, std::int64_t count) {
     std::int64_t done = 0;
-    if (count <= 0 || !ReadFile(Handle_, buffer, count, done))
+    if (count <= 0)
         return 0;
+    if (!ReadFile(Handle_, buffer, count, done)) {
+        const int error = LastSystemError();
+        throw EFileReadError(FileName_, SetFilePointer(Handle_, 0, TSeekOrigin::soCurrent),
+                             SystemErrorText(error));
+    }
     return done;
 }
 

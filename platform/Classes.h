@@ -126,17 +126,21 @@ private:
 };
 
 // A stream over an operating-system file handle that it does not buffer; the position is the
-// system's file pointer. Whether it closes the handle is up to the derived class.
+// system's file pointer. Whether it closes the handle is up to the derived class. A read that the
+// system refuses raises EFileReadError, naming fileName when given; it never looks like the end.
 class THandleStream : public TStream {
 public:
-    explicit THandleStream(HANDLE handle) : Handle_(handle) {}
+    explicit THandleStream(HANDLE handle, std::string fileName = {})
+        : Handle_(handle), FileName_(std::move(fileName)) {}
     std::int64_t Read(void* buffer, std::int64_t count) override;
     std::int64_t Write(const void* buffer, std::int64_t count) override;
     std::int64_t Seek(std::int64_t offset, TSeekOrigin origin) override;
     HANDLE Handle() const { return Handle_; }
+    const std::string& FileName() const { return FileName_; }
 
 protected:
     HANDLE Handle_;
+    std::string FileName_;
 };
 
 // A component with an owner: the owner chain that leads from any component to its form.

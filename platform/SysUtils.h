@@ -30,6 +30,16 @@ public:
     EWriteError() : EStreamError("Stream write error") {}
 };
 
+// A read of a file that the system refused (a failing disk, a removed stick, a dropped network
+// share): "FILE: read error at byte OFFSET (the system's reason)", FILE and its colon left out
+// where the reader does not know the name.
+class EFileReadError : public EStreamError {
+public:
+    EFileReadError(const std::string& fileName, std::int64_t offset, const std::string& reason)
+        : EStreamError((fileName.empty() ? std::string() : fileName + ": ") +
+                       "read error at byte " + std::to_string(offset) + " (" + reason + ")") {}
+};
+
 class EFCreateError : public EStreamError {
 public:
     explicit EFCreateError(const std::string& fileName)

@@ -113,7 +113,8 @@ public:
     // The element of the member whose stored key equals key byte for byte, or none.
     TJsonElement* FindMember(const std::string& key);
 
-    // The text of member index, read from source once and cached.
+    // The text of member index, read from source once and cached. Raises EReadError when the
+    // file has become shorter than the value, and a read failure's error as it comes.
     const std::string& LoadItemText(std::int32_t index, TStream& source);
 
     // Writes this object with braces and keys; spans are copied from source.
@@ -137,8 +138,13 @@ public:
     TJson* FindObjectByMember(const std::string& key, const std::string& value, TStream& source);
 
     // The text of a string member without its quotes, with \" and \uXXXX decoded; the raw text of
-    // another scalar; empty for objects and arrays.
+    // another scalar; empty for objects and arrays. Linear in the length of the value.
     std::string ReadString(TStream& source);
+    // ReadString of at most the first maxRawBytes of the value's text, read without caching it:
+    // a value that is longer gives the decoding of its start, up to the last escape that lies
+    // wholly inside those bytes (backslashes at the cut are left out, since the byte after them
+    // decides what they mean).
+    std::string ReadStringStart(TStream& source, std::int32_t maxRawBytes);
 
     // Writes the member's value without its key.
     void WriteRaw(TStream& source, TStream& dest, TJsonWriteOptions options);

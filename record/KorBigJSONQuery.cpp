@@ -5,6 +5,7 @@
 #include "SysUtils.h"
 
 #include <charconv>
+#include <string_view>
 
 TJson::~TJson() = default;
 
@@ -26,9 +27,9 @@ const std::string& TJson::LoadItemText(std::int32_t index, TStream& source) {
         const std::int32_t length = CheckedSub(member.ValueEnd, member.ValueStart);
         std::string text(static_cast<std::size_t>(length), '\0');
         source.SetPosition(member.ValueStart);
-        // Takes what the read delivers: the file is locked against writers while indexed.
-        const std::int64_t got = source.Read(text.data(), length);
-        text.resize(static_cast<std::size_t>(got < 0 ? 0 : got));
+        // All of it or an error: a file that fails or has become shorter never gives a text
+        // that is only part of the value.
+        source.ReadBuffer(text.data(), length);
         member.RawText = std::move(text);
     }
     return member.RawText;
@@ -108,13 +109,57 @@ std::string DecodeUnicodeEscapes(const std::string& text) {
     return out;
 }
 
+// text with every run of backslashes that stands right before a quote left out: what replacing
+// \" by " again and again until none is left gives (each replacement drops one backslash before
+// a quote and makes no new quote), in one pass.
+std::string DropBackslashesBeforeQuotes(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    std::size_t run = 0; // backslashes seen and not yet written
+    for (const char c : text) {
+        if (c == '\\') {
+            ++run;
+            continue;
+        }
+        if (c != '"')
+            out.append(run, '\\');
+        run = 0;
+        out.push_back(c);
+    }
+    out.append(run, '\\');
+    return out;
+}
+
+std::string DecodeString(std::string_view text) {
+    return DecodeUnicodeEscapes(DropBackslashesBeforeQuotes(text));
+}
+
 } // namespace
 
 std::string TJsonElement::ReadString(TStream& source) {
     if (Member().Kind != jkScalar)
         return {};
-    std::string text = Owner->LoadItemText(Index, source);
+    std::string_view text = Owner->LoadItemText(Index, source);
     if (text.size() >= 2 && text.front() == '"' && text.back() == '"')
         text = text.substr(1, text.size() - 2);
-    return DecodeUnicodeEscapes(ReplaceAll(text, {"\\\""}, {"\""}));
+    return DecodeString(text);
+}
+
+std::string TJsonElement::ReadStringStart(TStream& source, std::int32_t maxRawBytes) {
+    const TJsonMember& member = Member();
+    if (member.Kind != jkScalar || CheckedSub(member.ValueEnd, member.ValueStart) <= maxRawBytes)
+        return ReadString(source);
+    std::string start(static_cast<std::size_t>(maxRawBytes), '\0');
+    source.SetPosition(member.ValueStart);
+    source.ReadBuffer(start.data(), maxRawBytes);
+    std::string_view text = start;
+    if (text.front() == '"')
+        text.remove_prefix(1);
+    // A \u whose four digits run past the cut, then backslashes the cut parted from their byte.
+    const std::size_t escape = text.rfind("\\u");
+    if (escape != std::string_view::npos && text.size() - escape < 6)
+        text = text.substr(0, escape);
+    while (!text.empty() && text.back() == '\\')
+        text.remove_suffix(1);
+    return DecodeString(text);
 }

@@ -1,6 +1,7 @@
 #include "KorSpliceStream.h"
 
 #include "SysUtils.h"
+#include "SystemError.h"
 
 #include <algorithm>
 #include <cstring>
@@ -65,9 +66,11 @@ std::int64_t TSpliceStream::Read(void* buffer, std::int64_t count) {
         if (segment.File == INVALID_HANDLE_VALUE) {
             std::memcpy(out + done, Text_.data() + segment.Offset + inside,
                         static_cast<std::size_t>(want));
-        } else if (!ReadFileAt(segment.File, out + done, want, segment.Offset + inside, got) ||
-                   got <= 0) {
-            break; // the file no longer delivers: the reader sees a short read
+        } else if (!ReadFileAt(segment.File, out + done, want, segment.Offset + inside, got)) {
+            const int error = LastSystemError();
+            throw EFileReadError({}, segment.Offset + inside, SystemErrorText(error));
+        } else if (got <= 0) {
+            break; // the file has become shorter: the reader sees a short read
         }
         done += got;
         Pos_ += got;

@@ -18,6 +18,8 @@ public:
     explicit TSpliceStream(std::shared_ptr<const void> keepAlive)
         : KeepAlive_(std::move(keepAlive)) {}
 
+    // A range whose file refuses the read raises EFileReadError; one whose file has become
+    // shorter ends the read early.
     std::int64_t Read(void* buffer, std::int64_t count) override;
     // Appends; writing anywhere but at the end is not supported and writes nothing.
     std::int64_t Write(const void* buffer, std::int64_t count) override;

@@ -2,6 +2,7 @@
 
 #include "PlatformTrace.h"
 #include "SysUtils.h"
+#include "SystemError.h"
 
 #include <algorithm>
 
@@ -9,7 +10,8 @@ TKorFileStream::TKorFileStream(const std::string& fileName, std::uint32_t desire
                                std::uint32_t shareMode, std::uint32_t creationDisposition,
                                std::uint32_t flagsAndAttributes)
     : THandleStream(CreateFileA(fileName.c_str(), desiredAccess, shareMode, creationDisposition,
-                                flagsAndAttributes)) {
+                                flagsAndAttributes),
+                    fileName) {
     if (Handle_ == INVALID_HANDLE_VALUE)
         throw EFCreateError(fileName);
 }
@@ -41,8 +43,12 @@ std::unique_ptr<TKorFileStream> TKorFileStream::OpenRead(const std::string& file
 
 std::int64_t TKorFileReader::Read(void* buffer, std::int64_t count) {
     std::int64_t done = 0;
-    if (count <= 0 || !ReadFileAt(Handle_, buffer, count, Pos_, done))
+    if (count <= 0)
         return 0;
+    if (!ReadFileAt(Handle_, buffer, count, Pos_, done)) {
+        const int error = LastSystemError();
+        throw EFileReadError(FileName_, Pos_, SystemErrorText(error));
+    }
     Pos_ += done;
     return done;
 }

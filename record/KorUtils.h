@@ -36,9 +36,11 @@ public:
 // A read-only stream with a position of its own over the handle of an open TKorFileStream.
 // Reads are positional, so several of these can copy from one file at the same time without
 // moving each other's position (or the file stream's). The file stream must outlive the reader.
+// A read the system refuses raises EFileReadError with the file's name.
 class TKorFileReader : public TStream {
 public:
-    explicit TKorFileReader(const THandleStream& file) : Handle_(file.Handle()) {}
+    explicit TKorFileReader(const THandleStream& file)
+        : Handle_(file.Handle()), FileName_(file.FileName()) {}
     std::int64_t Read(void* buffer, std::int64_t count) override;
     std::int64_t Write(const void* buffer, std::int64_t count) override;
     std::int64_t Seek(std::int64_t offset, TSeekOrigin origin) override;
@@ -48,6 +50,7 @@ public:
 
 private:
     HANDLE Handle_;
+    std::string FileName_;
     std::int64_t Pos_ = 0;
 };
 
