@@ -21,6 +21,12 @@ public:
     EIdConnClosedGracefully() : EIdSilentException("Connection Closed Gracefully.") {}
 };
 
+// An answer whose body became untrue while it was sent (TIdHTTPResponseInfo::BeforeLastByte).
+class EIdAnswerWithdrawn : public EIdSilentException {
+public:
+    EIdAnswerWithdrawn() : EIdSilentException("The answer was withdrawn before its end.") {}
+};
+
 class EIdClosedSocket : public EIdException {
 public:
     EIdClosedSocket() : EIdException("Disconnected.") {}

@@ -125,11 +125,28 @@ void TIdHTTPResponseInfo::SendHead() {
     Connection_->EndWriteBatch();
 }
 
+void TIdHTTPResponseInfo::SendBodyCheckingLastByte() {
+    const std::int64_t size = BodyStream_->Size();
+    if (size > 1)
+        Connection_->SendStream(*BodyStream_, true, size - 1);
+    char last = 0;
+    if (size > 0) {
+        BodyStream_->SetPosition(size - 1);
+        BodyStream_->ReadBuffer(&last, 1);
+    }
+    if (!BeforeLastByte())
+        throw EIdAnswerWithdrawn();
+    if (size > 0)
+        Connection_->SendBytes(&last, 1);
+}
+
 void TIdHTTPResponseInfo::SendBody() {
     if (!HeadersSent_)
         SendHead();
     if (!BodyText.empty())
         Connection_->SendText(BodyText);
+    else if (BodyStream_ && BeforeLastByte)
+        SendBodyCheckingLastByte();
     else if (BodyStream_)
         Connection_->SendStream(*BodyStream_, true);
     else

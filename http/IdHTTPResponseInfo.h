@@ -9,6 +9,7 @@
 
 #include "Classes.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -33,6 +34,10 @@ public:
     void SetCloseWhenDone(bool value);
 
     std::string BodyText; // sent when not empty, in place of the body stream
+    // When set, asked once every byte of the body stream but the last has been sent and the last
+    // has been read: false withdraws the answer (SendBody raises EIdAnswerWithdrawn and the
+    // last byte never leaves), for a body whose source may change while it is sent.
+    std::function<bool()> BeforeLastByte;
 
     // The body stream, sent from position 0 to its end; null when there is none.
     TStream* BodyStream() const { return BodyStream_; }
@@ -57,6 +62,8 @@ public:
     void ReleaseBody();
 
 private:
+    void SendBodyCheckingLastByte();
+
     TIdTCPConnection* Connection_;
     TStream* BodyStream_ = nullptr;            // owned or lent
     std::unique_ptr<TStream> OwnedBodyStream_; // set when BodyStream_ is the response's own

@@ -217,6 +217,9 @@ bool TIdCustomHTTPServer::Answer(TIdPeerThread* thread, TIdTCPConnection& connec
     } catch (...) {
         if (oneSend)
             connection.CancelWriteBatch();
+        // An answer that could not be sent whole (its source failed or changed, the client went
+        // away) must not look whole: the client sees the connection reset.
+        connection.Abort();
         throw;
     }
     if (oneSend)

@@ -21,6 +21,8 @@ public:
     virtual bool Connected() const = 0;
     // Owner thread: shuts down the sending direction and closes the channel.
     virtual void Close() = 0;
+    // Owner thread: closes the channel so that the peer sees an error, not an orderly end.
+    virtual void Abort() { Close(); }
     // Any thread: wakes a call blocked on the channel; later reads see the end of the input.
     virtual void Interrupt() = 0;
     // Runs once after the channel was accepted.

@@ -13,6 +13,7 @@ public:
 
     bool Connected() const override { return Binding_.HandleAllocated(); }
     void Close() override { Binding_.CloseSocket(); }
+    void Abort() override { Binding_.AbortSocket(); }
     void Interrupt() override { Binding_.Interrupt(); }
     std::string PeerIP() const override { return Binding_.PeerIP; }
     int PeerPort() const override { return Binding_.PeerPort; }

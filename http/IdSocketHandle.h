@@ -43,6 +43,8 @@ public:
     void Interrupt() { Socket_.Interrupt(); }
     // Owner only: shuts the sending side down and closes the socket.
     void CloseSocket() { Socket_.Close(); }
+    // Owner only: closes the socket so that the peer sees the connection reset.
+    void AbortSocket() { Socket_.Abort(); }
     void Attach(TSocket socket) { Socket_.Attach(socket); }
 
 private:

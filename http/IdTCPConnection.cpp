@@ -414,6 +414,13 @@ void TIdTCPConnection::DropSocket() {
     IOHandler_->Close();
 }
 
+void TIdTCPConnection::Abort() {
+    if (!IOHandler_)
+        return;
+    PeerClosed_ = true;
+    IOHandler_->Abort();
+}
+
 void TIdTCPConnection::Hangup() {
     DropSocket();
     {

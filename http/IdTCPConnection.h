@@ -97,6 +97,9 @@ public:
     bool IsConnected();
     void CheckPeerClosed(bool raiseIfClosed, bool ignoreBuffer);
     void DropSocket();
+    // Drops the channel so that the peer sees the connection reset: for an answer that could not
+    // be sent whole and must not look whole.
+    void Abort();
     void Hangup();
     // Any thread: wakes the owner from a blocked read or write; the connection then ends.
     void Interrupt();

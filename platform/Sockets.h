@@ -78,6 +78,9 @@ std::int64_t SocketSend(TSocket socket, const void* buffer, std::int64_t count);
 std::int64_t SocketSendFile(TSocket socket, HANDLE file, std::int64_t offset, std::int64_t count);
 int SocketShutdown(TSocket socket, int how);
 int SocketClose(TSocket socket);
+// Makes the socket's close reset the connection (a linger time of zero): the peer sees an error
+// instead of an orderly end, and bytes not yet sent are dropped.
+int SocketSetResetOnClose(TSocket socket);
 // Connects to ip:port (used by tests and tools acting as clients).
 int SocketConnect(TSocket socket, const std::string& ip, int port);
 
@@ -101,8 +104,13 @@ public:
     void Interrupt();
     // Owner only: shuts the sending direction down and closes the descriptor.
     void Close();
+    // Owner only: closes the descriptor so that the peer sees the connection reset.
+    void Abort();
 
 private:
+    // Takes the descriptor out (kInvalidSocket when none is held).
+    TSocket Detach();
+
     mutable std::mutex Lock_;
     TSocket Handle_ = kInvalidSocket;
     bool Interrupted_ = false;

@@ -39,6 +39,11 @@ int SocketSetReuseAddress(TSocket socket, bool on) {
     return setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &value, sizeof value) < 0 ? Fail() : 0;
 }
 
+int SocketSetResetOnClose(TSocket socket) {
+    const linger value{1, 0};
+    return setsockopt(socket, SOL_SOCKET, SO_LINGER, &value, sizeof value) < 0 ? Fail() : 0;
+}
+
 int SocketSetNoDelay(TSocket socket, bool on) {
     const int value = on ? 1 : 0;
     return setsockopt(socket, IPPROTO_TCP, TCP_NODELAY, &value, sizeof value) < 0 ? Fail() : 0;

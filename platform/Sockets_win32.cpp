@@ -101,6 +101,14 @@ int SocketSetReuseAddress(TSocket socket, bool on) {
     return SetOption(socket, SOL_SOCKET, SO_REUSEADDR, on);
 }
 
+int SocketSetResetOnClose(TSocket socket) {
+    const linger value{1, 0};
+    return setsockopt(Native(socket), SOL_SOCKET, SO_LINGER, reinterpret_cast<const char*>(&value),
+                      sizeof value) == SOCKET_ERROR
+               ? kSocketError
+               : 0;
+}
+
 int SocketSetNoDelay(TSocket socket, bool on) {
     return SetOption(socket, IPPROTO_TCP, TCP_NODELAY, on);
 }

@@ -1,6 +1,8 @@
 // The owned socket that other threads may interrupt, on the calls of either platform.
 #include "Sockets.h"
 
+#include <utility>
+
 void TSystemSocket::Attach(TSocket socket) {
     Close();
     std::lock_guard guard(Lock_);
@@ -26,17 +28,25 @@ void TSystemSocket::Interrupt() {
     }
 }
 
+TSocket TSystemSocket::Detach() {
+    std::lock_guard guard(Lock_);
+    Interrupted_ = false;
+    return std::exchange(Handle_, kInvalidSocket);
+}
+
 void TSystemSocket::Close() {
-    TSocket handle;
-    {
-        std::lock_guard guard(Lock_);
-        handle = Handle_;
-        Handle_ = kInvalidSocket;
-        Interrupted_ = false;
-    }
     // Nobody can interrupt the number any more, so closing it outside the lock is safe.
+    const TSocket handle = Detach();
     if (handle != kInvalidSocket) {
         SocketShutdown(handle, kSdSend);
+        SocketClose(handle);
+    }
+}
+
+void TSystemSocket::Abort() {
+    const TSocket handle = Detach();
+    if (handle != kInvalidSocket) {
+        SocketSetResetOnClose(handle);
         SocketClose(handle);
     }
 }
