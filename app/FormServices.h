@@ -12,6 +12,8 @@ struct TFormServices {
     std::function<std::uint32_t()> TickCount;
     // Switches the 20 ms timer that drives Timer1Timer on or off.
     std::function<void(bool enabled)> SetTimerEnabled;
+    // Switches the timer on from any thread: the GUI thread does it as soon as it can.
+    std::function<void()> WakeTimer;
     // Shows the open-file dialog with this title and filter ("Text (*.ext)|*.ext"); false when
     // the user cancels, otherwise fileName is the chosen file.
     std::function<bool(const std::string& title, const std::string& filter, std::string& fileName)>
@@ -37,6 +39,7 @@ inline TFormServices WithDefaults(TFormServices services, TFormServices defaults
     };
     fill(services.TickCount, defaults.TickCount);
     fill(services.SetTimerEnabled, defaults.SetTimerEnabled);
+    fill(services.WakeTimer, defaults.WakeTimer);
     fill(services.ExecuteOpenDialog, defaults.ExecuteOpenDialog);
     fill(services.OpenBrowser, defaults.OpenBrowser);
     fill(services.Terminate, defaults.Terminate);

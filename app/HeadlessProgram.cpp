@@ -4,6 +4,7 @@
 #include "Ticks.h"
 #include "UnitMain.h"
 
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -25,11 +26,13 @@ void Report(const char* format, const std::string& text) {
 } // namespace
 
 int RunHeadless(const std::vector<std::string>& args) {
-    bool timerEnabled = false;
+    // Switched on by the request threads too, when they find the record file changed.
+    std::atomic<bool> timerEnabled = false;
     bool terminated = false;
     TFormServices services;
     services.TickCount = GetTickCount;
     services.SetTimerEnabled = [&](bool enabled) { timerEnabled = enabled; };
+    services.WakeTimer = [&] { timerEnabled = true; };
     services.ExecuteOpenDialog = [](const std::string&, const std::string&, std::string&) {
         return false; // no dialog without a display
     };
@@ -69,6 +72,9 @@ int RunHeadless(const std::vector<std::string>& args) {
             reportedState = form.LoadState;
             if (reportedState == TLoadState::lsLoaded)
                 Report("Zuvraview: showing %s\n", form.RecordFileName);
+            else if (reportedState == TLoadState::lsReloadWait)
+                Report("Zuvraview: %s changed; it is loaded again once it keeps still\n",
+                       form.RecordFileName);
             else if (reportedState == TLoadState::lsIdle && !form.RecordRefusal.empty())
                 Report("%s\n", form.RecordRefusal);
             else if (reportedState == TLoadState::lsIdle)

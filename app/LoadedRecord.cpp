@@ -18,13 +18,46 @@ bool AcceptArray(const TJsonWantsParseStack& path) {
     return path.Keys[1] != "\"d\"" && path.Keys[1] != "\"c\"";
 }
 
+std::string RecordChangedText(const std::string& fileName) {
+    return "The record " + fileName + " changed after it was loaded; it is being loaded again";
+}
+
+bool TLoadedRecord::StillUnchanged() {
+    if (FileStampAt(FileName) == Stamp)
+        return true;
+    if (!ChangeNoticed_.exchange(true) && OnChanged)
+        OnChanged();
+    return false;
+}
+
+void TLoadedRecord::CheckUnchanged() {
+    if (!StillUnchanged())
+        throw ERecordChanged(RecordChangedText(FileName));
+}
+
 std::shared_ptr<TLoadedRecord> OpenRecord(const std::string& fileName, TJsonParseStatus* status) {
     auto record = std::make_shared<TLoadedRecord>();
+    record->FileName = fileName;
     record->RecordStream = TKorFileStream::OpenRead(fileName);
+    const std::optional<TFileStamp> stamp = FileStampOf(record->RecordStream->Handle());
+    if (!stamp)
+        throw ERecordUnreadable(fileName + ": the system cannot tell whether the file changes");
+    record->Stamp = *stamp;
     record->RecordIndex = std::make_unique<TJson>();
-    if (!record->RecordIndex->Parse(*record->RecordStream, AcceptObject, AcceptArray, status))
-        return nullptr;
-    return record;
+    bool indexed = false;
+    try {
+        indexed =
+            record->RecordIndex->Parse(*record->RecordStream, AcceptObject, AcceptArray, status);
+        if (indexed)
+            record->Title = ReadRecordTitle(*record);
+    } catch (const EFileReadError& e) {
+        throw ERecordUnreadable(e.Message());
+    }
+    // Offsets taken from a file that was written meanwhile would point into other bytes; a
+    // grammar error found in such a file says nothing about the file either.
+    if (FileStampAt(fileName) != record->Stamp)
+        throw ERecordUnreadable(fileName + ": the file changed while it was being read");
+    return indexed ? record : nullptr;
 }
 
 std::string RefusalLine(const std::string& fileName, const TJsonParseStatus& status) {
@@ -50,7 +83,7 @@ std::string RefusalLine(const std::string& fileName, const TJsonParseStatus& sta
             }
             counted += got;
         }
-    } catch (const EFCreateError&) {
+    } catch (const EStreamError&) {
         // Line and column stay where the counting got to.
     }
     return fileName + ":" + std::to_string(line) + ":" + std::to_string(column) + ": " +
@@ -90,6 +123,25 @@ std::unique_ptr<TStream> BuildHistory(TLoadedRecord& record, const std::string& 
     return body;
 }
 
+namespace {
+
+// Bytes of a name's text read for the title: enough for kMaxTitleBytes of text even when every
+// character is written as an escape.
+constexpr std::int32_t kTitleReadBytes = 8 * 1024;
+
+// text cut to at most kMaxTitleBytes, at the start of a UTF-8 character, with "…" after the cut.
+std::string CutTitle(std::string text) {
+    if (text.size() <= kMaxTitleBytes)
+        return text;
+    std::size_t cut = kMaxTitleBytes - std::string_view("…").size();
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80)
+        --cut;
+    text.resize(cut);
+    return text + "…";
+}
+
+} // namespace
+
 std::string ReadRecordTitle(TLoadedRecord& record) {
     TKorFileReader source(*record.RecordStream);
     std::lock_guard<std::mutex> lock(record.Lock);
@@ -100,7 +152,7 @@ std::string ReadRecordTitle(TLoadedRecord& record) {
     TJsonElement* name = fields->FindMember("\"name\"");
     if (!name)
         name = fields->FindMember("\"sn\"");
-    return name ? name->ReadString(source) : "Zuvraview";
+    return name ? CutTitle(name->ReadStringStart(source, kTitleReadBytes)) : "Zuvraview";
 }
 
 namespace {

@@ -1,5 +1,9 @@
 // One loaded record: its index and its open file, and the answers built from them.
 //
+// The index holds byte offsets into the file as it was when it was indexed. Every answer first
+// checks that the file is still that one (its stamp: identity, size, modification and change
+// time); one that changed since gives an error and tells the record's owner, which loads it again.
+//
 // A record is shared by every request that uses it: requests hold it through a shared pointer
 // taken at their start, so a record replaced meanwhile is released only when the last request
 // that uses it is done. Requests never move the file's position: each copies spans through a
@@ -9,17 +13,52 @@
 // cached texts) while a lookup fills them.
 #pragma once
 
+#include "FileStamp.h"
 #include "KorBigJSON.h"
 #include "KorUtils.h"
+#include "SysUtils.h"
 
+#include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
 
+// A record file that could not be read as a whole: a read failed, or the file changed while it
+// was indexed. The message is a refusal line, "FILE: why".
+class ERecordUnreadable : public Exception {
+public:
+    using Exception::Exception;
+};
+
+// The record file is no longer the one that was indexed: it was written, cut, replaced or removed
+// since. Its answers wait until it has been loaded again.
+class ERecordChanged : public Exception {
+public:
+    using Exception::Exception;
+};
+
+// The message of ERecordChanged for fileName.
+std::string RecordChangedText(const std::string& fileName);
+
 struct TLoadedRecord : std::enable_shared_from_this<TLoadedRecord> {
+    std::string FileName;
+    TFileStamp Stamp; // the file as it was indexed
     std::unique_ptr<TKorFileStream> RecordStream;
     std::unique_ptr<TJson> RecordIndex;
+    std::string Title; // the start page's title (ReadRecordTitle), read once
     std::mutex Lock;
+    // Called once, on the thread that first finds the file changed. Set before the record is
+    // shared.
+    std::function<void()> OnChanged;
+
+    // Whether FileName still names the file as it was indexed; when not, calls OnChanged (once).
+    bool StillUnchanged();
+    // Raises ERecordChanged unless StillUnchanged.
+    void CheckUnchanged();
+
+private:
+    std::atomic<bool> ChangeNoticed_{false};
 };
 
 // The index filters: every object is indexed, and every array except "d" and "c" of the entries
@@ -27,9 +66,10 @@ struct TLoadedRecord : std::enable_shared_from_this<TLoadedRecord> {
 bool AcceptObject(const TJsonWantsParseStack& path);
 bool AcceptArray(const TJsonWantsParseStack& path);
 
-// Opens and indexes fileName with the record filters. Raises EFCreateError when the file cannot
-// be opened (and EIntOverflow for a file over 2 GiB); none when the indexer refuses the file.
-// When status is given it tells why and where the indexer refused the file (or raised).
+// Opens and indexes fileName with the record filters and reads its title. Raises EFCreateError
+// when the file cannot be opened (and EIntOverflow for a file over 2 GiB), ERecordUnreadable when
+// a read fails or the file changes meanwhile; none when the indexer refuses the file. When status
+// is given it tells why and where the indexer refused the file (or raised).
 std::shared_ptr<TLoadedRecord> OpenRecord(const std::string& fileName,
                                           TJsonParseStatus* status = nullptr);
 
@@ -46,8 +86,11 @@ std::unique_ptr<TStream> BuildHiveList(TLoadedRecord& record);
 // the identifier.
 std::unique_ptr<TStream> BuildHistory(TLoadedRecord& record, const std::string& hiveId);
 
-// The name the record gives its device ("name", else "sn"), or "Zuvraview".
+// The name the record gives its device ("name", else "sn"), or "Zuvraview". A title longer than
+// kMaxTitleBytes is cut there (at the start of a character) and ends in "…"; only the start of a
+// long name is read and decoded.
 std::string ReadRecordTitle(TLoadedRecord& record);
+inline constexpr std::size_t kMaxTitleBytes = 200;
 
 // hiveId as a JSON value: a number or a complete JSON string (quotes included) as it is,
 // anything else as a string with its quotes, backslashes and control characters escaped, so

@@ -1,6 +1,7 @@
 #include "Router.h"
 
 #include "FileAnswers.h"
+#include "IdLimits.h"
 #include "IdStrings.h"
 #include "KorUtils.h"
 #include "SysUtils.h"
@@ -73,6 +74,14 @@ void AnswerJson(TIdHTTPResponseInfo& response, std::unique_ptr<TStream> body) {
     Answer(response, 200, "OK", "application/json", std::move(body));
 }
 
+// The error answer: nothing of an answer begun before the error is kept.
+void AnswerError(TIdHTTPResponseInfo& response, const std::exception& error) {
+    response.BeforeLastByte = nullptr;
+    Answer(response, 555, "Internal Server Error", "text/plain",
+           std::make_unique<TStringStream>(
+               std::string("Exception during processing the request: ") + error.what()));
+}
+
 } // namespace
 
 TRouter::TRouter(std::string webFolder, TTakeRecord takeRecord)
@@ -80,9 +89,30 @@ TRouter::TRouter(std::string webFolder, TTakeRecord takeRecord)
 
 std::shared_ptr<TLoadedRecord> TRouter::RequireRecord() const {
     std::shared_ptr<TLoadedRecord> record = TakeRecord_();
-    if (!record)
-        throw Exception("No record is loaded");
+    record->CheckUnchanged();
     return record;
+}
+
+void TRouter::AnswerFromRecord(TIdHTTPResponseInfo& response,
+                               const std::shared_ptr<TLoadedRecord>& record,
+                               std::unique_ptr<TStream> body) const {
+    const std::int64_t size = body->Size();
+    if (size > IdLimits::kSmallBodySize) {
+        // Read from the file while it is sent: checked again before its last byte leaves.
+        response.BeforeLastByte = [record] { return record->StillUnchanged(); };
+        return AnswerJson(response, std::move(body));
+    }
+    // A small answer is read here, whole, so that a read that fails or a file that changed
+    // meanwhile still gives the error answer instead of a cut connection.
+    std::string bytes(static_cast<std::size_t>(size), '\0');
+    body->SetPosition(0);
+    try {
+        body->ReadBuffer(bytes.data(), size);
+    } catch (const EFileReadError& e) {
+        throw Exception(record->FileName + ": " + e.Message()); // the body knows no file names
+    }
+    record->CheckUnchanged();
+    AnswerJson(response, std::make_unique<TStringStream>(std::move(bytes)));
 }
 
 void TRouter::CommandGet(const TIdHTTPRequestInfo& request, TIdHTTPResponseInfo& response) const {
@@ -96,10 +126,12 @@ void TRouter::CommandGet(const TIdHTTPRequestInfo& request, TIdHTTPResponseInfo&
                           "Forbidden: Zuvraview answers only requests for localhost"));
     try {
         Route(request, response);
+    } catch (const ERecordChanged& e) {
+        AnswerError(response, e);
+        // The page asks again after a second, when the record has been loaded again.
+        response.CustomHeaders.Add("Retry-After: 1");
     } catch (const std::exception& e) {
-        Answer(response, 555, "Internal Server Error", "text/plain",
-               std::make_unique<TStringStream>(
-                   std::string("Exception during processing the request: ") + e.what()));
+        AnswerError(response, e);
     }
 }
 
@@ -107,7 +139,7 @@ void TRouter::Route(const TIdHTTPRequestInfo& request, TIdHTTPResponseInfo& resp
     const std::string& path = request.Path;
     const std::string upper = UpperAscii(path);
     if (path == "/" || upper == "/INDEX.HTM" || upper == "/INDEX.HTML") {
-        const std::string title = ReadRecordTitle(*RequireRecord());
+        const std::string title = RequireRecord()->Title;
         return Answer(response, 200, "OK", "text/html; charset=UTF-8",
                       std::make_unique<TStringStream>(StartPageText(WebFolder_, title)));
     }
@@ -122,12 +154,17 @@ void TRouter::Route(const TIdHTTPRequestInfo& request, TIdHTTPResponseInfo& resp
 
     const TIdStrings& params = request.QueryParams;
     if (upper == "/INDEX.PHP" && params.Count() >= 1) {
-        if (params[0] == "r=dbget/hives")
-            return AnswerJson(response, BuildHiveList(*RequireRecord()));
+        if (params[0] == "r=dbget/hives") {
+            const auto record = RequireRecord();
+            return AnswerFromRecord(response, record, BuildHiveList(*record));
+        }
         std::int32_t offset = 0;
         if (params[0] == "r=dbget/history" && params.Count() >= 2 &&
-            MatchAt(offset, params[1], "hiveid=", true))
-            return AnswerJson(response, BuildHistory(*RequireRecord(), params[1].substr(offset)));
+            MatchAt(offset, params[1], "hiveid=", true)) {
+            const auto record = RequireRecord();
+            return AnswerFromRecord(response, record,
+                                    BuildHistory(*record, params[1].substr(offset)));
+        }
     }
     Answer(response, 200, "Myslím, že se daří", "text/plain",
            std::make_unique<TMyStringStream>("A tady sou tydata"));

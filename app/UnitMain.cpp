@@ -12,7 +12,7 @@
 TForm1::TForm1(TFormServices services, std::string exeFolder, std::vector<std::string> args)
     : WebFolder(exeFolder + "web/"), Services_(std::move(services)),
       ExeFolder_(std::move(exeFolder)), Args_(std::move(args)),
-      Router_(WebFolder, [this] { return CurrentRecord(); }) {
+      Router_(WebFolder, [this] { return RequireRecord(); }) {
     TIdSocketHandle& binding = IdHTTPServer1.Bindings.Add();
     binding.IP = "127.0.0.1";
     binding.Port = 0;
@@ -81,6 +81,15 @@ void TForm1::FormCreate() {
 
 void TForm1::Timer1Timer() {
     const std::uint32_t now = Services_.TickCount();
+    if (LoadState == TLoadState::lsLoaded && ChangeNoticed_.exchange(false)) {
+        // Answers say why there is no record until it is loaded again.
+        SetRecord(nullptr, RecordChangedText(RecordFileName));
+        LoadState = TLoadState::lsReloadWait;
+        SeenStamp_ = FileStampAt(RecordFileName);
+        FailedStamp_.reset();
+        StartTick = now;
+        return;
+    }
     switch (LoadState) {
     case TLoadState::lsStartServer:
         LoadState = TLoadState::lsRetryWait;
@@ -99,11 +108,15 @@ void TForm1::Timer1Timer() {
         break;
     case TLoadState::lsIdle:
         SetRecord(nullptr);
-        Services_.SetTimerEnabled(false);
+        StopTimer();
+        break;
+    case TLoadState::lsReloadWait:
+        ReloadStep(now);
         break;
     case TLoadState::lsLoaded:
-        Services_.SetTimerEnabled(false);
-        BitBtn2Click();
+        StopTimer();
+        if (!std::exchange(BrowserOpened_, true))
+            BitBtn2Click();
         break;
     case TLoadState::lsClosing:
         break;
@@ -116,6 +129,7 @@ void TForm1::BitBtn1Click() {
         return;
     RecordFileName = fileName;
     VKorAppInfo1.WriteSetting("Settings", "LastFile", fileName);
+    BrowserOpened_ = false;
     if (IsPastLoading(LoadState))
         LoadState = TLoadState::lsLoadRecord;
     Services_.SetTimerEnabled(true);
@@ -148,17 +162,68 @@ std::shared_ptr<TLoadedRecord> TForm1::CurrentRecord() const {
     return Record_;
 }
 
-void TForm1::SetRecord(std::shared_ptr<TLoadedRecord> record) {
+std::shared_ptr<TLoadedRecord> TForm1::RequireRecord() const {
+    std::lock_guard<std::mutex> lock(RecordLock_);
+    if (Record_)
+        return Record_;
+    if (!Unavailable_.empty())
+        throw ERecordChanged(Unavailable_);
+    throw Exception("No record is loaded");
+}
+
+void TForm1::SetRecord(std::shared_ptr<TLoadedRecord> record, std::string unavailable) {
     std::shared_ptr<TLoadedRecord> previous;
     {
         std::lock_guard<std::mutex> lock(RecordLock_);
         previous = std::exchange(Record_, std::move(record));
+        Unavailable_ = std::move(unavailable);
     }
     // previous is released here, outside the lock (closing a file can take a moment).
 }
 
+void TForm1::NoticeRecordChanged() {
+    ChangeNoticed_ = true;
+    if (Services_.WakeTimer)
+        Services_.WakeTimer();
+}
+
+void TForm1::StopTimer() {
+    Services_.SetTimerEnabled(false);
+    // A change noticed since the check at the top of the tick must not wait for a tick that
+    // would never come.
+    if (ChangeNoticed_)
+        Services_.SetTimerEnabled(true);
+}
+
+void TForm1::ReloadStep(std::uint32_t now) {
+    const std::optional<TFileStamp> stamp = FileStampAt(RecordFileName);
+    if (stamp != SeenStamp_) {
+        SeenStamp_ = stamp;
+        StartTick = now;
+        return;
+    }
+    // A missing file may come back (a sync tool writes it anew); one that failed waits for a
+    // change.
+    if (!stamp || stamp == FailedStamp_ || !TicksElapsed(StartTick, kSettleInterval, now))
+        return;
+    try {
+        if (LoadRecord()) {
+            LoadState = TLoadState::lsLoaded;
+            return;
+        }
+    } catch (const std::exception& e) {
+        RecordRefusal = e.what();
+    }
+    FailedStamp_ = stamp;
+    SetRecord(nullptr, "The record " + RecordFileName +
+                           " changed after it was loaded and cannot be loaded now: " +
+                           (RecordRefusal.empty() ? "it is not a record file" : RecordRefusal));
+}
+
 bool TForm1::LoadRecord() {
     SetRecord(nullptr);
+    // Notices of the record just released no longer matter.
+    ChangeNoticed_ = false;
     RecordRefusal.clear();
     std::error_code error;
     if (RecordFileName.empty() || !std::filesystem::exists(PathFromUtf8(RecordFileName), error) ||
@@ -172,11 +237,19 @@ bool TForm1::LoadRecord() {
         if (status.Error == TJsonParseError::TooLarge)
             RecordRefusal = RefusalLine(RecordFileName, status);
         throw;
+    } catch (const ERecordUnreadable& e) {
+        RecordRefusal = e.Message();
+        return false;
     }
     if (!record) {
         RecordRefusal = RefusalLine(RecordFileName, status);
         return false;
     }
+    // Only this record's own change counts: a request may still hold one released before.
+    record->OnChanged = [this, shown = record.get()] {
+        if (CurrentRecord().get() == shown)
+            NoticeRecordChanged();
+    };
     SetRecord(std::move(record));
     return true;
 }

@@ -15,9 +15,11 @@
 #include "Router.h"
 #include "Settings.h"
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,12 +29,14 @@ enum class TLoadState : std::int32_t {
     lsRetryWait = 1,   // a start attempt is under way or failed: wait, then try again
     lsLoadRecord = 10, // the server runs: (re)load RecordFileName on the next tick
     lsIdle = 11,       // no record could be loaded: stop the timer
+    lsReloadWait = 12, // the record file changed: wait until it keeps still, then load it again
     lsLoaded = 100,    // a record is loaded: stop the timer and launch the browser
     lsClosing = -11,   // started with "CLOSE": nothing more happens
 };
 
-// Whether the machine has finished a load (lsIdle or lsLoaded), so that a newly chosen record
-// must restart it from lsLoadRecord; in the states before, the new name simply waits its turn.
+// Whether the machine has finished a load (lsIdle, lsReloadWait or lsLoaded), so that a newly
+// chosen record must restart it from lsLoadRecord; in the states before, the new name simply
+// waits its turn.
 constexpr bool IsPastLoading(TLoadState state) {
     return static_cast<std::int32_t>(state) > static_cast<std::int32_t>(TLoadState::lsLoadRecord);
 }
@@ -49,7 +53,10 @@ public:
 
     static constexpr std::uint32_t kTimerInterval = 20;   // ms between ticks
     static constexpr std::uint32_t kRetryInterval = 3000; // ms between server start attempts
-    static constexpr int kListenQueue = 511;              // the server's listen backlog
+    // ms a changed record file must keep the same stamp before it is loaded again, so that a
+    // file still being written is not read half-way.
+    static constexpr std::uint32_t kSettleInterval = 1000;
+    static constexpr int kListenQueue = 511; // the server's listen backlog
     static constexpr const char* kOpenDialogTitle = "Vyberte záznam";
     static constexpr const char* kOpenDialogFilter = "Záznamy ZUVRANY (*.korzuv)|*.korzuv";
     static constexpr const char* kDemoRecord = "KOR/Zuvraview/Demo.korzuv";
@@ -85,19 +92,37 @@ public:
     // The loaded record, or none. A request takes it once and uses that record to the end,
     // even if the record is replaced meanwhile.
     std::shared_ptr<TLoadedRecord> CurrentRecord() const;
+    // The loaded record; raises ERecordChanged while a changed record file waits to be loaded
+    // again, Exception("No record is loaded") when there is none.
+    std::shared_ptr<TLoadedRecord> RequireRecord() const;
 
     // The request handler: the router answers with the record current at the request's start.
     void IdHTTPServer1CommandGet(TIdPeerThread* thread, TIdHTTPRequestInfo& request,
                                  TIdHTTPResponseInfo& response);
 
 private:
-    void SetRecord(std::shared_ptr<TLoadedRecord> record);
+    // Replaces the record; unavailable is what answers say while there is none (empty: no record
+    // is loaded).
+    void SetRecord(std::shared_ptr<TLoadedRecord> record, std::string unavailable = {});
+    // Any thread: the loaded record's file changed; the timer's next tick starts loading it again.
+    void NoticeRecordChanged();
+    // The tick's part for a changed record file: waits until its stamp keeps still for
+    // kSettleInterval, then loads it; a file that cannot be loaded is tried again once it changes.
+    void ReloadStep(std::uint32_t now);
+    // Switches the timer off unless a change of the record is waiting for it.
+    void StopTimer();
 
     TFormServices Services_;
     std::string ExeFolder_;
     std::vector<std::string> Args_;
 
-    mutable std::mutex RecordLock_; // guards the pointer, not the record
+    mutable std::mutex RecordLock_; // guards the pointer and Unavailable_, not the record
     std::shared_ptr<TLoadedRecord> Record_;
+    std::string Unavailable_;
+
+    std::atomic<bool> ChangeNoticed_{false};
+    bool BrowserOpened_ = false;            // for RecordFileName: loading it again opens no browser
+    std::optional<TFileStamp> SeenStamp_;   // the changed file's stamp at the last tick
+    std::optional<TFileStamp> FailedStamp_; // the stamp with which loading it again failed
     TRouter Router_;
 };

@@ -69,6 +69,9 @@ Form1::Form1(std::vector<std::string> args, TFormServices overrides, QWidget* pa
     services.SetTimerEnabled = overrides.SetTimerEnabled
                                    ? overrides.SetTimerEnabled
                                    : [this](bool on) { on ? Timer1_->start() : Timer1_->stop(); };
+    services.WakeTimer = overrides.WakeTimer ? overrides.WakeTimer : [this] {
+        QMetaObject::invokeMethod(Timer1_, qOverload<>(&QTimer::start), Qt::QueuedConnection);
+    };
     services.ExecuteOpenDialog =
         overrides.ExecuteOpenDialog
             ? overrides.ExecuteOpenDialog

@@ -65,6 +65,9 @@ int Run(const std::string& command, const std::string& file, const char* hiveId)
     } catch (const EIntOverflow&) {
         if (status.Error != TJsonParseError::TooLarge)
             throw;
+    } catch (const ERecordUnreadable& e) {
+        std::fprintf(stderr, "%s\n", e.Message().c_str());
+        return kExitRefused;
     }
     const auto elapsed = std::chrono::steady_clock::now() - started;
     if (!record) {

@@ -7,7 +7,7 @@ packages=(
   build-essential cmake ninja-build pkg-config
   libgtest-dev libgmock-dev
   clang libclang-rt-14-dev clang-format
-  python3 curl
+  python3 curl strace
   qt6-base-dev xvfb xauth
   nodejs chromium poppler-utils
 )

@@ -120,6 +120,7 @@ TFormServices Form1::SystemServices() {
         on ? SetTimer(Window_, kTimer1Id, TForm1::kTimerInterval, nullptr)
            : KillTimer(Window_, kTimer1Id);
     };
+    services.WakeTimer = [this] { PostMessageW(Window_, kWakeTimerMessage, 0, 0); };
     services.ExecuteOpenDialog = [this](const std::string& title, const std::string& filter,
                                         std::string& fileName) {
         return ExecuteOpenDialog(Window_, title, filter, fileName);
@@ -222,6 +223,9 @@ LRESULT CALLBACK Form1::WindowProc(HWND window, UINT message, WPARAM wParam, LPA
 LRESULT Form1::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
     const TErrorReport report = [this](const std::string& text) { ReportError(text); };
     switch (message) {
+    case kWakeTimerMessage:
+        SetTimer(Window_, kTimer1Id, TForm1::kTimerInterval, nullptr);
+        return 0;
     case WM_TIMER:
         if (wParam == kTimer1Id)
             Timer1Tick(*Logic_, VKorTrayIcon1_->Core(), report);

@@ -24,6 +24,8 @@ public:
     static constexpr int kLabel1Id = 100, kBitBtn1Id = 101, kBitBtn2Id = 102;
     static constexpr UINT kMenuItemTrayOpenId = 201, kMenuItemTrayExitId = 202;
     static constexpr UINT_PTR kTimer1Id = 1;
+    // Posted by any thread to switch Timer1 on (a timer belongs to its window's thread).
+    static constexpr UINT kWakeTimerMessage = WM_APP + 1;
 
     // args: the command-line arguments without the program name. Functions set in overrides
     // replace the system's own (tests use this for the browser).
