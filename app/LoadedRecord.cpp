@@ -187,8 +187,40 @@ bool IsJsonNumber(const std::string& text) {
     return i == text.size();
 }
 
-// A complete JSON string: quotes around bytes without a bare quote or control character, and
-// only the escapes JSON knows (\uXXXX with four hex digits).
+// The length of the UTF-8 character at text[at]: 1 to 4, or 0 when the bytes there are not one
+// (a stray continuation byte, an overlong form, a surrogate, a code point past U+10FFFF, a cut).
+std::size_t Utf8Length(std::string_view text, std::size_t at) {
+    const auto byte = [&](std::size_t k) {
+        return at + k < text.size() ? static_cast<unsigned char>(text[at + k]) : 0u;
+    };
+    const unsigned lead = byte(0);
+    if (lead < 0x80)
+        return 1;
+    std::size_t length;
+    unsigned low = 0x80, high = 0xBF; // the range of the second byte
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        low = lead == 0xE0 ? 0xA0 : 0x80;
+        high = lead == 0xED ? 0x9F : 0xBF;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        low = lead == 0xF0 ? 0x90 : 0x80;
+        high = lead == 0xF4 ? 0x8F : 0xBF;
+    } else {
+        return 0;
+    }
+    if (byte(1) < low || byte(1) > high)
+        return 0;
+    for (std::size_t k = 2; k < length; ++k)
+        if ((byte(k) & 0xC0) != 0x80)
+            return 0;
+    return length;
+}
+
+// A complete JSON string: quotes around UTF-8 text without a bare quote or control character,
+// and only the escapes JSON knows (\uXXXX with four hex digits).
 bool IsJsonString(const std::string& text) {
     if (text.size() < 2 || text.front() != '"' || text.back() != '"')
         return false;
@@ -196,6 +228,13 @@ bool IsJsonString(const std::string& text) {
         const auto c = static_cast<unsigned char>(text[i]);
         if (c == '"' || c < 0x20)
             return false;
+        if (c >= 0x80) {
+            const std::size_t length = Utf8Length(text, i);
+            if (length == 0)
+                return false;
+            i += length - 1;
+            continue;
+        }
         if (c != '\\')
             continue;
         if (++i + 1 >= text.size())
@@ -221,7 +260,8 @@ std::string HiveIdAsJson(const std::string& hiveId) {
     if (IsJsonNumber(hiveId) || IsJsonString(hiveId))
         return hiveId;
     std::string out = "\"";
-    for (const char ch : hiveId) {
+    for (std::size_t i = 0; i < hiveId.size(); ++i) {
+        const char ch = hiveId[i];
         const auto c = static_cast<unsigned char>(ch);
         if (c == '"' || c == '\\') {
             out += '\\';
@@ -230,8 +270,13 @@ std::string HiveIdAsJson(const std::string& hiveId) {
             char escaped[8];
             std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
             out += escaped;
-        } else {
+        } else if (c < 0x80) {
             out += ch;
+        } else if (const std::size_t length = Utf8Length(hiveId, i)) {
+            out.append(hiveId, i, length);
+            i += length - 1;
+        } else {
+            out += "\\ufffd"; // a byte that is not UTF-8, as decoders show it
         }
     }
     return out + "\"";

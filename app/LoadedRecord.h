@@ -92,7 +92,7 @@ std::unique_ptr<TStream> BuildHistory(TLoadedRecord& record, const std::string& 
 std::string ReadRecordTitle(TLoadedRecord& record);
 inline constexpr std::size_t kMaxTitleBytes = 200;
 
-// hiveId as a JSON value: a number or a complete JSON string (quotes included) as it is,
-// anything else as a string with its quotes, backslashes and control characters escaped, so
-// that the empty entry is always valid JSON.
+// hiveId as a JSON value: a number or a complete JSON string of UTF-8 text (quotes included) as
+// it is, anything else as a string with its quotes, backslashes and control characters escaped
+// and each byte that is not UTF-8 written as \ufffd, so that the empty entry is always valid JSON.
 std::string HiveIdAsJson(const std::string& hiveId);

@@ -125,6 +125,21 @@ TEST(Answers, HiveListHistoryAndTitle) {
         ASSERT_NE(untitled, nullptr);
         EXPECT_EQ(ReadRecordTitle(*untitled), "Zuvraview") << text;
     }
+    // A long name costs what a line of it costs: its start, cut at a character, with "…".
+    std::string longName;
+    for (int i = 0; i < 100000; ++i)
+        longName += i % 2 ? "\\u00e9" : "\\\"";
+    auto named = OpenRecord(folder.Write("long.korzuv", R"({"device":{"name":")" + longName +
+                                                            R"("}})"));
+    ASSERT_NE(named, nullptr);
+    EXPECT_EQ(named->Title, ReadRecordTitle(*named)) << "read once, with the record";
+    ASSERT_LE(named->Title.size(), kMaxTitleBytes);
+    std::string decoded;
+    while (decoded.size() < kMaxTitleBytes)
+        decoded += "\"\xC3\xA9";
+    const std::size_t kept = named->Title.size() - std::string("…").size();
+    EXPECT_EQ(named->Title, decoded.substr(0, kept) + "…");
+    EXPECT_NE(static_cast<unsigned char>(decoded[kept]) & 0xC0, 0x80) << "cut at a character";
     EXPECT_EQ(OpenRecord(folder.Write("bad.korzuv", "[]")), nullptr);
     EXPECT_THROW(OpenRecord(folder.PathOf("missing.korzuv")), EFCreateError);
 }
@@ -143,6 +158,13 @@ TEST(Answers, EchoedHiveIdIsAlwaysValidJson) {
         {"a\\b", R"("a\\b")"},
         {std::string("\n\x01", 2), R"("\u000a\u0001")"},
         {"Včela", "\"Včela\""},
+        // Bytes that are not UTF-8 (a lone byte, an overlong "/", a surrogate) are replaced, so
+        // that the answer stays JSON that any client reads.
+        {"\xFF", R"("\ufffd")"},
+        {"a\xC0\xAF" "b", R"("a\ufffd\ufffdb")"},
+        {"\xED\xA0\x80", R"("\ufffd\ufffd\ufffd")"},
+        {"\"\xFF\"", R"("\"\ufffd\"")"},
+        {"\xF0\x9F\x90\x9D", "\"\xF0\x9F\x90\x9D\""},
     };
     for (const auto& c : cases)
         EXPECT_EQ(HiveIdAsJson(c.id), c.json) << c.id;

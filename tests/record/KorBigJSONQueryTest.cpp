@@ -102,6 +102,10 @@ TEST(ReadString, EscapesTable) {
         {"fewer than four bytes at the end", R"("\u41")", "A"},
         {"encoding that forms a new escape", R"("\u005Cu0041")", "A"},
         {"other escapes stay", R"("a\nb\\c\/d")", R"(a\nb\\c\/d)"},
+        {"every backslash of a run before a quote goes", R"("a\\\\\\\"b")", "a\"b"},
+        {"backslashes at the end stay", R"("ab\\\\")", R"(ab\\\\)"},
+        {"an encoded backslash before a quote stays", R"("\u005C\"")", "\\\""},
+        {"quotes one after another", R"("\"\"\"")", "\"\"\""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -110,6 +114,52 @@ TEST(ReadString, EscapesTable) {
         ASSERT_TRUE(index.Parse(source, AcceptAll, AcceptAll));
         EXPECT_EQ(index.FindMember("\"s\"")->ReadString(source), c.expected);
     }
+}
+
+// The start of a long value decodes as the whole value's start does; an escape or a run of
+// backslashes that the cut parts is left out rather than decoded wrongly.
+TEST(ReadStringStart, DecodesTheStartOfALongValue) {
+    const StringCase cases[] = {
+        {"short value read whole", R"("a\"b")", "a\"b"},
+        {"plain text cut", R"("abcdefghijklmnop")", "abcdefgh"},
+        {"escape cut in its digits", R"("abcde\u0041zz")", "abcde"},
+        {"escape whole before the cut", R"("ab\u0041zzzz")", "abA"},
+        {"backslashes at the cut", R"("abcd\\\\\"x")", "abcd"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TStringStream source("{\"s\":" + c.fileText + "}");
+        TJson index;
+        ASSERT_TRUE(index.Parse(source, AcceptAll, AcceptAll));
+        TJsonElement* value = index.FindMember("\"s\"");
+        EXPECT_EQ(value->ReadStringStart(source, 9), c.expected);
+    }
+}
+
+// A stream whose reads fail as a failing disk's do.
+class TFailingStream : public TStringStream {
+public:
+    using TStringStream::TStringStream;
+    std::int64_t Read(void*, std::int64_t) override {
+        throw EFileReadError("r.korzuv", Position(), "Input/output error");
+    }
+};
+
+TEST(ReadFailure, RaisesThroughParseAndQueriesInsteadOfLookingLikeTheEnd) {
+    TFailingStream failing("{\"a\":1}");
+    TJson index;
+    ExpectThrowMessage<EFileReadError>([&] { index.Parse(failing, AcceptAll, AcceptAll); },
+                                       "r.korzuv: read error at byte 0 (Input/output error)");
+
+    TStringStream good("{\"a\":\"text\"}");
+    TJson other;
+    ASSERT_TRUE(other.Parse(good, AcceptAll, AcceptAll));
+    TFailingStream source(good.DataString());
+    EXPECT_THROW(other.FindMember("\"a\"")->ReadString(source), EFileReadError);
+    EXPECT_EQ(other.Members[0].RawText, "") << "nothing of a failed read is kept";
+    TStringStream shorter("{\"a\":\"te");
+    EXPECT_THROW(other.FindMember("\"a\"")->ReadString(shorter), EReadError)
+        << "a file that became shorter gives no part of the value";
 }
 
 TEST_F(IndexedRecord, LoadItemTextCachesTheSpan) {
