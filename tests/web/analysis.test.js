@@ -58,10 +58,35 @@ test('reading events: split at the first two bars, bad ones counted', () => {
 });
 
 test('reading the hive list', () => {
-  const r = R.parseHives([{ id: 3, name: 'Úl 3', color: '#AABBCC' }, { id: 4, name: '' }, { name: 'no id' }, { id: 3, name: 'again' }, { id: '7', name: 'string id' }]);
-  assert.deepEqual(r.hives.map((h) => [h.id, h.name, h.color]), [['3', 'Úl 3', '#aabbcc'], ['4', null, R.PALETTE[1]], ['7', 'string id', R.PALETTE[2]]]);
+  const r = R.parseHives([{ id: 3, name: 'Úl 3', color: '#2C3E50' }, { id: 4, name: '' }, { name: 'no id' }, { id: 3, name: 'again' }, { id: '7', name: 'string id' }]);
+  assert.deepEqual(r.hives.map((h) => [h.id, h.name, h.color]), [['3', 'Úl 3', '#2c3e50'], ['4', null, R.PALETTE[1]], ['7', 'string id', R.PALETTE[2]]]);
   assert.deepEqual(r.problems, [{ code: 'hivesSkipped', count: 2 }]);
   assert.deepEqual(R.parseHives({ a: 1 }).problems, [{ code: 'hivesNotArray' }]);
+});
+
+test('hive colours: distinct for long lists, each at least 3:1 against the charts\' white', () => {
+  const rgb = (hex) => [1, 3, 5].map((i) => parseInt(hex.slice(i, i + 2), 16));
+  const lum = (hex) => rgb(hex).map((c) => { c /= 255; return c <= 0.03928 ? c / 12.92 : ((c + 0.055) / 1.055) ** 2.4; })
+    .reduce((a, c, i) => a + c * [0.2126, 0.7152, 0.0722][i], 0);
+  const hives = R.parseHives(Array.from({ length: 40 }, (_, i) => ({ id: i + 1, name: 'Úl ' + (i + 1) }))).hives;
+  for (const h of hives) {
+    assert.match(h.color, /^#[0-9a-f]{6}$/);
+    assert.ok(1.05 / (lum(h.color) + 0.05) >= 3, `${h.name}: ${h.color} against white`);
+  }
+  // Any two of the first twenty are apart (the sum of the channels' differences); no colour
+  // repeats among forty.
+  const far = (a, b) => rgb(a).reduce((s, c, i) => s + Math.abs(c - rgb(b)[i]), 0) >= R.SAME_COLOR;
+  for (let i = 0; i < 20; i++) for (let j = i + 1; j < 20; j++) assert.ok(far(hives[i].color, hives[j].color), `${hives[i].color} ${hives[j].color}`);
+  assert.equal(new Set(hives.map((h) => h.color)).size, 40);
+
+  // The record's own colours: kept when readable, darkened in the same hue when too light,
+  // replaced when an earlier hive has (nearly) the same one.
+  const own = R.parseHives(['#c0392b', '#E8A317', '#f1c40f', '#c0392b', '#c2392c', '#16a085'].map((color, i) => ({ id: i + 1, color }))).hives;
+  assert.equal(own[0].color, '#c0392b');
+  const [r0, g0, b0] = rgb('#e8a317'), [r1, g1, b1] = rgb(own[1].color);
+  assert.ok(1.05 / (lum(own[1].color) + 0.05) >= 3 && Math.abs(r1 / r0 - g1 / g0) < 0.05 && Math.abs(r1 / r0 - b1 / b0) < 0.2, own[1].color);
+  for (const i of [2, 3, 4]) assert.ok(own.slice(0, i).every((h) => far(h.color, own[i].color)), `hive ${i + 1}: ${own[i].color}`);
+  assert.equal(own[5].color, '#16a085');
 });
 
 test('interventions: steps above the limit per 5 minutes, grouped, left out of the daily change', async (t) => {

@@ -49,6 +49,7 @@
     document.documentElement.lang = state.lang;
     Array.prototype.forEach.call(document.querySelectorAll('[data-t]'), function (n) { n.textContent = i18n.t(n.getAttribute('data-t')); });
     Array.prototype.forEach.call(document.querySelectorAll('[data-title]'), function (n) { n.title = i18n.t(n.getAttribute('data-title')); });
+    Array.prototype.forEach.call(document.querySelectorAll('[data-aria]'), function (n) { n.setAttribute('aria-label', i18n.t(n.getAttribute('data-aria'))); });
     $('bar-scale-unit').textContent = weightUnit().unit;
   }
 
@@ -77,7 +78,7 @@
   }
   // A failure, after what it stopped (`what`, a sentence) when that is not plain from the failure.
   function showFailure(err, id, what) {
-    message('danger', '<span class="glyphicon glyphicon-exclamation-sign"></span> ' + esc((what ? what + ' ' : '') + failureText(err)), id);
+    message('danger', '<span class="glyphicon glyphicon-exclamation-sign" aria-hidden="true"></span> ' + esc((what ? what + ' ' : '') + failureText(err)), id);
     if (root.console) console.error(err);
   }
   function problemTexts(problems) { return problems.map(function (p) { return i18n.t(p.code, p); }); }
@@ -85,10 +86,14 @@
     clearMessages(id);
     if (!problems.length) return;
     var items = problemTexts(problems).map(function (text) { return '<li>' + esc(text) + '</li>'; }).join('');
-    message('warning', '<span class="glyphicon glyphicon-warning-sign"></span> ' + esc(i18n.t('readProblems', { hive: hiveName })) + '<ul>' + items + '</ul>', id);
+    message('warning', '<span class="glyphicon glyphicon-warning-sign" aria-hidden="true"></span> ' + esc(i18n.t('readProblems', { hive: hiveName })) + '<ul>' + items + '</ul>', id);
   }
 
-  function busy(on) { $('spinner').style.visibility = on ? 'visible' : 'hidden'; }
+  // The spinner, and the same said to screen readers (a live region).
+  function busy(on) {
+    $('spinner').style.visibility = on ? 'visible' : 'hidden';
+    $('busy-text').textContent = on ? i18n.t('loading') : '';
+  }
 
   // ---- data ----------------------------------------------------------------------------------
   function hiveById(id) { for (var i = 0; i < state.hives.length; i++) if (state.hives[i].id === id) return state.hives[i]; return null; }
@@ -190,31 +195,49 @@
       list.innerHTML = '<div class="list-group-item zv-empty">' + esc(i18n.t('noHives')) + '</div>';
       return;
     }
+    // Each hive: a link that chooses it (its name and figures), and beside it the "compare"
+    // box. Arrow keys, Home and End move between the links.
     state.hives.forEach(function (h) {
-      var a = document.createElement('a');
-      a.href = '#';
-      a.className = 'list-group-item zv-hive';
-      a.setAttribute('data-id', h.id);
-      a.innerHTML =
-        '<span class="zv-swatch" style="background:' + h.color + '"></span>' +
+      var item = document.createElement('div');
+      item.className = 'list-group-item zv-hive';
+      item.setAttribute('data-id', h.id);
+      item.innerHTML =
+        '<a href="#" class="zv-hive-link"><span class="zv-swatch" aria-hidden="true" style="background:' + h.color + '"></span>' +
         '<span class="zv-hive-name"></span>' +
-        '<label class="zv-compare" title="' + esc(i18n.t('compareHint')) + '"><input type="checkbox"> <span>' + esc(i18n.t('compare')) + '</span></label>' +
-        '<div class="zv-hive-figures"><span class="zv-latest">–</span><span class="glyphicon zv-hive-note"></span><span class="zv-change7">–</span></div>';
-      a.querySelector('.zv-hive-name').textContent = hiveName(h);
-      var box = a.querySelector('input');
+        '<span class="zv-hive-figures"><span class="zv-latest">–</span><span class="glyphicon zv-hive-note"></span><span class="zv-change7">–</span></span></a>' +
+        '<label class="zv-compare" title="' + esc(i18n.t('compareHint')) + '"><input type="checkbox"> <span>' + esc(i18n.t('compare')) + '</span></label>';
+      var name = item.querySelector('.zv-hive-name');
+      name.textContent = hiveName(h);
+      name.title = hiveName(h);
+      var box = item.querySelector('input');
       box.checked = !!state.compare[h.id];
-      box.addEventListener('click', function (ev) { ev.stopPropagation(); });
+      box.setAttribute('aria-label', i18n.t('compareHive', { hive: hiveName(h) }));
       box.addEventListener('change', function () { toggleCompare(h.id, box.checked); });
-      a.querySelector('.zv-compare').addEventListener('click', function (ev) { ev.stopPropagation(); });
-      a.addEventListener('click', function (ev) { ev.preventDefault(); select(h.id); });
-      list.appendChild(a);
+      item.querySelector('.zv-compare').addEventListener('click', function (ev) { ev.stopPropagation(); });
+      item.addEventListener('click', function (ev) { ev.preventDefault(); select(h.id); });
+      list.appendChild(item);
       updateHiveItem(h.id);
     });
+  }
+  function hiveListKeys(ev) {
+    var links = Array.prototype.slice.call(document.querySelectorAll('.zv-hive-link'));
+    var i = links.indexOf(document.activeElement);
+    if (i < 0) return;
+    var to = { ArrowDown: i + 1, ArrowUp: i - 1, Home: 0, End: links.length - 1 }[ev.key];
+    if (to == null) return;
+    ev.preventDefault();
+    links[Math.max(0, Math.min(links.length - 1, to))].focus();
+  }
+  // The chosen hive: highlighted, and announced as the current one.
+  function markChosen(item, on) {
+    item.classList.toggle('active', on);
+    var link = item.querySelector('.zv-hive-link');
+    if (on) link.setAttribute('aria-current', 'true'); else link.removeAttribute('aria-current');
   }
   function updateHiveItem(id) {
     var a = document.querySelector('.zv-hive[data-id="' + CSS.escape(id) + '"]');
     if (!a) return;
-    a.classList.toggle('active', id === state.selected);
+    markChosen(a, id === state.selected);
     var e = state.data[id];
     var latest = a.querySelector('.zv-latest'), ch = a.querySelector('.zv-change7'), note = a.querySelector('.zv-hive-note');
     // What could not be read, or why nothing could, on hover of a sign beside the figures.
@@ -222,6 +245,7 @@
     var notes = failed ? [failureText(failed)] : e ? problemTexts(e.problems) : [];
     note.className = 'glyphicon zv-hive-note' + (failed ? ' glyphicon-exclamation-sign zv-red' : notes.length ? ' glyphicon-warning-sign zv-orange' : '');
     note.title = notes.join('\n');
+    if (notes.length) { note.setAttribute('role', 'img'); note.setAttribute('aria-label', note.title); } else { note.removeAttribute('role'); note.removeAttribute('aria-label'); }
     if (failed) { latest.textContent = '–'; latest.title = ''; ch.textContent = ''; return; }
     if (!e) { latest.textContent = '…'; ch.textContent = ''; return; }
     var s = e.summary;
@@ -229,7 +253,7 @@
     latest.title = i18n.t('latest') + (s.latestTime === s.latestTime ? ' · ' + i18n.date(s.latestTime, true) : '');
     ch.className = 'zv-change7 ' + (s.change7 > 0 ? 'zv-up' : s.change7 < 0 ? 'zv-down' : '');
     ch.innerHTML = s.change7 === s.change7
-      ? '<span class="glyphicon ' + (s.change7 >= 0 ? 'glyphicon-arrow-up' : 'glyphicon-arrow-down') + '"></span> ' + esc(fmtWeight(s.change7, true))
+      ? '<span class="glyphicon ' + (s.change7 >= 0 ? 'glyphicon-arrow-up' : 'glyphicon-arrow-down') + '" aria-hidden="true"></span> ' + esc(fmtWeight(s.change7, true))
       : '–';
     ch.title = i18n.t('change7') + ' (' + i18n.t('excluded') + ')';
   }
@@ -259,7 +283,9 @@
   }
   function markPreset() {
     Array.prototype.forEach.call(document.querySelectorAll('[data-preset]'), function (b) {
-      b.classList.toggle('active', b.getAttribute('data-preset') === state.preset);
+      var on = b.getAttribute('data-preset') === state.preset;
+      b.classList.toggle('active', on);
+      if (b.type !== 'submit') b.setAttribute('aria-pressed', String(on));
     });
     var zoomed = state.base && state.range && (state.range.from !== state.base.from || state.range.to !== state.base.to);
     $('reset-zoom').disabled = !zoomed;
@@ -341,6 +367,7 @@
       { onZoom: zoom, onReset: resetZoom });
     charts.render(model);
     lastRender = { view: view, model: model, hive: hive, e: e };
+    if ($('data-box').open) fillDataTable();
   }
   function setStatus(r, mode, points) {
     var status = $('status');
@@ -492,7 +519,7 @@
     var started = performance.now();
     state.selected = id;
     store.set('hive', id);
-    Array.prototype.forEach.call(document.querySelectorAll('.zv-hive'), function (a) { a.classList.toggle('active', a.getAttribute('data-id') === id); });
+    Array.prototype.forEach.call(document.querySelectorAll('.zv-hive'), function (a) { markChosen(a, a.getAttribute('data-id') === id); });
     var hive = hiveById(id);
     $('hive-title').textContent = hiveName(hive);
     $('hive-title-swatch').style.background = hive.color;
@@ -548,18 +575,37 @@
     load(next.id).then(goOn, goOn);
   }
 
-  function exportCsv() {
-    if (!lastRender) return;
+  // The rows shown, as the CSV has them (in the shown units and the page's language).
+  function csvOfView() {
     var wu = weightUnit(), tu = tempUnit();
     var T = {};
     var cols = i18n.texts.csvCols;
     for (var k in cols) T[k] = ZV.i18n.format(cols[k], { w: wu.unit, t: tu.unit });
-    var out = ZV.csv.ofView(lastRender.view, lastRender.e.h, lastRender.e.an, {
-      texts: T, weight: wu.fromGrams, temp: tu.fromC, weightDigits: wu.unit === 'kg' ? 3 : 3,
+    return ZV.csv.ofView(lastRender.view, lastRender.e.h, lastRender.e.an, {
+      texts: T, weight: wu.fromGrams, temp: tu.fromC, weightDigits: 3,
       time: function (t, clock) { return i18n.isoDate(t, clock); }, sep: i18n.csvSep, decimal: i18n.decimal
-    });
-    var name = fileBase() + '.csv';
-    download(new Blob(['\ufeff' + out.text], { type: 'text/csv;charset=utf-8' }), name);
+    }).text;
+  }
+  function exportCsv() {
+    if (!lastRender) return;
+    download(new Blob(['\ufeff' + csvOfView()], { type: 'text/csv;charset=utf-8' }), fileBase() + '.csv');
+  }
+  // The charts' data as a table (their text alternative in full), filled only while it is open.
+  function fillDataTable() {
+    var box = $('data-table');
+    box.textContent = '';
+    if (!$('data-box').open || !lastRender) return;
+    var rows = ZV.csv.parse(csvOfView(), i18n.csvSep);
+    var table = document.createElement('table');
+    table.className = 'table table-condensed';
+    var head = table.createTHead().insertRow();
+    rows[0].forEach(function (title) { var th = document.createElement('th'); th.textContent = title; head.appendChild(th); });
+    var body = table.createTBody();
+    for (var i = 1; i < rows.length; i++) {
+      var tr = body.insertRow();
+      rows[i].forEach(function (v) { ZV.tables.cell(tr, v); });
+    }
+    box.appendChild(table);
   }
   function exportPng() {
     if (!charts || !lastRender) return;
@@ -606,15 +652,17 @@
     });
     $('reset-zoom').addEventListener('click', resetZoom);
     $('export-csv').addEventListener('click', exportCsv);
+    $('data-box').addEventListener('toggle', fillDataTable);
     $('export-balance').addEventListener('click', exportBalance);
     $('print-report').addEventListener('click', printReport);
     $('balance-season').addEventListener('change', function () { state.season = +$('balance-season').value; showBalances(); });
     $('export-png').addEventListener('click', exportPng);
-    $('settings-toggle').addEventListener('click', function () {
-      var p = $('settings'); var open = p.style.display === 'none';
-      p.style.display = open ? '' : 'none';
-      $('settings-toggle').classList.toggle('active', open);
+    $('settings-toggle').addEventListener('click', function () { showSettings($('settings').style.display === 'none'); });
+    // Escape closes the settings from anywhere in them, and gives the focus back to their button.
+    $('settings').addEventListener('keydown', function (ev) {
+      if (ev.key === 'Escape') { showSettings(false); $('settings-toggle').focus(); }
     });
+    $('hive-list').addEventListener('keydown', hiveListKeys);
     Array.prototype.forEach.call(document.querySelectorAll('[data-series]'), function (box) {
       var k = box.getAttribute('data-series');
       box.checked = !!state.show[k];
@@ -638,6 +686,11 @@
     num('set-swarm', function (v) { state.swarmLimit = v * 1000; store.set('swarmLimit', v * 1000); reanalyse(); });
     num('set-swarm-window', function (v) { state.swarmWindow = v * 60; store.set('swarmWindow', v * 60); reanalyse(); });
     num('set-bar-scale', function (v) { state.barScale = weightUnit().toGrams(v); store.set('barScale', state.barScale); render(); });
+  }
+  function showSettings(open) {
+    $('settings').style.display = open ? '' : 'none';
+    $('settings-toggle').classList.toggle('active', open);
+    $('settings-toggle').setAttribute('aria-expanded', String(open));
   }
   function syncSettingInputs() {
     $('set-intervention').value = state.interventionLimit;

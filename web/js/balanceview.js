@@ -77,11 +77,17 @@
     rows.forEach(function (r) {
       var tr = body.insertRow();
       tr.setAttribute('data-id', r.hive.id);
-      var name = ZV.tables.cell(tr, r.name, 'zv-balance-hive');
+      // The hive's name chooses it (a button, for the keyboard); so does a click on its row.
+      var name = ZV.tables.cell(tr, '', 'zv-balance-hive');
       var sw = document.createElement('span');
       sw.className = 'zv-swatch';
+      sw.setAttribute('aria-hidden', 'true');
       sw.style.background = r.hive.color;
-      name.insertBefore(sw, name.firstChild);
+      name.appendChild(sw);
+      var label = document.createElement(onChoose ? 'button' : 'span');
+      label.textContent = r.name;
+      if (onChoose) { label.type = 'button'; label.className = 'zv-choose'; }
+      name.appendChild(label);
       cols.forEach(function (c) {
         ZV.tables.cell(tr, r.balance ? c.text(r.balance) : '…', 'zv-num').setAttribute('data-key', c.key);
       });

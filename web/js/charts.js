@@ -12,10 +12,10 @@
     other: 'glyphicon-comment'
   };
   var KIND_COLOR = {
-    inspection: '#2e86c1', feeding: '#8e44ad', harvest: '#d4a017', swarm: '#c0392b',
+    inspection: '#2e86c1', feeding: '#8e44ad', harvest: '#9a7d0a', swarm: '#c0392b',
     treatment: '#16a085', battery: '#7f8c8d', other: '#555555'
   };
-  var INTERVENTION_COLOR = '#e67e22';
+  var INTERVENTION_COLOR = '#b9570f';
   // The older years beside the window's own year (drawn in the hive's colour).
   var YEAR_COLORS = ['#2e86c1', '#27ae60', '#8e44ad', '#c0392b', '#16a085', '#7f8c8d', '#d35400', '#2c3e50', '#b7950b'];
   var SWARM_COLOR = '#c0392b';
@@ -168,6 +168,35 @@
     if (plots.change) plots.change.setData([m.bars.x, m.bars.gain, m.bars.loss], true);
     if (plots.climate) plots.climate.setData(this.climateData(m), true);
     if (plots.seasons) plots.seasons.setData(this.seasonsData(m), true);
+    this.describe();
+  };
+
+  // Each chart's text alternative: what it shows, the range, and each line's lowest, highest
+  // and last value in the range (the full data are in the table below the charts).
+  Charts.prototype.describe = function () {
+    var m = this.model, i18n = m.i18n, T = i18n.texts, self = this;
+    var titles = { weight: T.weight, seasons: T.sideBySide, change: T.dailyChange + ' (' + T.excluded + ')', climate: T.temperature + ', ' + T.humidity };
+    var range = i18n.date(m.range.from, m.mode === 'raw') + ' – ' + i18n.date(m.range.to, m.mode === 'raw');
+    Object.keys(this.plots).forEach(function (k) {
+      var u = self.plots[k], x = u.data[0], parts = [i18n.t('chartSummary', { chart: titles[k], range: range })];
+      var from = k === 'seasons' ? -Infinity : m.range.from, to = k === 'seasons' ? Infinity : m.range.to;
+      u.series.forEach(function (s, i) {
+        if (i === 0 || !s.show || / (min|max)$/.test(s.label)) return;
+        var v = u.data[i], lo = Infinity, hi = -Infinity, last = null;
+        for (var j = 0; j < x.length; j++) {
+          if (v[j] == null || x[j] < from || x[j] > to) continue;
+          if (v[j] < lo) lo = v[j];
+          if (v[j] > hi) hi = v[j];
+          last = v[j];
+        }
+        var f = function (y) { return s.value(u, y, i, null); };
+        parts.push(last == null ? i18n.t('seriesEmpty', { label: s.label })
+          : i18n.t('seriesSummary', { label: s.label, min: f(lo), max: f(hi), last: f(last) }));
+      });
+      var canvas = u.ctx.canvas;
+      canvas.setAttribute('role', 'img');
+      canvas.setAttribute('aria-label', parts.join(' '));
+    });
   };
 
   Charts.prototype.seasonsData = function (m) {
@@ -286,6 +315,7 @@
     // The first charts were sized while the others were not there yet, which can take or give
     // the page's scroll bar; all of them take the area's final width.
     this.resize();
+    this.describe();
   };
 
   Charts.prototype.hideSeries = function (u, prefix) {
@@ -360,6 +390,8 @@
     var m = this.model, T = m.i18n.texts;
     var layer = document.createElement('div');
     layer.className = 'zv-marks';
+    layer.setAttribute('role', 'group');
+    layer.setAttribute('aria-label', T.marks);
     u.over.appendChild(layer);
     var groups = { event: [], intervention: [], swarm: [] };
     if (m.show.events) m.events.forEach(function (e) {
@@ -403,13 +435,15 @@
         a.className = 'zv-mark zv-' + cls + (kinds.length === 1 ? ' zv-kind-' + kinds[0] : '');
         a.style.left = (cluster.sum / cluster.items.length) + 'px';
         a.style.color = st.color;
-        a.innerHTML = '<span class="glyphicon ' + st.icon + '"></span>' +
+        a.innerHTML = '<span class="glyphicon ' + st.icon + '" aria-hidden="true"></span>' +
           (cluster.items.length > 1 ? '<span class="zv-count">' + cluster.items.length + '</span>' : '');
         a.setAttribute('data-t0', cluster.items.map(function (it) { return it.t0; }).join(','));
         a.setAttribute('data-t1', cluster.items.map(function (it) { return it.t1; }).join(','));
         var lines = cluster.items.map(function (it) { return it.text; });
         if (lines.length > 8) lines = lines.slice(0, 7).concat(['… +' + (lines.length - 7)]);
         a.setAttribute('aria-label', lines.join('\n'));
+        a.setAttribute('role', 'img');
+        a.tabIndex = placed.length ? -1 : 0;
         frag.appendChild(a);
         placed.push({ el: a, x: cluster.sum / cluster.items.length, cls: cls, color: st.color });
         cluster = null;
@@ -435,6 +469,24 @@
       layer.addEventListener('mouseout', function (ev) {
         var mk = ev.target.closest('.zv-mark');
         if (mk && !mk.contains(ev.relatedTarget)) self.hideTip();
+      });
+      // The keyboard: Tab reaches the first mark, the arrows, Home and End the others; the
+      // focused mark shows its texts as on hover.
+      layer.addEventListener('focusin', function (ev) {
+        var mk = ev.target.closest('.zv-mark');
+        if (mk) self.showTip(mk, mk.getAttribute('aria-label'));
+      });
+      layer.addEventListener('focusout', function () { self.hideTip(); });
+      layer.addEventListener('keydown', function (ev) {
+        var marks = Array.prototype.slice.call(layer.querySelectorAll('.zv-mark'));
+        var i = marks.indexOf(document.activeElement);
+        var to = { ArrowRight: i + 1, ArrowDown: i + 1, ArrowLeft: i - 1, ArrowUp: i - 1, Home: 0, End: marks.length - 1 }[ev.key];
+        if (i < 0 || to == null) return;
+        ev.preventDefault();
+        ev.stopPropagation();
+        var next = marks[Math.max(0, Math.min(marks.length - 1, to))];
+        marks.forEach(function (mk) { mk.tabIndex = mk === next ? 0 : -1; });
+        next.focus();
       });
     }
     this.placed = placed;

@@ -10,8 +10,52 @@
 
   var NOT_MEASURED = 4294967295;
   var DEFAULT_INTERVAL = 600;
-  var PALETTE = ['#e8a317', '#c0392b', '#2e86c1', '#27ae60', '#8e44ad', '#d35400', '#16a085',
-    '#7f8c8d', '#f1c40f', '#2c3e50'];
+  // Hive colours: twelve distinct ones, each at least 3:1 against the white of the charts (lines
+  // must stand out as graphics), then further hues a golden angle apart in two shades, made as
+  // dark as that needs.
+  var PALETTE = ['#b7791f', '#c0392b', '#2e86c1', '#1e8449', '#8e44ad', '#d35400', '#16a085',
+    '#687778', '#2c3e50', '#6e2c00', '#6b8e23', '#c2185b'];
+  function hiveColor(index) {
+    if (index < PALETTE.length) return PALETTE[index];
+    var i = index - PALETTE.length, h = i * 137.508 % 360, s = 0.7, l = i % 2 ? 0.26 : 0.38;
+    var f = function (n) {
+      var k = (n + h / 30) % 12, a = s * Math.min(l, 1 - l);
+      return Math.round(255 * (l - a * Math.max(-1, Math.min(k - 3, 9 - k, 1))));
+    };
+    return readable(hex([f(0), f(8), f(4)]));
+  }
+  function rgb(hex) { var n = parseInt(hex.slice(1), 16); return [n >> 16 & 255, n >> 8 & 255, n & 255]; }
+  function hex(c) { return '#' + c.map(function (v) { return (v < 16 ? '0' : '') + v.toString(16); }).join(''); }
+  function luminance(c) {
+    var k = [0.2126, 0.7152, 0.0722], l = 0;
+    for (var i = 0; i < 3; i++) { var v = c[i] / 255; l += k[i] * (v <= 0.03928 ? v / 12.92 : Math.pow((v + 0.055) / 1.055, 2.4)); }
+    return l;
+  }
+  // A record's own colour, darkened (same hue) until it stands 3:1 against white.
+  function readable(color) {
+    var c = rgb(color);
+    while (1.05 / (luminance(c) + 0.05) < 3) c = c.map(function (v) { return Math.floor(v * 0.95); });
+    return hex(c);
+  }
+  // Colours closer than SAME_COLOR (the sum of the channels' differences) are taken for the same.
+  var SAME_COLOR = 60;
+  function distance(a, b) {
+    var x = rgb(a), y = rgb(b);
+    return Math.abs(x[0] - y[0]) + Math.abs(x[1] - y[1]) + Math.abs(x[2] - y[2]);
+  }
+  // The colour of the next hive: the record's own (made readable) unless an earlier hive has
+  // that colour already; else the page's colour for this place in the list, or the next one
+  // that differs from all the others (in a very long list, the one that differs most).
+  function pickColor(own, used, index) {
+    var gap = function (c) { return used.reduce(function (m, u) { return Math.min(m, distance(u, c)); }, Infinity); };
+    if (own && gap(own) >= SAME_COLOR) return own;
+    var best = null, bestGap = -1;
+    for (var k = index; k < index + 48 && bestGap < SAME_COLOR; k++) {
+      var c = hiveColor(k), g = gap(c);
+      if (g > bestGap) { best = c; bestGap = g; }
+    }
+    return best;
+  }
 
   function isUnsignedInteger(v) {
     return typeof v === 'number' && v >= 0 && v <= 9007199254740991 && Math.floor(v) === v;
@@ -38,8 +82,8 @@
       if (seen[key]) { skipped++; continue; }
       seen[key] = true;
       var name = typeof h.name === 'string' && h.name !== '' ? h.name : null;
-      var color = typeof h.color === 'string' && /^#[0-9a-fA-F]{6}$/.test(h.color)
-        ? h.color.toLowerCase() : PALETTE[hives.length % PALETTE.length];
+      var own = typeof h.color === 'string' && /^#[0-9a-fA-F]{6}$/.test(h.color) ? readable(h.color.toLowerCase()) : null;
+      var color = pickColor(own, hives.map(function (x) { return x.color; }), hives.length);
       hives.push({ id: key, name: name, color: color, index: hives.length });
     }
     if (skipped) problems.push({ code: 'hivesSkipped', count: skipped });
@@ -146,6 +190,8 @@
     NOT_MEASURED: NOT_MEASURED,
     DEFAULT_INTERVAL: DEFAULT_INTERVAL,
     PALETTE: PALETTE,
+    hiveColor: hiveColor,
+    SAME_COLOR: SAME_COLOR,
     parseHives: parseHives,
     parseHistory: parseHistory,
     parseEvent: parseEvent

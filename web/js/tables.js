@@ -31,6 +31,7 @@
       var kind = cell(tr, ' ' + T.eventKinds[k]);
       var icon = document.createElement('span');
       icon.className = 'glyphicon ' + C.KIND_ICON[k];
+      icon.setAttribute('aria-hidden', 'true');
       icon.style.color = C.KIND_COLOR[k];
       kind.insertBefore(icon, kind.firstChild);
       cell(tr, e.text);
