@@ -5,6 +5,8 @@
 #include "SystemError.h"
 
 #include <algorithm>
+#include <limits>
+#include <optional>
 
 TKorFileStream::TKorFileStream(const std::string& fileName, std::uint32_t desiredAccess,
                                std::uint32_t shareMode, std::uint32_t creationDisposition,
@@ -107,33 +109,59 @@ bool MatchAt(std::int32_t& offset, const std::string& text, const std::string& l
 
 namespace {
 
-// Whether the passes could go on for ever: an empty pattern (found everywhere), or a chain of
-// replacements that leads back to its start (a replacement that holds its own pattern, or one
-// that holds a pattern whose replacement holds the first pattern again, and so on).
-bool PassesMayNotEnd(const std::vector<std::string>& oldPatterns,
-                     const std::vector<std::string>& newPatterns) {
+// How often literal occurs in text, overlapping occurrences counted.
+std::size_t Occurrences(const std::string& text, const std::string& literal) {
+    std::size_t count = 0;
+    for (std::size_t at = text.find(literal); at != std::string::npos;
+         at = text.find(literal, at + 1))
+        ++count;
+    return count;
+}
+
+// a * b + c, held at the type's largest value instead of wrapping.
+std::size_t SaturatingMulAdd(std::size_t a, std::size_t b, std::size_t c) {
+    constexpr std::size_t kMax = std::numeric_limits<std::size_t>::max();
+    if (b != 0 && a > (kMax - c) / b)
+        return kMax;
+    return a * b + c;
+}
+
+// The most replacements that one occurrence of a pattern can lead to: itself, then every pattern
+// its replacement holds, replaced in turn, and so on through the replacements. None when the
+// passes could go on for ever: an empty pattern (found everywhere), or a chain of replacements
+// that leads back to its start (a replacement that holds its own pattern, or one that holds a
+// pattern whose replacement holds the first pattern again, and so on).
+std::optional<std::size_t> ReplacementsPerOccurrence(const std::vector<std::string>& oldPatterns,
+                                                     const std::vector<std::string>& newPatterns) {
     const std::size_t n = oldPatterns.size();
     for (const std::string& pattern : oldPatterns)
         if (pattern.empty())
-            return true;
-    // Depth-first search for a cycle in "replacement i holds pattern j".
+            return std::nullopt;
+    // Depth-first through "replacement i holds pattern j"; meeting an open pattern again is a
+    // cycle.
     enum class TMark { New, Open, Done };
     std::vector<TMark> mark(n, TMark::New);
-    const auto holds = [&](std::size_t i, std::size_t j) {
-        return newPatterns[i].find(oldPatterns[j]) != std::string::npos;
-    };
-    const auto cycleFrom = [&](auto& self, std::size_t i) -> bool {
+    std::vector<std::size_t> reach(n, 1);
+    const auto visit = [&](auto& self, std::size_t i) -> bool {
         mark[i] = TMark::Open;
-        for (std::size_t j = 0; j < n; ++j)
-            if (holds(i, j) && (mark[j] == TMark::Open || (mark[j] == TMark::New && self(self, j))))
-                return true;
+        for (std::size_t j = 0; j < n; ++j) {
+            const std::size_t held = Occurrences(newPatterns[i], oldPatterns[j]);
+            if (held == 0)
+                continue;
+            if (mark[j] == TMark::Open || (mark[j] == TMark::New && !self(self, j)))
+                return false;
+            reach[i] = SaturatingMulAdd(held, reach[j], reach[i]);
+        }
         mark[i] = TMark::Done;
-        return false;
+        return true;
     };
-    for (std::size_t i = 0; i < n; ++i)
-        if (mark[i] == TMark::New && cycleFrom(cycleFrom, i))
-            return true;
-    return false;
+    std::size_t most = 1;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (mark[i] == TMark::New && !visit(visit, i))
+            return std::nullopt;
+        most = std::max(most, reach[i]);
+    }
+    return most;
 }
 
 // Every occurrence in text replaced once, left to right; at one position the first pattern in
@@ -168,13 +196,19 @@ std::string ReplaceAll(const std::string& text, const std::vector<std::string>& 
                        const std::vector<std::string>& newPatterns) {
     if (oldPatterns.size() != newPatterns.size())
         throw ERangeError();
-    if (PassesMayNotEnd(oldPatterns, newPatterns))
+    const std::optional<std::size_t> perOccurrence =
+        ReplacementsPerOccurrence(oldPatterns, newPatterns);
+    if (!perOccurrence)
         return ReplaceInOneSweep(text, oldPatterns, newPatterns);
-    // Without such a chain, passes can still recreate a pattern across the edges of a
-    // replacement (a backslash before an escaped quote); those chains shrink the text or move a
-    // pattern towards one end, so they end. The bound only stops a contrived pattern set that
-    // keeps shuffling bytes: it then gets the one sweep as well.
-    const std::size_t maxPasses = 4 * text.size() + 64;
+    // Without such a chain, each replacement of an occurrence in the text as given takes at least
+    // one of its bytes, and each such occurrence leads to at most perOccurrence replacements
+    // however much the replacements grow the text; a pass makes at least one replacement.
+    // Passes can also form a pattern across the edges of a replacement: a backslash before an
+    // escaped quote (that chain shrinks the text and ends), or a set that re-forms its own
+    // pattern that way and never ends (["ab", "cb"] -> ["c", "abb"] on "abb"). The bound leaves
+    // room for the first kind four times over and stops the second, which then gets the one
+    // sweep as well.
+    const std::size_t maxPasses = SaturatingMulAdd(4 * text.size(), *perOccurrence, 64);
     std::string result = text;
     for (std::size_t pass = 0; pass < maxPasses; ++pass) {
         bool changed = false;

@@ -70,7 +70,8 @@ bool MatchAt(std::int32_t& offset, const std::string& text, const std::string& l
 // list order, and passes repeat until one changes nothing, so text that a replacement produces is
 // replaced as well. Where passes could go on for ever (an empty pattern, or replacements that
 // lead back to their own pattern), every occurrence in the text as given is replaced once, in
-// one sweep from left to right. The lists must have equal length.
+// one sweep from left to right; so too where the passes outrun a bound derived from the text's
+// length and the patterns (docs/record-store.md). The lists must have equal length.
 std::string ReplaceAll(const std::string& text, const std::vector<std::string>& oldPatterns,
                        const std::vector<std::string>& newPatterns);
 

@@ -82,6 +82,22 @@ TEST(ReplaceAll, Table) {
         {"a later pattern sees an earlier replacement", "a", {"a", "b"}, {"b", "c"}, "c"},
         {"a second pass for what a replacement made", "ab", {"b", "a"}, {"a", "c"}, "cc"},
         {"a chain back to the first pattern: one sweep", "ab", {"a", "b"}, {"b", "xa"}, "bxa"},
+        {"a growing replacement gets every pass it needs",
+         "a",
+         {"a", "b"},
+         {std::string(100, 'b'), "c"},
+         std::string(100, 'c')},
+        {"growth through a chain of replacements",
+         "ab",
+         {"a", "b", "c"},
+         {std::string(30, 'b'), std::string(30, 'c'), "d"},
+         std::string(930, 'd')},
+        {"a pattern re-formed across an edge for ever: one sweep",
+         "abb",
+         {"ab", "cb"},
+         {"c", "abb"},
+         "cb"},
+        {"the same, growing by a byte a pass: one sweep", "abb", {"ab", "cb"}, {"c", "abbb"}, "cb"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
