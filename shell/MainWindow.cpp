@@ -10,14 +10,12 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
-#include <QDesktopServices>
 #include <QFileDialog>
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
-#include <QUrl>
 
 namespace {
 
@@ -83,12 +81,9 @@ Form1::Form1(std::vector<std::string> args, TFormServices overrides, QWidget* pa
                   fileName = chosen.toStdString();
                   return true;
               };
-    services.OpenBrowser =
-        overrides.OpenBrowser
-            ? overrides.OpenBrowser
-            : [](const std::string& address, const std::string&) {
-                  QDesktopServices::openUrl(QUrl(QString::fromStdString(address)));
-              };
+    // The platform's launcher, as in the headless program: it passes the program's folder on as
+    // the browser's working folder.
+    services.OpenBrowser = overrides.OpenBrowser ? overrides.OpenBrowser : ShellOpen;
     // "CLOSE": the loop ends before it runs, and the close handler does not run.
     services.Terminate = overrides.Terminate ? overrides.Terminate : EndEventLoop;
     services.ShowErrorBox = overrides.ShowErrorBox
