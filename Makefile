@@ -7,12 +7,16 @@
 #   make format-check  the C++ sources against the committed .clang-format
 #   make windows    the Windows program, cross-built: build-windows/Zuvraview/
 #   make test-windows  the core tests and the Windows-only tests under Wine
+#   make deb        the Debian package: build/zuvraview_VERSION_ARCH.deb
+#   make test-deb   the package checked (lintian, desktop entry, metainfo), installed into a
+#                   throw-away copy of this system, run, and removed again
 
 BUILD      ?= build
 JOBS       ?= $(shell nproc)
 CMAKE_GEN  := -G Ninja
 
-.PHONY: deps build test test-asan test-tsan fuzz format-check run clean windows test-windows
+.PHONY: deps build test test-asan test-tsan fuzz format-check run clean windows test-windows \
+        deb test-deb
 
 # The Windows build: mingw-w64 (posix threads), GoogleTest's sources, Wine for the tests, each
 # test program under Wine in a prefix of its own inside the build folder.
@@ -72,6 +76,22 @@ test-windows: windows build
 	  $(WINE64) wineboot --init </dev/null >/dev/null 2>&1; \
 	  ctest --test-dir $(WIN_BUILD) --output-on-failure -j $(JOBS); \
 	  status=$$?; $(WINESERVER) -k; exit $$status'
+
+# The package is made with dpkg-deb (packaging/linux/make-deb.sh, docs/linux-package.md). Its
+# test needs the checkers, and what the package depends on at run time: the throw-away root it
+# installs into is an overlay over this system, so those come from the packages installed here.
+DEB_PACKAGES      := dpkg-dev binutils python3
+DEB_TEST_PACKAGES := lintian desktop-file-utils appstream xdg-utils libfile-mimeinfo-perl \
+                     shared-mime-info mount util-linux xvfb xauth
+
+deb: build
+	@tools/install-deps.sh $(DEB_PACKAGES)
+	cmake --build $(BUILD) --target deb
+
+test-deb: deb
+	@tools/install-deps.sh $(DEB_TEST_PACKAGES)
+	unshare --mount --propagation private \
+	  python3 tests/packaging/deb_test.py $(BUILD) $(BUILD)/zuvraview_*.deb
 
 run: build
 	tools/place-demo-record.sh $(BUILD)/tools/korzuv-gen
