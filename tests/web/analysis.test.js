@@ -142,19 +142,23 @@ test('probable swarms: drop within 20 minutes, confirmed by two readings, not co
     { name: 'drop below the limit', w: [...base, ...after(41300, 20)], swarms: 0 },
     { name: 'not confirmed: only one reading after the drop', w: [...base, 39700, 39700], swarms: 0 }
   ];
+  // The same swarms whatever the intervention limit: a low one, the default, one far above
+  // every step (which makes every step natural).
   for (const c of cases) {
-    await t.test(c.name, () => {
-      const { h, an } = analyse(series(T0, c.w));
-      assert.equal(an.swarms.length, c.swarms);
-      if (c.swarms) {
-        assert.equal(an.swarms[0].drop, c.drop);
-        assert.equal(an.swarms[0].t0, h.t[29]);
-        assert.equal(an.interventions.length, 0, 'a swarm is no intervention');
-        assert.equal(an.daily.change.length, 1);
-      } else if (c.w[30] < 41000) {
-        assert.ok(an.interventions.length >= 1, 'the step is an intervention');
-      }
-    });
+    for (const interventionLimit of [100, 200, 6000]) {
+      await t.test(`${c.name}, intervention limit ${interventionLimit} g`, () => {
+        const { h, an } = analyse(series(T0, c.w), { interventionLimit });
+        assert.equal(an.swarms.length, c.swarms);
+        if (c.swarms) {
+          assert.equal(an.swarms[0].drop, c.drop);
+          assert.equal(an.swarms[0].t0, h.t[29]);
+          assert.equal(an.interventions.length, 0, 'a swarm is no intervention');
+          assert.equal(an.daily.change.length, 1);
+        } else if (c.w[30] < 41000 && interventionLimit < 6000) {
+          assert.ok(an.interventions.length >= 1, 'the step is an intervention');
+        }
+      });
+    }
   }
   await t.test('a swarm counts in the daily change', () => {
     const rows = [...series(T0, Array(144).fill(42000)), ...series(T0 + 86400, [...Array(70).fill(42000), ...Array(74).fill(39700)])];

@@ -99,6 +99,7 @@ async function launch(options = {}) {
     viewport: options.viewport || { width: 1400, height: 1000 },
     locale: options.locale || 'cs-CZ',
     timezoneId: options.timezoneId || 'Europe/Prague',
+    hasTouch: !!options.hasTouch,
     acceptDownloads: true
   });
   return {

@@ -134,6 +134,95 @@ describe('the page in windows of every width', { skip: skip || false }, () => {
   });
 });
 
+describe('pan and zoom by mouse, wheel, touch and keyboard', { skip: skip || false }, () => {
+  let dir, prog, b;
+  before(async () => {
+    dir = H.tempDir('zv-pan-');
+    const record = H.generate(path.join(dir, 'two.korzuv'), ['--hives', '1', '--years', '2', '--seed', '4']);
+    prog = await H.startProgram(record, dir);
+    b = await H.launch({ hasTouch: true });
+    await openPage(b, prog.url + '?prefetch=0');
+    await waitDrawn(b.page, '1');
+  });
+  after(async () => { if (b) await b.close(); if (prog) await prog.stop(); if (dir) fs.rmSync(dir, { recursive: true, force: true }); });
+
+  // A gesture over the weight chart's plot area (x given as fractions of its width).
+  const mouseDrag = (button, modifier) => async (page, box) => {
+    if (modifier) await page.keyboard.down(modifier);
+    await page.mouse.move(box.x + box.width * 0.6, box.y + box.height / 2);
+    await page.mouse.down({ button });
+    await page.mouse.move(box.x + box.width * 0.5, box.y + box.height / 2, { steps: 5 });
+    await page.mouse.up({ button });
+    if (modifier) await page.keyboard.up(modifier);
+  };
+  // Touches through the browser's input layer, as a touch screen sends them: a finger (or two)
+  // down at `start`, moved through `moves`, lifted.
+  async function touches(page, start, moves) {
+    const cdp = await page.context().newCDPSession(page);
+    const send = (type, points) => cdp.send('Input.dispatchTouchEvent', { type, touchPoints: points.map(([x, y], id) => ({ x, y, id })) });
+    await send('touchStart', start);
+    for (const m of moves) { await send('touchMove', m); await page.waitForTimeout(20); }
+    await send('touchEnd', []);
+    await cdp.detach();
+  }
+  const swipe = (page, box) => {
+    const y = box.y + box.height / 2;
+    return touches(page, [[box.x + box.width * 0.6, y]], [0.58, 0.55, 0.52, 0.5].map((f) => [[box.x + box.width * f, y]]));
+  };
+  const pinch = (page, box) => {
+    const y = box.y + box.height / 2, c = box.x + box.width * 0.25;
+    return touches(page, [[c - 40, y], [c + 40, y]], [50, 60, 70, 80].map((d) => [[c - d, y], [c + d, y]]));
+  };
+  const wheel = async (page, box) => {
+    await page.mouse.move(box.x + box.width * 0.25, box.y + box.height / 2);
+    await page.keyboard.down('Control');
+    await page.mouse.wheel(0, 100);
+    await page.keyboard.up('Control');
+  };
+  const key = (k) => async (page) => { await page.focus('#chart-area'); await page.keyboard.press(k); };
+
+  // gesture, the range expected from the range [0, 1] before it (as fractions of its span;
+  // 'first'/'last': at the hive's first or last reading, keeping the span)
+  const GESTURES = [
+    ['Shift+drag to the left by a tenth', mouseDrag('left', 'Shift'), [0.1, 1.1]],
+    ['right-button drag', mouseDrag('right'), [0.1, 1.1]],
+    ['middle-button drag', mouseDrag('middle'), [0.1, 1.1]],
+    ['Ctrl+wheel down at a quarter', wheel, [0.25 - 0.25 * 1.25, 0.25 + 0.75 * 1.25]],
+    ['swipe to the left by a tenth', swipe, [0.1, 1.1]],
+    ['pinch apart at a quarter', pinch, [0.25 - 0.25 / 2, 0.25 + 0.75 / 2]],
+    ['ArrowLeft', key('ArrowLeft'), [-0.1, 0.9]],
+    ['ArrowRight', key('ArrowRight'), [0.1, 1.1]],
+    ['+', key('+'), [0.25, 0.75]],
+    ['−', key('-'), [-0.5, 1.5]],
+    ['Home', key('Home'), ['first', 1]],
+    ['End', key('End'), [0, 'last']]
+  ];
+  for (const [name, gesture, [a, z]] of GESTURES) {
+    it(`${name}: moves the range, no preset shown, Escape goes back`, async () => {
+      const page = b.page;
+      await page.fill('#range-from', '2023-03-01');
+      await page.fill('#range-to', '2023-05-31');
+      await page.click('#range-form button[type=submit]');
+      const before = await status(page);
+      const box = await page.locator('#chart-weight .u-over').boundingBox();
+      await gesture(page, box);
+      await page.waitForFunction((s) => +document.getElementById('status').dataset.from !== s.from || +document.getElementById('status').dataset.to !== s.to, before, { timeout: 5000 });
+      const after = await status(page);
+      const span = before.to - before.from;
+      const bounds = await page.evaluate(() => { const h = ZV.app.state.data[ZV.app.state.selected].h; return [h.t[0], h.t[h.n - 1]]; });
+      const want = a === 'first' ? [bounds[0], bounds[0] + span] : z === 'last' ? [bounds[1] - span, bounds[1]] : [before.from + a * span, before.from + z * span];
+      // A pixel of the drag is ~1/600 of the span; the wheel and the keys are exact.
+      assert.ok(Math.abs(after.from - want[0]) < 0.02 * span && Math.abs(after.to - want[1]) < 0.02 * span,
+        `${name}: ${after.from - before.from}…${after.to - before.from} of ${span}, want ${want[0] - before.from}…${want[1] - before.from}`);
+      assert.deepEqual(await page.$$eval('.zv-toolbar .btn.active', (bs) => bs.map((x) => x.textContent)), [], 'no preset shown as active');
+      assert.equal(await page.isEnabled('#reset-zoom'), true);
+      await page.focus('#chart-area');
+      await page.keyboard.press('Escape');
+      assert.deepEqual(await status(page), before);
+    });
+  }
+});
+
 describe('empty cases: a range without readings, a hive without weights, a failed request', { skip: skip || false }, () => {
   let dir, prog, b;
   after(async () => { if (b) await b.close(); if (prog) await prog.stop(); if (dir) fs.rmSync(dir, { recursive: true, force: true }); });

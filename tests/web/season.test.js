@@ -139,7 +139,7 @@ describe('the season views on a generated record', { skip: skip || false }, () =
     const latest2 = await page.textContent('.zv-hive[data-id="2"] .zv-latest');
     await page.click('#settings-toggle');
     // A 6 kg limit: the inspections, feedings and harvest returns are natural now.
-    await setSetting(page, 'set-intervention', 6000);
+    await setSetting(page, 'set-intervention', 6);
     await page.waitForFunction((n) => +document.getElementById('count-interventions').textContent < n, interventions);
     await balanceReady(page);
     assert.notDeepEqual((await balanceTable(page))['1'], before['1']);
@@ -149,7 +149,7 @@ describe('the season views on a generated record', { skip: skip || false }, () =
     await balanceReady(page);
     for (const row of Object.values(await balanceTable(page))) assert.equal(row.swarms, '0');
     // 2.5 kg more on hive 1's scale: its weights move, its balance does not, hive 2 stays.
-    await setSetting(page, 'set-intervention', 200);
+    await setSetting(page, 'set-intervention', 0.2);
     await setSetting(page, 'set-swarm', 1);
     const latest1 = czNumber((await page.textContent('.zv-hive[data-id="1"] .zv-latest')).replace(' kg', ''));
     await setSetting(page, 'set-offsets input[data-id="1"]', 2.5);
@@ -165,7 +165,7 @@ describe('the season views on a generated record', { skip: skip || false }, () =
     await page.reload();
     await waitDrawn(page, '1');
     await page.click('#settings-toggle');
-    assert.equal(await page.inputValue('#set-intervention'), '200');
+    assert.equal(await page.inputValue('#set-intervention'), '0.2');
     assert.equal(await page.inputValue('#set-swarm'), '1');
     assert.equal(await page.inputValue('#set-offsets input[data-id="1"]'), '2.5');
     assert.equal(czNumber((await page.textContent('.zv-hive[data-id="1"] .zv-latest')).replace(' kg', '')), moved);
@@ -210,5 +210,32 @@ describe('the season views on a generated record', { skip: skip || false }, () =
     }
     execFileSync('pdftoppm', ['-r', '70', '-png', pdf, H.screenshotPath('report-page')]);
     assert.deepEqual(errors, []);
+  });
+
+  it('shows every setting in the chosen unit, and the daily-change axis with its ticks in pounds', async () => {
+    const page = b.page;
+    await page.emulateMedia({ media: 'screen' });
+    await page.click('#settings-toggle');
+    // unit, the settings' values and their unit notes, the daily change axis' ticks
+    const cases = [
+      ['kg', { 'set-intervention': '0.2', 'set-swarm': '1', 'set-bar-scale': '2' }, ['−2', '−1', '0', '1', '2']],
+      ['lb', { 'set-intervention': '0.441', 'set-swarm': '2.2', 'set-bar-scale': '4.41' }, ['−4,41', '−2,20', '0,00', '2,20', '4,41']]
+    ];
+    for (const [unit, values, ticks] of cases) {
+      await page.click(`input[name="weight-unit"][value="${unit}"]`);
+      for (const [id, v] of Object.entries(values)) assert.equal(await page.inputValue('#' + id), v, `${unit}: ${id}`);
+      const notes = await page.$$eval('#settings [data-unit]', (ns) => [...new Set(ns.map((n) => n.textContent))]);
+      assert.deepEqual(notes, [`(${unit})`]);
+      assert.doesNotMatch(await page.textContent('#settings'), unit === 'kg' ? /\((g|lb)\)/ : /\((g|kg)\)/);
+      await page.waitForFunction((n) => ZV.app.charts().plots.change.axes[1]._values.length === n, ticks.length);
+      assert.deepEqual(await page.evaluate(() => ZV.app.charts().plots.change.axes[1]._values), ticks, unit);
+    }
+    // A limit entered in pounds is kept in grams: 2.2 lb is 998 g, shown again as 2.2 lb.
+    await setSetting(page, 'set-swarm', 2.2);
+    assert.equal(await page.evaluate(() => ZV.app.state.swarmLimit), 998);
+    await setSetting(page, 'set-swarm', 2.2046226);
+    await page.click('input[name="weight-unit"][value="kg"]');
+    assert.equal(await page.inputValue('#set-swarm'), '1');
+    await page.click('#settings-toggle');
   });
 });

@@ -40,6 +40,10 @@
     };
   }
 
+  // The fall of one step (grams per 5 minutes, scaled like the intervention limit) after which a
+  // swarm is looked for.
+  var SWARM_START = 200;
+
   function options(o) {
     var r = {};
     for (var k in DEFAULTS) r[k] = o && o[k] != null ? o[k] : DEFAULTS[k];
@@ -68,11 +72,12 @@
       last = i;
     }
 
+    // A swarm is looked for after every sudden fall (SWARM_START per 5 minutes), whatever the
+    // intervention limit: raising that limit must not switch swarm detection off.
     var swarms = [];
     for (var s = 0; s < n; s++) {
-      if (flags[s] !== 1) continue;
       var j = prev[s];
-      if (j < 0 || !(w[s] < w[j])) continue;
+      if (w[s] !== w[s] || j < 0 || !(w[j] - w[s] > stepLimit(SWARM_START, t[s] - t[j], DEFAULTS.interventionPer))) continue;
       var found = swarmAt(h, prev, j, s, o);
       if (!found) continue;
       for (var m = s; m <= found.end; m++) if (w[m] === w[m]) flags[m] = 2;

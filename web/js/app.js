@@ -50,7 +50,8 @@
     Array.prototype.forEach.call(document.querySelectorAll('[data-t]'), function (n) { n.textContent = i18n.t(n.getAttribute('data-t')); });
     Array.prototype.forEach.call(document.querySelectorAll('[data-title]'), function (n) { n.title = i18n.t(n.getAttribute('data-title')); });
     Array.prototype.forEach.call(document.querySelectorAll('[data-aria]'), function (n) { n.setAttribute('aria-label', i18n.t(n.getAttribute('data-aria'))); });
-    $('bar-scale-unit').textContent = weightUnit().unit;
+    // Every mass of the settings is in the shown unit.
+    Array.prototype.forEach.call(document.querySelectorAll('[data-unit]'), function (n) { n.textContent = '(' + weightUnit().unit + ')'; });
   }
 
   // ---- messages ------------------------------------------------------------------------------
@@ -282,12 +283,13 @@
     markPreset();
   }
   function markPreset() {
+    var zoomed = state.base && state.range && (state.range.from !== state.base.from || state.range.to !== state.base.to);
+    // After a zoom or a pan no preset is shown any more.
     Array.prototype.forEach.call(document.querySelectorAll('[data-preset]'), function (b) {
-      var on = b.getAttribute('data-preset') === state.preset;
+      var on = !zoomed && b.getAttribute('data-preset') === state.preset;
       b.classList.toggle('active', on);
       if (b.type !== 'submit') b.setAttribute('aria-pressed', String(on));
     });
-    var zoomed = state.base && state.range && (state.range.from !== state.base.from || state.range.to !== state.base.to);
     $('reset-zoom').disabled = !zoomed;
     if (state.range) {
       $('range-from').value = i18n.isoDate(state.range.from, false);
@@ -385,12 +387,31 @@
     if (n) n.parentNode.style.display = on ? '' : 'none';
   }
 
+  // Shows [from, to] (at least an hour), kept within the hive's readings: a pan stops at the
+  // first and the last reading, a zoom out at all of them.
   function zoom(from, to) {
     var e = state.data[state.selected];
-    if (!e || !e.h) return;
+    if (!e || !e.h || !e.h.n) return;
     if (to - from < 3600) { var mid = (from + to) / 2; from = mid - 1800; to = mid + 1800; }
+    var first = e.h.t[0], last = e.h.t[e.h.n - 1], span = to - from;
+    if (span >= last - first) { from = first; to = last; } else if (from < first) { from = first; to = first + span; } else if (to > last) { to = last; from = last - span; }
     state.range = { from: from, to: to };
     render();
+  }
+  // The keyboard on the focused charts: the arrows pan by a tenth, + and − zoom around the
+  // middle, Home and End go to the first and the last reading, Escape goes back to the preset.
+  function chartKeys(ev) {
+    var e = state.data[state.selected], r = state.range;
+    if (!lastRender || !r || ev.target.closest('.zv-marks') || ev.ctrlKey || ev.altKey || ev.metaKey) return;
+    var span = r.to - r.from, mid = (r.from + r.to) / 2, h = e.h;
+    var to = {
+      ArrowLeft: [r.from - span / 10, r.to - span / 10], ArrowRight: [r.from + span / 10, r.to + span / 10],
+      '+': [mid - span / 4, mid + span / 4], '=': [mid - span / 4, mid + span / 4],
+      '-': [mid - span, mid + span], '_': [mid - span, mid + span],
+      Home: [h.t[0], h.t[0] + span], End: [h.t[h.n - 1] - span, h.t[h.n - 1]]
+    }[ev.key];
+    if (ev.key === 'Escape') resetZoom(); else if (to) zoom(to[0], to[1]); else return;
+    ev.preventDefault();
   }
   function resetZoom() {
     if (!state.base) return;
@@ -663,6 +684,7 @@
       if (ev.key === 'Escape') { showSettings(false); $('settings-toggle').focus(); }
     });
     $('hive-list').addEventListener('keydown', hiveListKeys);
+    $('chart-area').addEventListener('keydown', chartKeys);
     Array.prototype.forEach.call(document.querySelectorAll('[data-series]'), function (box) {
       var k = box.getAttribute('data-series');
       box.checked = !!state.show[k];
@@ -681,9 +703,9 @@
     var num = function (id, apply) {
       $(id).addEventListener('change', function () { var v = parseFloat(String($(id).value).replace(',', '.')); if (v > 0 && isFinite(v)) apply(v); syncSettingInputs(); });
     };
-    num('set-intervention', function (v) { state.interventionLimit = v; store.set('interventionLimit', v); reanalyse(); });
+    num('set-intervention', function (v) { state.interventionLimit = Math.round(weightUnit().toGrams(v)); store.set('interventionLimit', state.interventionLimit); reanalyse(); });
     num('set-intervention-per', function (v) { state.interventionPer = v * 60; store.set('interventionPer', v * 60); reanalyse(); });
-    num('set-swarm', function (v) { state.swarmLimit = v * 1000; store.set('swarmLimit', v * 1000); reanalyse(); });
+    num('set-swarm', function (v) { state.swarmLimit = Math.round(weightUnit().toGrams(v)); store.set('swarmLimit', state.swarmLimit); reanalyse(); });
     num('set-swarm-window', function (v) { state.swarmWindow = v * 60; store.set('swarmWindow', v * 60); reanalyse(); });
     num('set-bar-scale', function (v) { state.barScale = weightUnit().toGrams(v); store.set('barScale', state.barScale); render(); });
   }
@@ -693,9 +715,10 @@
     $('settings-toggle').setAttribute('aria-expanded', String(open));
   }
   function syncSettingInputs() {
-    $('set-intervention').value = state.interventionLimit;
+    var u = weightUnit().fromGrams;
+    $('set-intervention').value = +u(state.interventionLimit).toFixed(3);
     $('set-intervention-per').value = state.interventionPer / 60;
-    $('set-swarm').value = state.swarmLimit / 1000;
+    $('set-swarm').value = +u(state.swarmLimit).toFixed(2);
     $('set-swarm-window').value = state.swarmWindow / 60;
     $('set-bar-scale').value = +weightUnit().fromGrams(state.barScale).toFixed(2);
   }
@@ -708,7 +731,6 @@
   function renderOffsets() {
     var box = $('set-offsets'), wu = weightUnit();
     box.textContent = '';
-    $('offset-unit').textContent = wu.unit;
     state.hives.forEach(function (h) {
       var row = document.createElement('label');
       row.className = 'zv-offset';

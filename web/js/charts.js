@@ -126,7 +126,12 @@
       cursor: {
         sync: { key: SYNC_KEY, setSeries: false },
         drag: { x: true, y: false, setScale: false },
-        bind: { dblclick: function () { return null; } },
+        // The left button alone selects a span to zoom to; with Shift, or the middle or right
+        // button, dragging pans (see gestures).
+        bind: {
+          dblclick: function () { return null; },
+          mousedown: function (u, targ, handler) { return function (e) { if (e.button === 0 && !e.shiftKey) handler(e); }; }
+        },
         points: { size: 6 }
       },
       select: { show: true },
@@ -141,9 +146,64 @@
         }],
         ready: [function (u) {
           u.over.addEventListener('dblclick', function () { self.cb.onReset(); });
+          self.gestures(u);
         }]
       }
     };
+  };
+
+  // Panning and zooming by hand over a chart: drag with Shift (or the middle or right button)
+  // to pan, Ctrl+wheel to zoom around the pointer, and on a touch screen a swipe to pan and a
+  // pinch to zoom around the fingers. Each asks for a new range through cb.onZoom, at most once
+  // a frame.
+  Charts.prototype.gestures = function (u) {
+    var self = this, pending = null;
+    var ask = function (from, to) {
+      if (!pending) requestAnimationFrame(function () { var p = pending; pending = null; self.cb.onZoom(p[0], p[1]); });
+      pending = [from, to];
+    };
+    var secondsPerPx = function (r) { return (r.to - r.from) / (u.bbox.width / uPlot.pxRatio); };
+    var timeAt = function (clientX) { return u.posToVal(clientX - u.over.getBoundingClientRect().left, 'x'); };
+    var panned = false;
+    u.over.addEventListener('mousedown', function (e) {
+      if (e.button === 0 && !e.shiftKey) return;
+      e.preventDefault();
+      var r0 = self.model.range, x0 = e.clientX, per = secondsPerPx(r0);
+      panned = false;
+      var move = function (ev) {
+        var dt = (ev.clientX - x0) * per;
+        if (Math.abs(ev.clientX - x0) > 2) panned = true;
+        ask(r0.from - dt, r0.to - dt);
+      };
+      var up = function () { document.removeEventListener('mousemove', move); document.removeEventListener('mouseup', up); };
+      document.addEventListener('mousemove', move);
+      document.addEventListener('mouseup', up);
+    });
+    u.over.addEventListener('contextmenu', function (e) { if (panned) { e.preventDefault(); panned = false; } });
+    u.over.addEventListener('wheel', function (e) {
+      if (!e.ctrlKey) return;
+      e.preventDefault();
+      var r = self.model.range, t = timeAt(e.clientX), f = e.deltaY > 0 ? 1.25 : 0.8;
+      ask(t - (t - r.from) * f, t + (r.to - t) * f);
+    }, { passive: false });
+    // Touch: vertical swipes scroll the page (touch-action: pan-y), the rest is ours.
+    var start = null;
+    var touchState = function (ts) {
+      var a = ts[0], b = ts[1] || ts[0];
+      return { x: (a.clientX + b.clientX) / 2, d: Math.abs(a.clientX - b.clientX), n: ts.length, r: self.model.range };
+    };
+    u.over.addEventListener('touchstart', function (e) { start = touchState(e.touches); }, { passive: true });
+    u.over.addEventListener('touchmove', function (e) {
+      if (!start) return;
+      var now = touchState(e.touches);
+      if (now.n !== start.n) { start = now; return; }
+      e.preventDefault();
+      var r = start.r, per = secondsPerPx(r), t = timeAt(start.x);
+      var f = now.n > 1 && now.d > 10 && start.d > 10 ? start.d / now.d : 1;
+      var shift = (now.x - start.x) * per * f;
+      ask(t - (t - r.from) * f - shift, t + (r.to - t) * f - shift);
+    }, { passive: false });
+    u.over.addEventListener('touchend', function (e) { start = e.touches.length ? touchState(e.touches) : null; });
   };
 
   // Draws a model (see app.js: render):
