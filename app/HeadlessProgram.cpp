@@ -48,6 +48,8 @@ int RunHeadless(const std::vector<std::string>& args) {
 
     TForm1 form(services, ExecutableFolder(), args);
     form.FormCreate();
+    if (!form.IgnoredArgument.empty())
+        Report("Zuvraview: %s\n", form.IgnoredArgument);
     bool addressShown = false;
     TLoadState reportedState = form.LoadState;
     while (!terminated && !StopRequested) {

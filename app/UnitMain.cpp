@@ -69,7 +69,14 @@ void TForm1::FormCreate() {
     // Remembered as a full path, so that it names the same file from any working folder.
     const std::string given = FullPathName(Args_[0]);
     std::error_code error;
-    if (std::filesystem::is_regular_file(PathFromUtf8(given), error)) {
+    const auto type = std::filesystem::status(PathFromUtf8(given), error).type();
+    if (type != std::filesystem::file_type::regular && LoadState != TLoadState::lsClosing)
+        IgnoredArgument = given + " is not used as the record: " +
+                          (type == std::filesystem::file_type::directory   ? "it is a folder"
+                           : type == std::filesystem::file_type::not_found ? "there is no such file"
+                           : error                                         ? error.message()
+                                   : "it is not a plain file (a pipe, a device or a socket)");
+    if (type == std::filesystem::file_type::regular) {
         RecordFileName = given;
         try {
             VKorAppInfo1.WriteSetting("Settings", "LastFile", given);

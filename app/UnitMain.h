@@ -74,6 +74,9 @@ public:
     // Reads "LastFile" (or takes the demonstration record), applies the command line and
     // switches the timer on. A setting that cannot be read or stored goes to ReportError.
     void FormCreate();
+    // Why the one command-line argument was not taken as the record (a folder, a pipe, a
+    // device, no such file); empty when it was, or when there was none.
+    std::string IgnoredArgument;
     void Timer1Timer();
     void BitBtn1Click();
     void MenuItemTrayOpenClick() { BitBtn1Click(); }

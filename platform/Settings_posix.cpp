@@ -14,6 +14,7 @@
 #include "PlatformTrace.h"
 #include "SettingsFormat.h"
 #include "SysUtils.h"
+#include "SystemError.h"
 #include "UserFolders_posix.h"
 #include "WholeFile.h"
 
@@ -110,27 +111,35 @@ namespace {
 
 void PutSetting(const std::string& keyPath, const std::string& ident, const std::string& type,
                 const std::string& data) {
-    const Exception failed("Failed to set data for '" + ident + "'");
+    const std::string failed = "Failed to set data for '" + ident + "'";
     const auto place = PlaceOf(keyPath);
-    if (!place || !MakeFolders(place->folder, 0700))
-        throw failed;
+    if (!place)
+        throw Exception(failed + ": neither XDG_CONFIG_HOME nor HOME is set");
+    // Says which file and why, with the reason of the call that failed (read at once).
+    const auto fail = [&] {
+        const int error = errno;
+        return Exception(failed + " in " + place->Path() + ": " + SystemErrorText(error));
+    };
+    if (!MakeFolders(place->folder, 0700))
+        throw fail();
     TFd folderFd(::open(place->folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (folderFd.get() < 0)
-        throw failed;
+        throw fail();
     // Serialises writers of the same folder, so two writers never lose each other's values.
     while (::flock(folderFd.get(), LOCK_EX) != 0)
         if (errno != EINTR)
-            throw failed;
+            throw fail();
+    RemoveStaleTemporaryFiles(place->folder, place->fileName);
     std::string content;
     // A section that exists but cannot be read is left alone rather than replaced by one that
     // holds only the new value.
     if (ReadWholeFile(place->Path(), content) == TReadResult::Failed)
-        throw failed;
+        throw fail();
     std::vector<TSectionLine> lines = ParseSection(content);
     PutValue(lines, ident, type, data);
     if (!ReplaceFileAtomically(folderFd.get(), place->folder, place->fileName,
                                FormatSection(lines)))
-        throw failed;
+        throw fail();
 }
 
 } // namespace

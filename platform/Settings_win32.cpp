@@ -11,6 +11,7 @@
 #include "PlatformTrace.h"
 #include "Shell.h"
 #include "SysUtils.h"
+#include "SystemError.h"
 #include "WideText.h"
 
 // windows.h first: the shell header builds on it.
@@ -82,15 +83,18 @@ std::string StringOf(const TRegValue& value) {
     return Utf8FromWide(text);
 }
 
-// Writes one value; raises "Failed to set data for '<ident>'" when the key cannot be opened or
-// the value cannot be written.
+// Writes one value; raises "Failed to set data for '<ident>' in <key>: <the system's reason>"
+// when the key cannot be opened or the value cannot be written.
 void PutValue(const std::wstring& path, const std::string& ident, DWORD type, const void* data,
               DWORD size) {
     TRegKey key;
-    if (OpenSection(path, key) != ERROR_SUCCESS ||
-        RegSetValueExW(key.Get(), WideFromUtf8(ident).c_str(), 0, type,
-                       static_cast<const BYTE*>(data), size) != ERROR_SUCCESS)
-        throw Exception("Failed to set data for '" + ident + "'");
+    LSTATUS rc = OpenSection(path, key);
+    if (rc == ERROR_SUCCESS)
+        rc = RegSetValueExW(key.Get(), WideFromUtf8(ident).c_str(), 0, type,
+                            static_cast<const BYTE*>(data), size);
+    if (rc != ERROR_SUCCESS)
+        throw Exception("Failed to set data for '" + ident + "' in HKEY_CURRENT_USER\\" +
+                        Utf8FromWide(path) + ": " + SystemErrorText(static_cast<int>(rc)));
 }
 
 std::string WithBackslash(std::string folder) {

@@ -200,7 +200,7 @@ TEST_F(Startup, SettingsThatCannotBeReadOrStoredAreReportedAndTheStartGoesOn) {
         {"unwritable store, a record given",
          MakeUserSettingsUnwritable,
          {record},
-         "Failed to set data for 'LastFile'",
+         "Failed to set data for 'LastFile' in ",
          record},
     };
     for (const auto& c : cases) {
@@ -208,7 +208,8 @@ TEST_F(Startup, SettingsThatCannotBeReadOrStoredAreReportedAndTheStartGoesOn) {
         Reports.clear();
         c.spoil(Home.PathOf(""));
         auto form = Create(c.args);
-        EXPECT_EQ(Reports, std::vector<std::string>{c.report});
+        ASSERT_EQ(Reports.size(), 1u);
+        EXPECT_EQ(Reports[0].rfind(c.report, 0), 0u) << Reports[0];
         EXPECT_EQ(form->RecordFileName, c.shown);
         EXPECT_TRUE(TimerEnabled);
         RunToIdle(*form);

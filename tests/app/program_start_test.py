@@ -110,7 +110,9 @@ class ProgramStart(unittest.TestCase):
             ("wrongly typed LastFile, a record given", "typed", [self.record],
              "Zuvraview: Invalid data type for 'LastFile'", "Zuvraview: showing " + self.record),
             ("a store that cannot be written", "blocked", [self.record],
-             "Zuvraview: Failed to set data for 'LastFile'", "Zuvraview: showing " + self.record),
+             "Zuvraview: Failed to set data for 'LastFile' in " + blocked +
+             "/Software/KOR s.r.o./Zuvraview/Settings.conf: Not a directory",
+             "Zuvraview: showing " + self.record),
         ]
         for name, store, args, error, expected in cases:
             with self.subTest(name):
@@ -124,6 +126,22 @@ class ProgramStart(unittest.TestCase):
                     config = blocked
                 before, report, code = self.run_program(["--headless", *args], config=config)
                 self.assertEqual((before, report, code), ([error], expected, 0))
+
+    def test_an_argument_that_is_not_a_plain_file_is_not_used_and_says_why(self):
+        fifo = os.path.join(self.root, "pipe.korzuv")
+        os.mkfifo(fifo)
+        cases = [
+            (self.root, "it is a folder"),
+            (fifo, "it is not a plain file (a pipe, a device or a socket)"),
+            ("/dev/null", "it is not a plain file (a pipe, a device or a socket)"),
+            (os.path.join(self.root, "missing.korzuv"), "there is no such file"),
+        ]
+        for argument, why in cases:
+            with self.subTest(argument):
+                before, report, code = self.run_program(["--headless", argument])
+                self.assertEqual(before, [f"Zuvraview: {argument} is not used as the record: {why}"])
+                self.assertEqual((report, code),
+                                 ("Zuvraview: no record could be loaded from " + self.demo, 0))
 
     def test_a_display_that_cannot_be_reached_runs_headless(self):
         if not os.access(os.path.join(os.path.dirname(ZUVRAVIEW), "zuvraview-desktop"), os.X_OK):

@@ -262,11 +262,30 @@ TEST_F(SettingsTest, FailedWritesRaiseAndReadsFallBack) {
         store_.WriteSetting("Settings", "LastFile", "/x");
         ADD_FAILURE() << "no exception";
     } catch (const Exception& e) {
-        EXPECT_EQ(e.Message(), "Failed to set data for 'LastFile'");
+        // Which file, and the system's reason.
+        const std::string expected = "Failed to set data for 'LastFile' in " + blocker + "/config/";
+        EXPECT_EQ(e.Message().rfind(expected, 0), 0u) << e.Message();
+        EXPECT_TRUE(e.Message().ends_with("/Settings.conf: Not a directory")) << e.Message();
     }
     EXPECT_THROW(store_.WriteDwordSetting("Settings", "N", 1), Exception);
     EXPECT_EQ(store_.ReadSetting("Settings", "LastFile", "def"), "def");
     EXPECT_EQ(ReadFile(blocker), "a file, not a folder");
+}
+
+// A writer killed between writing its temporary file and renaming it leaves the file behind;
+// the next write removes it, and only files of that pattern for that section.
+TEST_F(SettingsTest, AWriteRemovesTemporaryFilesThatAKilledWriterLeft) {
+    store_.WriteSetting("Settings", "LastFile", "one");
+    const std::string folder = SectionFile().substr(0, SectionFile().rfind('/') + 1);
+    const std::string stale = SectionFile() + ".tmpAb3xYz";
+    for (const std::string& name :
+         {stale, SectionFile() + ".tmpshort", folder + "Other.conf.tmpAb3xYz"})
+        WriteFile(name, "left over");
+    store_.WriteSetting("Settings", "LastFile", "two");
+    EXPECT_FALSE(Exists(stale));
+    EXPECT_TRUE(Exists(SectionFile() + ".tmpshort"));
+    EXPECT_TRUE(Exists(folder + "Other.conf.tmpAb3xYz"));
+    EXPECT_EQ(store_.ReadSetting("Settings", "LastFile", ""), "two");
 }
 
 TEST_F(SettingsTest, ASectionThatCannotBeReadIsNotOverwritten) {

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <windows.h>
 
 #include <cstdint>
@@ -174,11 +176,23 @@ TEST_F(RegistryStore, AKeyThatCannotBeOpenedFailsWritesAndDefaultsReads) {
         ASSERT_EQ(traces_.size(), 1u);
         EXPECT_EQ(traces_[0].rfind("Settings: cannot open the key of section " + section, 0), 0u)
             << traces_[0];
-        ExpectThrowMessage<Exception>(
-            [&] { store_.WriteSetting(section, "LastFile", "C:\\a.korzuv"); },
-            "Failed to set data for 'LastFile'");
-        ExpectThrowMessage<Exception>([&] { store_.WriteDwordSetting(section, "Count", 1); },
-                                      "Failed to set data for 'Count'");
+        // The key and the system's reason follow the value's name.
+        const std::string key =
+            "' in HKEY_CURRENT_USER\\Software\\KOR s.r.o.\\ZuvraviewSettingsTest\\";
+        for (const auto& [ident, write] :
+             {std::pair<std::string, std::function<void()>>{
+                  "LastFile", [&] { store_.WriteSetting(section, "LastFile", "C:\\a.korzuv"); }},
+              {"Count", [&] { store_.WriteDwordSetting(section, "Count", 1); }}}) {
+            try {
+                write();
+                ADD_FAILURE() << ident << ": no error";
+            } catch (const Exception& e) {
+                const std::string expected =
+                    "Failed to set data for '" + ident + key + section + ": ";
+                EXPECT_EQ(e.Message().rfind(expected, 0), 0u) << e.Message();
+                EXPECT_GT(e.Message().size(), expected.size()) << "the reason";
+            }
+        }
     }
     EXPECT_EQ(GetRaw(L"LastFile").first, DWORD{REG_NONE});
 }
