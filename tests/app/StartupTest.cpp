@@ -3,6 +3,7 @@
 #include "UnitMain.h"
 
 #include "ExpectThrow.h"
+#include "HttpGet.h"
 #include "Paths.h"
 #include "RecordTestFiles.h"
 #include "Sockets.h"
@@ -253,6 +254,66 @@ TEST_F(Startup, ServerStartFailingThenSucceeding) {
     EXPECT_EQ(form->LoadState, TLoadState::lsLoaded);
     EXPECT_EQ(form->RecordFileName, Home.PathOf("chosen.korzuv"));
     EXPECT_EQ(Opened.size(), 1u);
+}
+
+// The record file changes under the loaded record: a request finds it out from its thread and
+// wakes the timer; the record is loaded again once the file keeps still, without a browser. A
+// change to a file that does not index is tried again when the file changes once more.
+TEST_F(Startup, AChangedRecordIsLoadedAgainOnceItKeepsStill) {
+    int wakes = 0;
+    Services.WakeTimer = [&] {
+        ++wakes;
+        TimerEnabled = true;
+    };
+    const std::string file = Home.Write("live.korzuv", kRecord);
+    auto form = Create({file});
+    RunToIdle(*form);
+    ASSERT_EQ(form->LoadState, TLoadState::lsLoaded);
+    ASSERT_EQ(Opened.size(), 1u);
+    const int port = form->IdHTTPServer1.Bindings[0].Port;
+    const auto answer = [&] { return HttpGet(port, "/index.php?r=dbget/hives"); };
+    ASSERT_EQ(answer().rfind("HTTP/1.1 200 OK", 0), 0u);
+    // Past the file system's clock tick, so that the write moves the file's times on.
+    const auto rewrite = [&](const std::string& text) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << text; // same inode
+    };
+
+    rewrite(R"({"device":{"name":"Scale"},"hives":[{"id":2,"name":"B"}]})");
+    const std::string changed = answer();
+    EXPECT_EQ(changed.rfind("HTTP/1.1 555 Internal Server Error", 0), 0u) << changed;
+    EXPECT_NE(changed.find("Retry-After: 1\r\n"), std::string::npos);
+    EXPECT_NE(changed.find("The record " + file + " changed after it was loaded"),
+              std::string::npos);
+    EXPECT_EQ(wakes, 1);
+    ASSERT_TRUE(TimerEnabled);
+    Tick(*form);
+    EXPECT_EQ(form->LoadState, TLoadState::lsReloadWait);
+    EXPECT_EQ(form->CurrentRecord(), nullptr);
+    for (int i = 0; i < 40; ++i)
+        Tick(*form);
+    EXPECT_EQ(form->LoadState, TLoadState::lsReloadWait) << "still within the settle time";
+    RunToIdle(*form, 100);
+    EXPECT_EQ(form->LoadState, TLoadState::lsLoaded);
+    EXPECT_FALSE(TimerEnabled);
+    EXPECT_EQ(Opened.size(), 1u) << "no browser for a reload";
+    EXPECT_NE(answer().find(R"("id": 2)"), std::string::npos);
+
+    // Half written: refused, said so, and tried again only once the file changes again.
+    rewrite(R"({"device":{"name":"Scale"},"hives":[{"id":3,)");
+    EXPECT_EQ(answer().rfind("HTTP/1.1 555", 0), 0u);
+    RunToIdle(*form, 100);
+    EXPECT_EQ(form->LoadState, TLoadState::lsReloadWait);
+    EXPECT_TRUE(TimerEnabled) << "watching the file";
+    EXPECT_NE(
+        answer().find("changed after it was loaded and cannot be loaded now: " + file + ":1:"),
+        std::string::npos);
+    rewrite(R"({"device":{"name":"Scale"},"hives":[{"id":3,"name":"C"}]})");
+    RunToIdle(*form, 100);
+    EXPECT_EQ(form->LoadState, TLoadState::lsLoaded);
+    EXPECT_NE(answer().find(R"("id": 3)"), std::string::npos);
+    EXPECT_EQ(Opened.size(), 1u);
+    EXPECT_TRUE(Reports.empty());
 }
 
 TEST_F(Startup, ChoosingAnotherRecord) {
