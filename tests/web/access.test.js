@@ -39,7 +39,8 @@ describe('every view of the page passes axe-core (WCAG 2.1 A and AA)', { skip: s
       `{"hive":1,"d":["a","b","c","d",${t},38000,1187,642,${t + 600},38100,1187,642],"c":["${t + 700}|feeding|Krmení 2 kg",5]},\n` +
       '{"hive":2,"d":"not rows","c":["1653991263|inspection|Prohlídka"]}\n]}\n');
     prog = await H.startProgram(record, dir);
-    oddProg = await H.startProgram(odd, H.tempDir('zv-access-odd-'));
+    fs.mkdirSync(path.join(dir, 'odd'));
+    oddProg = await H.startProgram(odd, path.join(dir, 'odd'));
   });
   after(async () => {
     if (prog) await prog.stop();

@@ -134,6 +134,69 @@ describe('the page in windows of every width', { skip: skip || false }, () => {
   });
 });
 
+describe('a long list of hives with long names', { skip: skip || false }, () => {
+  let dir, prog;
+  const LONG = ['Úl u staré hrušky za stodolou, druhá řada od cesty', 'Oddělek z roje z roku 2023 (matka bez značky, klidná)'];
+  before(async () => {
+    dir = H.tempDir('zv-long-');
+    const record = H.generate(path.join(dir, 'thirty.korzuv'), ['--hives', '30', '--years', '0.05', '--seed', '2']);
+    let text = fs.readFileSync(record, 'utf8');
+    LONG.forEach((name, i) => { text = text.replace(`{"id":${i + 1},"name":"Úl ${i + 1}"`, `{"id":${i + 1},"name":"${name}"`); });
+    fs.writeFileSync(record, text);
+    prog = await H.startProgram(record, dir);
+  });
+  after(async () => { if (prog) await prog.stop(); if (dir) fs.rmSync(dir, { recursive: true, force: true }); });
+
+  for (const [width, height] of [[1366, 768], [412, 915]]) {
+    it(`${width} px: names stay clear of "Porovnat" and the figures, the chosen hive's charts come into view, a filter finds hives`, async () => {
+      const b = await H.launch({ viewport: { width, height } });
+      try {
+        const page = b.page;
+        await openPage(b, prog.url + '?prefetch=0');
+        await waitDrawn(page, '1');
+        // Long names: cut before "Porovnat" with the whole name on hover, whole in the title.
+        const items = await page.$$eval('.zv-hive', (hs) => hs.slice(0, 3).map((h) => {
+          const n = h.querySelector('.zv-hive-name'), c = h.querySelector('.zv-compare');
+          return { name: n.title, clear: n.getBoundingClientRect().right <= c.getBoundingClientRect().left };
+        }));
+        assert.deepEqual(items, [{ name: LONG[0], clear: true }, { name: LONG[1], clear: true }, { name: 'Úl 3', clear: true }]);
+        assert.equal(await page.textContent('#hive-title'), LONG[0]);
+        const title = await page.$eval('#hive-title', (n) => n.getBoundingClientRect().right <= document.documentElement.clientWidth);
+        assert.equal(title, true, 'the chart title wraps within the window');
+        if (width >= 1024) {
+          assert.equal(await page.$eval('#balance-table', (n) => n.scrollWidth <= n.clientWidth), true, 'the balance figures in view');
+        }
+        const names = await page.$$eval('#balance-table .zv-choose', (bs) => bs.slice(0, 2).map((x) => x.title));
+        assert.deepEqual(names, LONG);
+
+        // Beside the list, with the charts in the window, choosing a hive scrolls nothing;
+        // choosing one far down the list brings its charts into view.
+        if (width >= 1024) {
+          await page.click('.zv-hive[data-id="3"] .zv-hive-name');
+          await waitDrawn(page, '3');
+          assert.equal(await page.evaluate(() => scrollY), 0, 'no scrolling when the charts are in view');
+        }
+        await page.click('.zv-hive[data-id="20"] .zv-hive-name');
+        await waitDrawn(page, '20');
+        const top = await page.$eval('#chart-card', (n) => n.getBoundingClientRect().top);
+        assert.ok(top >= -1 && top < height / 2, `the chart card at ${top} px`);
+
+        // The filter box: case and accents aside; the arrows skip what it hides.
+        const shown = () => page.$$eval('.zv-hive', (hs) => hs.filter((h) => h.getClientRects().length).map((h) => h.dataset.id));
+        for (const [text, ids] of [['17', ['17']], ['ul 2', ['20', '21', '22', '23', '24', '25', '26', '27', '28', '29']], ['HRUŠKY', ['1']], ['', null]]) {
+          await page.fill('#hive-filter', text);
+          assert.deepEqual(await shown(), ids || Array.from({ length: 30 }, (_, i) => String(i + 1)), `filter "${text}"`);
+        }
+        await page.fill('#hive-filter', '7');
+        await page.focus('.zv-hive[data-id="7"] .zv-hive-link');
+        await page.keyboard.press('ArrowDown');
+        assert.equal(await page.evaluate(() => document.activeElement.closest('.zv-hive').dataset.id), '17');
+        await page.screenshot({ path: H.screenshotPath(`long-names-${width}.png`), fullPage: width > 1000 });
+      } finally { await b.close(); }
+    });
+  }
+});
+
 describe('pan and zoom by mouse, wheel, touch and keyboard', { skip: skip || false }, () => {
   let dir, prog, b;
   before(async () => {

@@ -34,6 +34,22 @@ async function setSetting(page, id, value) {
   await page.dispatchEvent('#' + id, 'change');
 }
 
+// The pixels of a PDF page (pdftoppm at 40 dpi; PPM read by hand: a header, then RGB bytes):
+// how many are coloured (a blank or grey page has no saturated pixels), and how many of the
+// heading's strip (the top tenth) have the given colour.
+function pagePixels(pdf, n, color) {
+  const ppm = execFileSync('pdftoppm', ['-r', '40', '-f', String(n), '-l', String(n), pdf]);
+  const header = ppm.toString('latin1', 0, 20).match(/^P6\s+(\d+)\s+(\d+)\s+255\s/);
+  assert.ok(header, 'a PPM picture');
+  const width = +header[1], height = +header[2], rgb = [1, 3, 5].map((i) => parseInt(color.slice(i, i + 2), 16));
+  let coloured = 0, dot = 0;
+  for (let i = header[0].length, p = 0; i + 2 < ppm.length; i += 3, p++) {
+    if (Math.max(ppm[i], ppm[i + 1], ppm[i + 2]) - Math.min(ppm[i], ppm[i + 1], ppm[i + 2]) > 80) coloured++;
+    if (p < width * Math.floor(height / 10) && rgb.every((c, k) => Math.abs(ppm[i + k] - c) < 40)) dot++;
+  }
+  return { coloured, dot };
+}
+
 describe('the season views on a generated record', { skip: skip || false }, () => {
   let dir, record, truth, prog, b, errors;
 
@@ -193,23 +209,35 @@ describe('the season views on a generated record', { skip: skip || false }, () =
     for (let n = 1; n <= 3; n++) {
       const text = execFileSync('pdftotext', ['-f', String(n), '-l', String(n), '-layout', pdf, '-']).toString();
       assert.match(text, new RegExp(`Úl ${n}\\s`), `page ${n} is hive ${n}'s`);
-      assert.match(text, /Hmotnost \[kg\][\s\S]*Denní změna[\s\S]*Bilance sezóny \d{4}\/\d\d[\s\S]*Jarní přírůstek[\s\S]*Události v rozsahu/, `page ${n}`);
+      assert.match(text, /Hmotnost \[kg\][\s\S]*Denní změna[\s\S]*Teplota \[°C\], Vlhkost \[%\][\s\S]*Bilance sezóny \d{4}\/\d\d[\s\S]*Jarní přírůstek[\s\S]*Události v rozsahu/, `page ${n}`);
       assert.doesNotMatch(text, /Nastavení|Porovnat|Zobrazit|Zrušit přiblížení/, `page ${n} has no controls`);
     }
     // The pages as pictures: the charts are drawn in colour (a blank or grey page has no
     // saturated pixels). PPM is read by hand: a header, then RGB bytes.
+    const colors = await page.evaluate(() => ZV.app.state.hives.map((h) => h.color));
     for (let n = 1; n <= 3; n++) {
-      const ppm = execFileSync('pdftoppm', ['-r', '40', '-f', String(n), '-l', String(n), pdf]);
-      const header = ppm.toString('latin1', 0, 20).match(/^P6\s+(\d+)\s+(\d+)\s+255\s/);
-      assert.ok(header, 'a PPM picture');
-      let coloured = 0;
-      for (let i = header[0].length; i + 2 < ppm.length; i += 3) {
-        if (Math.max(ppm[i], ppm[i + 1], ppm[i + 2]) - Math.min(ppm[i], ppm[i + 1], ppm[i + 2]) > 80) coloured++;
-      }
+      const { coloured, dot } = pagePixels(pdf, n, colors[n - 1]);
       assert.ok(coloured > 300, `page ${n}: ${coloured} coloured pixels`);
+      assert.ok(dot > 3, `page ${n}: the hive's colour dot beside its name (${dot} pixels)`);
     }
     execFileSync('pdftoppm', ['-r', '70', '-png', pdf, H.screenshotPath('report-page')]);
     assert.deepEqual(errors, []);
+  });
+
+  it('prints the chosen hive with a note when printing is started by the browser, not the button', async () => {
+    const page = b.page;
+    await page.click('.zv-hive[data-id="2"]');
+    await waitDrawn(page, '2');
+    const pdf = path.join(dir, 'browser-print.pdf');
+    // Backgrounds off, as the browser's print dialog has them by default.
+    await page.pdf({ path: pdf, format: 'A4', printBackground: false });
+    assert.match(execFileSync('pdfinfo', [pdf]).toString(), /^Pages:\s+1$/m);
+    const text = execFileSync('pdftotext', ['-layout', pdf, '-']).toString();
+    assert.match(text, /Vytištěn jen vybraný úl\. Zprávu všech úlů vytiskne tlačítko Zpráva\.[\s\S]*Úl 2\s[\s\S]*Hmotnost \[kg\][\s\S]*Teplota/);
+    const color = await page.evaluate(() => ZV.app.state.hives[1].color);
+    const { coloured, dot } = pagePixels(pdf, 1, color);
+    assert.ok(coloured > 300 && dot > 3, `charts in colour (${coloured}) and the hive's dot (${dot})`);
+    execFileSync('pdftoppm', ['-r', '70', '-png', pdf, H.screenshotPath('browser-print')]);
   });
 
   it('shows every setting in the chosen unit, and the daily-change axis with its ticks in pounds', async () => {

@@ -5,6 +5,7 @@
   var ZV = root.ZV, A = ZV.analysis, S = ZV.series;
   var DAY = 86400;
   var CACHE_HIVES = 6;
+  var FILTER_FROM = 8;   // hives in the list above which it gets a filter box
 
   var params = new URLSearchParams(location.search);
   var store = {
@@ -196,6 +197,11 @@
       list.innerHTML = '<div class="list-group-item zv-empty">' + esc(i18n.t('noHives')) + '</div>';
       return;
     }
+    // A filter box once the list is long.
+    var filter = $('hive-filter');
+    filter.style.display = state.hives.length > FILTER_FROM ? '' : 'none';
+    filter.placeholder = i18n.t('filterHives');
+    list.classList.toggle('zv-long', state.hives.length > FILTER_FROM);
     // Each hive: a link that chooses it (its name and figures), and beside it the "compare"
     // box. Arrow keys, Home and End move between the links.
     state.hives.forEach(function (h) {
@@ -215,13 +221,23 @@
       box.setAttribute('aria-label', i18n.t('compareHive', { hive: hiveName(h) }));
       box.addEventListener('change', function () { toggleCompare(h.id, box.checked); });
       item.querySelector('.zv-compare').addEventListener('click', function (ev) { ev.stopPropagation(); });
-      item.addEventListener('click', function (ev) { ev.preventDefault(); select(h.id); });
+      item.addEventListener('click', function (ev) { ev.preventDefault(); select(h.id, true); });
       list.appendChild(item);
       updateHiveItem(h.id);
     });
+    filterHives();
+  }
+  // The hives whose name holds the filter's text (case and accents aside).
+  function filterHives() {
+    var plain = function (s) { return s.normalize('NFD').replace(/[\u0300-\u036f]/g, '').toLowerCase(); };
+    var want = plain($('hive-filter').value.trim());
+    state.hives.forEach(function (h) {
+      var item = document.querySelector('.zv-hive[data-id="' + CSS.escape(h.id) + '"]');
+      if (item) item.classList.toggle('zv-hidden', want !== '' && plain(hiveName(h)).indexOf(want) < 0);
+    });
   }
   function hiveListKeys(ev) {
-    var links = Array.prototype.slice.call(document.querySelectorAll('.zv-hive-link'));
+    var links = Array.prototype.slice.call(document.querySelectorAll('.zv-hive:not(.zv-hidden) .zv-hive-link'));
     var i = links.indexOf(document.activeElement);
     if (i < 0) return;
     var to = { ArrowDown: i + 1, ArrowUp: i - 1, Home: 0, End: links.length - 1 }[ev.key];
@@ -458,7 +474,7 @@
     var rows = balanceRows(year);
     var box = $('balance-table');
     box.textContent = '';
-    box.appendChild(ZV.balanceView.table(rows, ctx, function (id) { select(id); }));
+    box.appendChild(ZV.balanceView.table(rows, ctx, function (id) { select(id, true); }));
     box.setAttribute('data-season', String(year));
     box.setAttribute('data-ready', rows.every(function (r) { return r.balance; }) ? '1' : '0');
     var aside = $('hive-balance');
@@ -490,7 +506,7 @@
     $('report').textContent = '';
     $('report').removeAttribute('data-pages');
   }
-  function reportPage(h, e) {
+  function reportPage(h, e, note) {
     var rows = e && e.h && e.h.n;
     var range = rows ? state.range || presetRange('p30', e.h) : state.range;
     var year = range ? ZV.balance.seasonOf(range.to) : tableSeason();
@@ -498,13 +514,13 @@
     if (rows && e.h.has.w) {
       completeAnalysis(e);
       model = ZV.model.build(e, range, { hive: h, name: hiveName, i18n: i18n, weight: weightUnit(), temp: tempUnit(), barScale: state.barScale,
-        show: { weight: true, change: true, events: true, interventions: true, swarms: true }, compare: [], fmtWeight: fmtWeight }).model;
+        show: { weight: true, change: true, temp: true, hum: true, events: true, interventions: true, swarms: true }, compare: [], fmtWeight: fmtWeight }).model;
     }
     return ZV.report.page({ title: document.title, name: hiveName(h), color: h.color,
       rangeText: range ? i18n.date(range.from, false) + ' – ' + i18n.date(range.to, false) : '–',
       model: model, balance: balanceOf(h.id, year), seasonText: seasonText(year),
       events: rows ? e.h.events.filter(function (x) { return x.t >= range.from && x.t <= range.to; }) : e && e.h ? e.h.events : [],
-      notLoaded: !e || !e.h }, balanceCtx(), reportCharts);
+      notLoaded: !e || !e.h, note: note || null }, balanceCtx(), reportCharts);
   }
   // The "Report" button: every hive's history is loaded (one at a time) for its page, then the
   // browser prints.
@@ -526,23 +542,32 @@
       root.print();
     }).catch(function (err) { busy(false); showFailure(err, 'report'); });
   }
-  // Printing without the button: the pages of what is in memory (the charts of the hives last
-  // used, the balance of every hive read).
+  // Printing with the browser's own command cannot wait for the other hives' histories: it
+  // prints the chosen hive's page, with a note that the button prints them all.
   root.addEventListener('beforeprint', function () {
     if (reportBuilt) return;
     clearReport();
-    state.hives.forEach(function (h) { $('report').appendChild(reportPage(h, state.data[h.id])); });
+    var h = hiveById(state.selected);
+    if (h) $('report').appendChild(reportPage(h, state.data[h.id], i18n.t('reportOnlyChosen')));
+    $('report').setAttribute('data-pages', String($('report').children.length));
   });
   root.addEventListener('afterprint', function () { reportBuilt = false; clearReport(); });
 
   // ---- actions -------------------------------------------------------------------------------
-  function select(id) {
+  // fromList: chosen by the user. When the charts are not in the window (on a narrow one they
+  // are below the list), they are brought into view so that the choice shows.
+  function select(id, fromList) {
     var started = performance.now();
     state.selected = id;
+    if (fromList) {
+      var card = $('chart-card').getBoundingClientRect();
+      if (card.top < 0 || card.top > root.innerHeight * 0.5) $('chart-card').scrollIntoView({ block: 'start' });
+    }
     store.set('hive', id);
     Array.prototype.forEach.call(document.querySelectorAll('.zv-hive'), function (a) { markChosen(a, a.getAttribute('data-id') === id); });
     var hive = hiveById(id);
     $('hive-title').textContent = hiveName(hive);
+    $('hive-title').title = hiveName(hive);
     $('hive-title-swatch').style.background = hive.color;
     $('choose-hint').style.display = 'none';
     busy(true);
@@ -684,6 +709,7 @@
       if (ev.key === 'Escape') { showSettings(false); $('settings-toggle').focus(); }
     });
     $('hive-list').addEventListener('keydown', hiveListKeys);
+    $('hive-filter').addEventListener('input', filterHives);
     $('chart-area').addEventListener('keydown', chartKeys);
     Array.prototype.forEach.call(document.querySelectorAll('[data-series]'), function (box) {
       var k = box.getAttribute('data-series');
@@ -735,7 +761,9 @@
       var row = document.createElement('label');
       row.className = 'zv-offset';
       var name = document.createElement('span');
+      name.className = 'zv-offset-name';
       name.textContent = hiveName(h);
+      name.title = hiveName(h);
       var input = document.createElement('input');
       input.type = 'number';
       input.step = '0.1';

@@ -86,6 +86,7 @@
       name.appendChild(sw);
       var label = document.createElement(onChoose ? 'button' : 'span');
       label.textContent = r.name;
+      label.title = r.name;
       if (onChoose) { label.type = 'button'; label.className = 'zv-choose'; }
       name.appendChild(label);
       cols.forEach(function (c) {

@@ -77,9 +77,10 @@
   // el: { weight, seasons, change, climate, tip }; every chart is as wide as the area that holds
   // them (the grandparent of el.weight: the page's chart area, or the report's box), and follows
   // it when the window is resized or the area is shown again after being hidden.
-  function Charts(el, callbacks) {
+  function Charts(el, callbacks, heights) {
     this.el = el;
     this.cb = callbacks;            // { onZoom(from, to), onReset() }
+    this.heights = heights || {};   // chart name -> height in CSS pixels, where not the page's
     this.area = el.weight.parentNode.parentNode;
     this.plots = {};
     this.structure = null;
@@ -121,7 +122,7 @@
     var self = this;
     return {
       width: this.areaWidth(),
-      height: height,
+      height: this.heights[name] || height,
       pxAlign: 0,
       cursor: {
         sync: { key: SYNC_KEY, setSeries: false },
@@ -494,7 +495,7 @@
         var a = document.createElement('span');
         a.className = 'zv-mark zv-' + cls + (kinds.length === 1 ? ' zv-kind-' + kinds[0] : '');
         a.style.left = (cluster.sum / cluster.items.length) + 'px';
-        a.style.color = st.color;
+        a.style.setProperty('color', st.color, 'important'); // over Bootstrap's black print
         a.innerHTML = '<span class="glyphicon ' + st.icon + '" aria-hidden="true"></span>' +
           (cluster.items.length > 1 ? '<span class="zv-count">' + cluster.items.length + '</span>' : '');
         a.setAttribute('data-t0', cluster.items.map(function (it) { return it.t0; }).join(','));

@@ -1,11 +1,14 @@
-// The printed report: one A4 page per hive with its name, the chosen range's weight and daily
-// change charts (drawn at the paper's width), the season's balance and the events in the range. The page's own controls are not printed (see the print styles).
+// The printed report: one A4 page per hive with its name, the chosen range's weight, daily
+// change, temperature and humidity charts (drawn at the paper's width), the season's balance and
+// the events in the range. The page's own controls are not printed (see the print styles).
 (function (root) {
   'use strict';
   var ZV = root.ZV = root.ZV || {};
 
   var WIDTH = 700;       // CSS pixels across the printable width of A4 with 12 mm margins
-  var MAX_EVENTS = 14;   // event rows that fit below the charts and the balance
+  var MAX_EVENTS = 10;   // event rows that fit below the charts and the balance
+  var HEIGHTS = { weight: 220, change: 150, climate: 150 };   // the charts, to fit one page
+  var CHARTS = ['weight', 'change', 'climate'];
 
   function el(tag, cls, text) {
     var n = document.createElement(tag);
@@ -20,29 +23,33 @@
     var box = el('div', 'zv-report-draw');
     box.style.width = WIDTH + 'px';
     var parts = { weight: el('div'), change: el('div'), climate: el('div'), seasons: el('div'), tip: el('div') };
-    ['weight', 'change'].forEach(function (k) { var wrap = el('div'); wrap.appendChild(parts[k]); box.appendChild(wrap); });
+    CHARTS.forEach(function (k) { var wrap = el('div'); wrap.appendChild(parts[k]); box.appendChild(wrap); });
     document.body.appendChild(box);
-    var charts = new ZV.charts.Charts(parts, { onZoom: function () {}, onReset: function () {} });
+    var charts = new ZV.charts.Charts(parts, { onZoom: function () {}, onReset: function () {} }, HEIGHTS);
     charts.resizeObserver.disconnect(); // the size is the paper's
     drawn.push(charts);
     charts.render(model);
     var out = [];
-    ['weight', 'change'].forEach(function (k) { if (charts.plots[k]) out.push({ name: k, node: parts[k] }); });
+    CHARTS.forEach(function (k) { if (charts.plots[k]) out.push({ name: k, node: parts[k] }); });
     box.remove();
     return out;
   }
 
   // One page. p: { title, name, color, rangeText, model | null, balance | null, seasonText,
-  //   events: [] (in the range), notLoaded }; ctx as for balanceView; the charts drawn go into
-  //   `drawn`.
+  //   events: [] (in the range), notLoaded, note (a sentence above it, or null) }; ctx as for
+  //   balanceView; the charts drawn go into `drawn`.
   function page(p, ctx, drawn) {
     var T = ctx.i18n.texts;
     var sec = el('section', 'zv-report-page');
+    if (p.note) sec.appendChild(el('p', 'zv-report-note', p.note));
     var head = el('header', 'zv-report-head');
-    var h = el('h1', null, p.name);
-    var sw = el('span', 'zv-swatch');
-    sw.style.background = p.color;
-    h.insertBefore(sw, h.firstChild);
+    var h = el('h1', null, ' ' + p.name);
+    // The hive's colour as a coloured character: text colour prints even where the browser
+    // leaves backgrounds out, and `important` keeps it over Bootstrap's print style (all black).
+    var dot = el('span', 'zv-dot', '●');
+    dot.setAttribute('aria-hidden', 'true');
+    dot.style.setProperty('color', p.color, 'important');
+    h.insertBefore(dot, h.firstChild);
     head.appendChild(h);
     head.appendChild(el('div', 'zv-report-sub', p.title + ' · ' + T.range + ': ' + p.rangeText));
     sec.appendChild(head);
@@ -50,7 +57,9 @@
     if (p.model) {
       drawCharts(p.model, drawn).forEach(function (c) {
         var fig = el('figure', 'zv-report-chart');
-        fig.appendChild(el('figcaption', null, c.name === 'weight' ? T.weight + ' [' + p.model.weightUnit + ']' : T.dailyChange + ' [' + p.model.weightUnit + '] (' + T.excluded + ')'));
+        var caption = { weight: T.weight + ' [' + p.model.weightUnit + ']', change: T.dailyChange + ' [' + p.model.weightUnit + '] (' + T.excluded + ')',
+          climate: T.temperature + ' [' + p.model.tempUnit + '], ' + T.humidity + ' [%]' }[c.name];
+        fig.appendChild(el('figcaption', null, caption));
         fig.appendChild(c.node);
         sec.appendChild(fig);
       });

@@ -32,7 +32,7 @@
       var icon = document.createElement('span');
       icon.className = 'glyphicon ' + C.KIND_ICON[k];
       icon.setAttribute('aria-hidden', 'true');
-      icon.style.color = C.KIND_COLOR[k];
+      icon.style.setProperty('color', C.KIND_COLOR[k], 'important'); // over Bootstrap's black print
       kind.insertBefore(icon, kind.firstChild);
       cell(tr, e.text);
     });
