@@ -85,38 +85,43 @@ std::string HtmlEscape(const std::string& text) {
 
 std::string StartPageText(const std::string& webFolder, const std::string& title) {
     const std::string fileName = webFolder + "index.htm";
+    const std::optional<TWebFile> file = FindWebFile(webFolder, "index.htm");
     std::string page;
-    if (ReadWholeFile(fileName, page) != TReadResult::Read)
+    if (!file || ReadWholeFile(file->Path, page) != TReadResult::Read)
         throw EFCreateError(fileName);
     // The name comes from the record file: it is put in as text, never as markup.
     return ReplaceAll(page, {std::string(kTitlePlaceholder)}, {HtmlEscape(title)});
 }
 
-bool IsServableFile(const std::string& webFolder, const std::string& relativePath) {
+std::optional<TWebFile> FindWebFile(const std::string& webFolder, const std::string& relativePath) {
     if (relativePath.find('\0') != std::string::npos)
-        return false;
+        return std::nullopt;
     std::size_t start = 0;
     for (;;) {
         const std::size_t end = relativePath.find_first_of("/\\", start);
         if (relativePath.compare(start, end == std::string::npos ? std::string::npos : end - start,
                                  "..") == 0)
-            return false;
+            return std::nullopt;
         if (end == std::string::npos)
             break;
         start = end + 1;
     }
     namespace fs = std::filesystem;
     std::error_code error;
-    const fs::path file = PathFromUtf8(webFolder + relativePath);
-    if (!fs::is_regular_file(file, error))
-        return false;
     const fs::path root = fs::canonical(PathFromUtf8(webFolder), error);
     if (error)
-        return false;
-    const fs::path real = fs::canonical(file, error);
+        return std::nullopt;
+    const fs::path real = fs::canonical(PathFromUtf8(webFolder + relativePath), error);
     if (error)
-        return false;
+        return std::nullopt;
     const auto [rootEnd, realAt] =
         std::mismatch(root.begin(), root.end(), real.begin(), real.end());
-    return rootEnd == root.end();
+    if (rootEnd != root.end())
+        return std::nullopt;
+    TWebFile file{Utf8FromPath(real), {}};
+    const std::optional<TFileStamp> stamp = FileStampAt(file.Path);
+    if (!stamp || !stamp->Regular)
+        return std::nullopt;
+    file.Stamp = *stamp;
+    return file;
 }

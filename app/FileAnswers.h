@@ -2,6 +2,9 @@
 // names a file inside the web folder, and the start page with the device's name in it.
 #pragma once
 
+#include "FileStamp.h"
+
+#include <optional>
 #include <string>
 
 // The content type of a file by its extension (the text from the last "." of fileName, with no
@@ -11,11 +14,20 @@ std::string ContentTypeOf(const std::string& fileName);
 // text with &, <, >, " and ' written as character references, so that it shows as text.
 std::string HtmlEscape(const std::string& text);
 
-// Whether relativePath (a request path without its first "/") names a regular file inside
-// webFolder. Paths with a ".." segment ("/" or "\" as separator) or a zero byte are refused
-// before the disk is touched; a symbolic link may not lead out of the folder.
-bool IsServableFile(const std::string& webFolder, const std::string& relativePath);
+// A regular file inside the web folder: its path with every link resolved (UTF-8) and its stamp.
+struct TWebFile {
+    std::string Path;
+    TFileStamp Stamp;
+};
+
+// The one rule of every file answer (the start page, the fixed routes and the generic file row):
+// the regular file that relativePath (a request path without its first "/", or a fixed name)
+// names inside webFolder. None when the path has a ".." segment ("/" or "\" as separator) or a
+// zero byte (refused before the disk is touched), when it names nothing or no regular file, or
+// when a symbolic link leads out of the folder.
+std::optional<TWebFile> FindWebFile(const std::string& webFolder, const std::string& relativePath);
 
 // The start page: webFolder's index.htm with title, as text, in place of "{ZuvraviewTitle}".
-// Raises EFCreateError when index.htm cannot be read.
+// Raises EFCreateError, naming webFolder + "index.htm", when FindWebFile refuses index.htm or it
+// cannot be read.
 std::string StartPageText(const std::string& webFolder, const std::string& title);

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 #include <string_view>
 
 namespace {
@@ -70,6 +71,35 @@ bool IsLoopbackHost(const std::string& host) {
     return name == "localhost" || name == "127.0.0.1" || name == "[::1]";
 }
 
+// The authority of an absolute-form target ("http://user@host:port/path"): the text after "://"
+// up to the first "/" or "\", without the user information before an "@"; the server splits the
+// target there the same way. None for a target in origin form ("/path").
+std::optional<std::string> TargetAuthority(const std::string& target) {
+    const std::string pathPart = target.substr(0, target.find('?'));
+    const std::size_t scheme = pathPart.find("://");
+    if (scheme == std::string::npos)
+        return std::nullopt;
+    std::string authority = pathPart.substr(scheme + 3);
+    authority.resize(std::min(authority.find_first_of("/\\"), authority.size()));
+    if (const std::size_t at = authority.rfind('@'); at != std::string::npos)
+        authority.erase(0, at + 1);
+    return authority;
+}
+
+// Whether every host the request names is this machine's loopback. A browser sends the host of
+// the address it fetches; a proxy-style absolute target names it too and, where present, is the
+// one a server goes by. Any foreign one, in the target or in any of several Host headers, is
+// refused: no single spelling of the request may let another site's page through.
+bool NamesOnlyLoopback(const TIdHTTPRequestInfo& request) {
+    if (const std::optional<std::string> authority = TargetAuthority(request.Target))
+        if (authority->empty() || !IsLoopbackHost(*authority))
+            return false;
+    for (const std::string& host : request.HeaderLines.AllValues("Host"))
+        if (!IsLoopbackHost(host))
+            return false;
+    return true;
+}
+
 void AnswerJson(TIdHTTPResponseInfo& response, std::unique_ptr<TStream> body) {
     Answer(response, 200, "OK", "application/json", std::move(body));
 }
@@ -120,7 +150,7 @@ void TRouter::CommandGet(const TIdHTTPRequestInfo& request, TIdHTTPResponseInfo&
         return;
     // A page of another site whose name was made to resolve to 127.0.0.1 sends its own name:
     // it gets neither the record nor the start page.
-    if (!IsLoopbackHost(request.Host))
+    if (!NamesOnlyLoopback(request))
         return Answer(response, 403, "Forbidden", "text/plain",
                       std::make_unique<TStringStream>(
                           "Forbidden: Zuvraview answers only requests for localhost"));

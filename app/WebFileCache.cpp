@@ -2,9 +2,13 @@
 
 #include "FileAnswers.h"
 #include "KorUtils.h"
-#include "Utf8Path.h"
+#include "SysUtils.h"
 
 namespace {
+
+// What an entry costs besides its bytes and its key (list and map nodes, the stamp, the shared
+// string's block), counted so that even entries of empty files cannot add up without bound.
+constexpr std::int64_t kEntryOverhead = 256;
 
 // A view of cached bytes that keeps them alive while the answer is sent.
 class TCachedFileStream : public TBytesViewStream {
@@ -16,58 +20,98 @@ private:
     std::shared_ptr<const std::string> Bytes_;
 };
 
+std::int64_t CostOf(const std::string& path, const std::string& bytes) {
+    // The key is held twice: in the entry and in the index.
+    return static_cast<std::int64_t>(bytes.size() + 2 * path.size()) + kEntryOverhead;
+}
+
 } // namespace
 
 std::unique_ptr<TStream> TWebFileCache::Fixed(const std::string& fileName) {
-    bool tooLarge = false;
-    if (auto body = Body(fileName, false, tooLarge))
-        return body;
-    return TKorFileStream::OpenRead(WebFolder_ + fileName);
+    const std::optional<TWebFile> file = FindWebFile(WebFolder_, fileName);
+    if (!file)
+        throw EFCreateError(WebFolder_ + fileName);
+    return Body(fileName, file->Path);
 }
 
 std::unique_ptr<TStream> TWebFileCache::Servable(const std::string& relativePath) {
-    bool tooLarge = false;
-    if (auto body = Body(relativePath, true, tooLarge))
-        return body;
-    // A path that names no file (the data API's, say) costs one stat, not a second look.
-    if (!tooLarge || !IsServableFile(WebFolder_, relativePath))
+    const std::optional<TWebFile> file = FindWebFile(WebFolder_, relativePath);
+    if (!file)
         return nullptr;
-    return TKorFileStream::OpenRead(WebFolder_ + relativePath);
+    return Body(relativePath, file->Path);
 }
 
-std::unique_ptr<TStream> TWebFileCache::Body(const std::string& fileName, bool mustBeServable,
-                                             bool& tooLarge) {
-    // A zero byte would cut the name short on the disk.
-    if (fileName.find('\0') != std::string::npos)
-        return nullptr;
-    const std::string path = WebFolder_ + fileName;
-    const std::filesystem::path onDisk = PathFromUtf8(path);
-    std::error_code error;
-    const std::uintmax_t size = std::filesystem::file_size(onDisk, error);
-    tooLarge = !error && size > static_cast<std::uintmax_t>(kMaxCachedSize);
-    if (error || tooLarge)
-        return nullptr;
-    const std::filesystem::file_time_type modified =
-        std::filesystem::last_write_time(onDisk, error);
-    if (error)
-        return nullptr;
-    {
-        std::lock_guard guard(Lock_);
-        const auto found = Entries_.find(fileName);
-        if (found != Entries_.end() && found->second.Size == size &&
-            found->second.Modified == modified && (found->second.Servable || !mustBeServable))
-            return std::make_unique<TCachedFileStream>(found->second.Bytes);
+std::unique_ptr<TStream> TWebFileCache::Body(const std::string& name, const std::string& path) {
+    // Opened as an uncached answer opens it, and named as the request named it.
+    std::unique_ptr<TKorFileStream> file;
+    try {
+        file = TKorFileStream::OpenRead(path);
+    } catch (const EFCreateError&) {
+        throw EFCreateError(WebFolder_ + name);
     }
-    // Not cached, changed, or not yet checked: check and read outside the lock.
-    const bool servable = IsServableFile(WebFolder_, fileName);
-    if (mustBeServable && !servable)
-        return nullptr;
-    const auto file = TKorFileStream::OpenRead(path);
-    auto bytes = std::make_shared<std::string>(static_cast<std::size_t>(file->Size()), '\0');
-    file->ReadBuffer(bytes->data(), static_cast<std::int64_t>(bytes->size()));
-    if (bytes->size() != size)
-        return std::make_unique<TStringStream>(std::move(*bytes)); // changed while we looked
-    std::lock_guard guard(Lock_);
-    Entries_[fileName] = {size, modified, bytes, servable};
+    const std::optional<TFileStamp> stamp = FileStampOf(file->Handle());
+    if (!stamp || !stamp->Regular || stamp->Size > kMaxCachedSize)
+        return file;
+    if (auto bytes = Lookup(path, *stamp))
+        return std::make_unique<TCachedFileStream>(std::move(bytes));
+    auto bytes = std::make_shared<std::string>(static_cast<std::size_t>(stamp->Size), '\0');
+    std::int64_t read = 0;
+    while (read < stamp->Size) {
+        const std::int64_t n = file->Read(bytes->data() + read, stamp->Size - read);
+        if (n <= 0)
+            break;
+        read += n;
+    }
+    bytes->resize(static_cast<std::size_t>(read));
+    // Kept only when the file did not change while it was read; the bytes are the answer either
+    // way, as they would be when sent from the file.
+    if (read == stamp->Size && FileStampOf(file->Handle()) == stamp)
+        Keep(path, *stamp, bytes);
     return std::make_unique<TCachedFileStream>(std::move(bytes));
+}
+
+std::shared_ptr<const std::string> TWebFileCache::Lookup(const std::string& path,
+                                                         const TFileStamp& stamp) {
+    std::lock_guard guard(Lock_);
+    const auto found = Index_.find(path);
+    if (found == Index_.end())
+        return nullptr;
+    const TEntries::iterator entry = found->second;
+    if (entry->Stamp != stamp) {
+        Drop(entry);
+        return nullptr;
+    }
+    Entries_.splice(Entries_.begin(), Entries_, entry);
+    return entry->Bytes;
+}
+
+void TWebFileCache::Keep(const std::string& path, const TFileStamp& stamp,
+                         std::shared_ptr<const std::string> bytes) {
+    const std::int64_t cost = CostOf(path, *bytes);
+    std::lock_guard guard(Lock_);
+    if (const auto found = Index_.find(path); found != Index_.end())
+        Drop(found->second);
+    if (cost > kMaxCacheBytes)
+        return;
+    Entries_.push_front({path, stamp, std::move(bytes)});
+    Index_.emplace(path, Entries_.begin());
+    HeldBytes_ += cost;
+    while (HeldBytes_ > kMaxCacheBytes)
+        Drop(std::prev(Entries_.end()));
+}
+
+void TWebFileCache::Drop(TEntries::iterator entry) {
+    HeldBytes_ -= CostOf(entry->Path, *entry->Bytes);
+    Index_.erase(entry->Path);
+    Entries_.erase(entry);
+}
+
+std::size_t TWebFileCache::EntryCount() const {
+    std::lock_guard guard(Lock_);
+    return Entries_.size();
+}
+
+std::int64_t TWebFileCache::HeldBytes() const {
+    std::lock_guard guard(Lock_);
+    return HeldBytes_;
 }

@@ -1,14 +1,20 @@
-// The files of the web folder as the router answers them, kept in memory once read.
+// The files of the web folder as the router answers them, the small ones kept in memory once read.
 //
-// Every use looks at the file's size and modification time (two stat calls) and reads it again
-// when either changed, so an edited file is answered as it is now; a file answer otherwise costs
-// no path walk, open or read. Files over kMaxCachedSize are not kept and are sent from the file.
+// Every answer is the one the file itself would give now: each use finds the file by the folder
+// rule of FindWebFile (links resolved, nothing outside the folder), opens it as an uncached
+// answer would (so a file that cannot be opened fails the same way, cached or not) and compares
+// the open file's stamp (identity, size, modification and change time) with the kept one; only
+// the reading of the bytes is saved. Entries are keyed by the resolved path, so every spelling
+// of a path (`css//x.css`, `css/./x.css`) shares the one entry of its file, and all entries
+// together hold at most kMaxCacheBytes, the least recently used going first. Files over
+// kMaxCachedSize are not kept and are sent from the open file.
 #pragma once
 
 #include "Classes.h"
+#include "FileStamp.h"
 
 #include <cstdint>
-#include <filesystem>
+#include <list>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -16,31 +22,44 @@
 
 class TWebFileCache {
 public:
-    static constexpr std::int64_t kMaxCachedSize = 1 << 20;
+    static constexpr std::int64_t kMaxCachedSize = 1 << 20;  // one file
+    static constexpr std::int64_t kMaxCacheBytes = 16 << 20; // all entries, their keys included
 
     // webFolder ends with "/".
     explicit TWebFileCache(std::string webFolder) : WebFolder_(std::move(webFolder)) {}
 
     // The body of the web-folder file fileName (a fixed name of the router). Raises
-    // EFCreateError when the file cannot be opened.
+    // EFCreateError, naming the web folder + fileName, when the folder rule refuses the file or
+    // it cannot be opened: a file that leads out of the folder answers as a missing one.
     std::unique_ptr<TStream> Fixed(const std::string& fileName);
-    // The body of relativePath (a request path without its first "/") when IsServableFile
-    // accepts it, else none.
+    // The body of relativePath (a request path without its first "/") when the folder rule
+    // finds a regular file there, else none. Raises EFCreateError when it cannot be opened.
     std::unique_ptr<TStream> Servable(const std::string& relativePath);
+
+    // What the entries hold now: their count and the bytes counted against kMaxCacheBytes.
+    std::size_t EntryCount() const;
+    std::int64_t HeldBytes() const;
 
 private:
     struct TEntry {
-        std::uintmax_t Size = 0;
-        std::filesystem::file_time_type Modified;
+        std::string Path; // the resolved path, the entry's key
+        TFileStamp Stamp; // of the file the bytes were read from
         std::shared_ptr<const std::string> Bytes;
-        bool Servable = false; // IsServableFile accepted the path
     };
-    // The body of fileName when it is cached or cacheable and, with mustBeServable, servable
-    // (IsServableFile runs once per version of the file); tooLarge tells that a regular file
-    // was found but is not kept.
-    std::unique_ptr<TStream> Body(const std::string& fileName, bool mustBeServable, bool& tooLarge);
+    using TEntries = std::list<TEntry>; // most recently used first
+
+    // The body of the file found at the resolved path path; name is the request's name for it.
+    std::unique_ptr<TStream> Body(const std::string& name, const std::string& path);
+    // The kept bytes of path when they were read from the file with stamp, else none; a stale
+    // entry is dropped.
+    std::shared_ptr<const std::string> Lookup(const std::string& path, const TFileStamp& stamp);
+    void Keep(const std::string& path, const TFileStamp& stamp,
+              std::shared_ptr<const std::string> bytes);
+    void Drop(TEntries::iterator entry); // Lock_ held
 
     std::string WebFolder_;
-    std::mutex Lock_;
-    std::unordered_map<std::string, TEntry> Entries_;
+    mutable std::mutex Lock_;
+    TEntries Entries_;
+    std::unordered_map<std::string, TEntries::iterator> Index_;
+    std::int64_t HeldBytes_ = 0;
 };

@@ -13,6 +13,7 @@ public:
     std::string RequestLine;     // as read, terminator removed
     std::string PeerAddress;     // the client's IP
     std::string Method;          // first word of the request line, upper-cased
+    std::string Target;          // the request line between method and version, as sent
     std::string ProtocolVersion; // the text after the last blank of the request line
     std::string QueryText;       // the target after its first "?"
     std::string FormText;        // the body, when it was read into a string stream

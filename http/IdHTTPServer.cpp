@@ -160,8 +160,8 @@ bool TIdCustomHTTPServer::ReadRequest(TIdPeerThread* thread, TIdTCPConnection& c
     line.resize(lastBlank);
     const std::size_t firstBlank = line.find(' ');
     request.Method = IdUpperCase(line.substr(0, firstBlank));
-    const std::string target =
-        firstBlank == std::string::npos ? std::string() : line.substr(firstBlank + 1);
+    request.Target = firstBlank == std::string::npos ? std::string() : line.substr(firstBlank + 1);
+    const std::string& target = request.Target;
 
     const std::string& method = request.Method;
     if ((method != "GET" && method != "POST" && method != "HEAD") || !OnCommandGet) {

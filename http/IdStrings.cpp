@@ -69,13 +69,16 @@ std::string TIdStrings::ValueFromIndex(std::size_t index) const {
 }
 
 int TIdStrings::IndexOfName(std::string_view name) const {
-    for (std::size_t i = 0; i < Lines_.size(); ++i) {
-        const std::string_view line = Lines_[i];
-        const auto at = line.find(Separator_);
-        if (at != std::string_view::npos && IdSameText(line.substr(0, at), name))
+    for (std::size_t i = 0; i < Lines_.size(); ++i)
+        if (IsNamed(i, name))
             return static_cast<int>(i);
-    }
     return -1;
+}
+
+bool TIdStrings::IsNamed(std::size_t index, std::string_view name) const {
+    const std::string_view line = Lines_.at(index);
+    const auto at = line.find(Separator_);
+    return at != std::string_view::npos && IdSameText(line.substr(0, at), name);
 }
 
 std::string TIdStrings::Values(std::string_view name) const {
@@ -85,11 +88,21 @@ std::string TIdStrings::Values(std::string_view name) const {
 
 std::string TIdHeaderList::Values(std::string_view name) const {
     const int index = IndexOfName(name);
-    if (index < 0)
-        return {};
-    std::string value = IdTrim(ValueFromIndex(static_cast<std::size_t>(index)));
+    return index < 0 ? std::string() : FoldedValue(static_cast<std::size_t>(index));
+}
+
+std::vector<std::string> TIdHeaderList::AllValues(std::string_view name) const {
+    std::vector<std::string> values;
+    for (std::size_t i = 0; i < Lines_.size(); ++i)
+        if (IsNamed(i, name))
+            values.push_back(FoldedValue(i));
+    return values;
+}
+
+std::string TIdHeaderList::FoldedValue(std::size_t index) const {
+    std::string value = IdTrim(ValueFromIndex(index));
     if (FoldLines) {
-        for (std::size_t i = static_cast<std::size_t>(index) + 1; i < Lines_.size(); ++i) {
+        for (std::size_t i = index + 1; i < Lines_.size(); ++i) {
             const std::string& line = Lines_[i];
             if (line.empty() || (line[0] != ' ' && line[0] != '\t'))
                 break;

@@ -38,6 +38,8 @@ public:
     std::string ValueFromIndex(std::size_t index) const;
     // Index of the first line whose name equals name regardless of case, or -1.
     int IndexOfName(std::string_view name) const;
+    // Whether the line at index has a separator and the name name, regardless of case.
+    bool IsNamed(std::size_t index, std::string_view name) const;
     // The value of the first line named name; empty when there is none.
     virtual std::string Values(std::string_view name) const;
 
@@ -56,7 +58,12 @@ public:
     bool FoldLines = true;
 
     std::string Values(std::string_view name) const override;
+    // The value of every line named name, in order, each as Values gives the first.
+    std::vector<std::string> AllValues(std::string_view name) const;
     void SetValue(std::string_view name, std::string_view value);
+
+private:
+    std::string FoldedValue(std::size_t index) const;
 };
 
 // One cookie of a request: the text before the first "=" and the text after it.

@@ -117,12 +117,25 @@ class Routes(unittest.TestCase):
             f.write('{"device":{"name":"x"},\n "hives":[1, 2]}')
         cls.broken = Program(os.path.join(cls.root, "c"), common, broken)
         cls.broken_path = broken
+        # Every file the program names itself is a link: out of the folder, or inside it.
+        for name in ("index.htm", "favicon.ico", "ajax-loader.gif",
+                     "fonts/glyphicons-halflings-regular.woff"):
+            with open(os.path.join(cls.root, "outside-" + os.path.basename(name)), "wb") as f:
+                f.write(b"outside " + name.encode())
+        cls.linked = Program(os.path.join(cls.root, "d"), {"inside.ttf": b"inside ttf"}, record)
+        web = os.path.join(cls.linked.folder, "web")
+        os.makedirs(os.path.join(web, "fonts"))
+        for name in ("index.htm", "favicon.ico", "ajax-loader.gif",
+                     "fonts/glyphicons-halflings-regular.woff"):
+            os.symlink(os.path.join(cls.root, "outside-" + os.path.basename(name)),
+                       os.path.join(web, name))
+        os.symlink("../inside.ttf", os.path.join(web, "fonts/glyphicons-halflings-regular.ttf"))
 
     @classmethod
     def tearDownClass(cls):
-        codes = (cls.loaded.stop(), cls.empty.stop(), cls.broken.stop())
+        codes = (cls.loaded.stop(), cls.empty.stop(), cls.broken.stop(), cls.linked.stop())
         shutil.rmtree(cls.root)
-        assert codes == (0, 0, 0), codes
+        assert codes == (0, 0, 0, 0), codes
 
     @staticmethod
     def korzuv(*args):
@@ -218,6 +231,60 @@ class Routes(unittest.TestCase):
                                 answer[:80])
                 self.assertNotIn(b"secret", answer)
 
+    def test_the_start_page_and_the_fixed_files_stay_inside_the_web_folder(self):
+        # The same rule as for every other file: a link out of the folder is refused, and the
+        # refusal answers as a missing file does; a link that stays inside is followed.
+        web = os.path.join(self.linked.folder, "web")
+
+        def cannot(name):
+            return (555, "Internal Server Error", "text/plain",
+                    b"Exception during processing the request: Cannot create file "
+                    + os.path.join(web, name).encode())
+
+        for target, expected in [
+                ("/", cannot("index.htm")),
+                ("/index.htm", cannot("index.htm")),
+                ("/INDEX.HTML", cannot("index.htm")),
+                ("/favicon.ico", cannot("favicon.ico")),
+                ("/images/ajax-loader.gif", cannot("ajax-loader.gif")),
+                ("/fonts/glyphicons-halflings-regular.woff",
+                 cannot("fonts/glyphicons-halflings-regular.woff")),
+                ("/fonts/glyphicons-halflings-regular.ttf",
+                 (200, "OK", "application/octet-stream", b"inside ttf")),
+                ("/index.php?r=dbget/history&hiveid=42",
+                 (200, "OK", "application/json", b'{"hive":42, "d":[], "c":[]}')),
+        ]:
+            with self.subTest(target=target):
+                answer = self.linked.request("GET", target)
+                self.assertEqual(answer, expected)
+                self.assertNotIn(b"outside", answer[3])
+
+    def test_many_spellings_of_a_path_keep_the_memory_flat(self):
+        # Each spelling of one file ("/css//big.css", "/css/./big.css", ...) is the same file:
+        # the program's memory stays where it was after the first answer.
+        big = bytes(range(256)) * 1024
+        with open(os.path.join(self.loaded.folder, "web", "css", "big.css"), "wb") as f:
+            f.write(big)
+
+        def resident_kib():
+            with open("/proc/%d/status" % self.loaded.process.pid) as f:
+                for line in f:
+                    if line.startswith("VmRSS:"):
+                        return int(line.split()[1])
+            raise AssertionError("no VmRSS")
+
+        self.assertEqual(self.loaded.request("GET", "/css/big.css")[3], big)
+        before = resident_kib()
+        for i in range(3000):
+            target = "/css" + "/" * (1 + i % 50) + "./" * (i // 50) + "big.css"
+            status, _, _, body = self.loaded.request("GET", target)
+            if status != 200 or body != big:
+                self.fail("%s answered %d with %d bytes" % (target, status, len(body)))
+        after = resident_kib()
+        print("resident memory after the first answer %d KiB, after 3000 spellings %d KiB"
+              % (before, after), file=sys.stderr)
+        self.assertLess(after - before, 8 * 1024)
+
     def test_a_changed_file_is_answered_as_it_is_now(self):
         # Files are kept in memory between requests; every change on the disk still shows at once.
         path = os.path.join(self.loaded.folder, "web", "changing.txt")
@@ -236,6 +303,8 @@ class Routes(unittest.TestCase):
         self.assertEqual(self.loaded.request("GET", "/changing.txt")[3], b"second, longer")
         write(b"third,  longer", now + 10)  # the same size, another time
         self.assertEqual(self.loaded.request("GET", "/changing.txt")[3], b"third,  longer")
+        write(b"fourth, longer", now + 10)  # the same size and time (cp -p, touch -r)
+        self.assertEqual(self.loaded.request("GET", "/changing.txt")[3], b"fourth, longer")
         os.remove(path)
         os.symlink(os.path.join(self.root, "secret.txt"), path)  # now it leads out
         self.assertEqual(self.loaded.request("GET", "/changing.txt"), fallback)
@@ -249,6 +318,38 @@ class Routes(unittest.TestCase):
         self.assertEqual(self.broken.report,
                          self.broken_path + ":2:13: expected a digit, ',' or ']' in a run of "
                          "numbers (byte 36)\n")
+
+    def test_the_host_a_browser_would_use_decides(self):
+        # The host of an absolute target goes first (user information before "@" is not the
+        # host); several Host headers must all be this machine.
+        port = b"%d" % self.loaded.port
+        refused, served = 403, 200
+        cases = [
+            (b"http://evil.example/index.php?r=dbget/hives", [b"localhost:" + port], refused),
+            (b"http://evil.example:" + port + b"/", [b"localhost"], refused),
+            (b"HTTP://EVIL.EXAMPLE/", [b"localhost"], refused),
+            (b"http://localhost@evil.example/", [b"localhost"], refused),
+            (b"http://localhost:" + port + b"@evil.example/", [b"localhost"], refused),
+            (b"http:///index.php?r=dbget/hives", [b"localhost"], refused),
+            (b"http://localhost/", [b"evil.example"], refused),
+            (b"http://localhost:" + port + b"/index.php?r=dbget/hives", [b"localhost"], served),
+            (b"http://evil.example@localhost/index.php?r=dbget/hives", [b"localhost"], served),
+            (b"http://127.0.0.1:" + port + b"/index.php?r=dbget/hives", [], served),
+            (b"/index.php?r=dbget/hives", [b"localhost", b"evil.example"], refused),
+            (b"/index.php?r=dbget/hives", [b"evil.example", b"localhost"], refused),
+            (b"/index.php?r=dbget/hives", [b"localhost", b"127.0.0.1:" + port], served),
+            (b"/index.php?r=dbget/hives", [b"localhost\r\n evil.example"], refused),
+            (b"/index.php?r=dbget/hives&x=http://evil.example/", [b"localhost"], served),
+        ]
+        for target, hosts, expected in cases:
+            with self.subTest(target=target, hosts=hosts):
+                head = b"".join(b"Host: " + host + b"\r\n" for host in hosts)
+                answer = self.loaded.raw(b"GET " + target + b" HTTP/1.1\r\n" + head + b"\r\n")
+                self.assertTrue(answer.startswith(b"HTTP/1.1 %d " % expected), answer[:60])
+                if expected == refused:
+                    self.assertNotIn(b"Alfa", answer)
+                else:
+                    self.assertIn(b"Alfa", answer)
 
     def test_other_hosts_are_refused(self):
         refused = b"HTTP/1.1 403 Forbidden\r\n"
