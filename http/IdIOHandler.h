@@ -21,6 +21,13 @@ public:
     virtual bool Connected() const = 0;
     // Owner thread: shuts down the sending direction and closes the channel.
     virtual void Close() = 0;
+    // Owner thread: the same, after reading and discarding what the peer still sends until it
+    // closes, for at most drainMs (see TSystemSocket::Close). A channel without a peer just
+    // closes.
+    virtual void CloseGracefully(int drainMs) {
+        (void)drainMs;
+        Close();
+    }
     // Owner thread: closes the channel so that the peer sees an error, not an orderly end.
     virtual void Abort() { Close(); }
     // Any thread: wakes a call blocked on the channel; later reads see the end of the input.

@@ -1,5 +1,6 @@
 #include "IdIOHandlerSocket.h"
 
+#include "IdException.h"
 #include "IdLimits.h"
 
 int TIdIOHandlerSocket::DoWaitReadable(int timeoutMs, int& errorCode) {
@@ -34,7 +35,8 @@ std::int64_t TIdIOHandlerSocket::DoSendFile(HANDLE file, std::int64_t offset, st
 }
 
 std::unique_ptr<TIdIOHandlerSocket>
-TIdServerIOHandlerSocket::Accept(TIdSocketHandle& listening, const std::function<bool()>& stopped) {
+TIdServerIOHandlerSocket::Accept(TIdSocketHandle& listening, int sendTimeoutMs,
+                                 const std::function<bool()>& stopped) {
     auto handler = std::make_unique<TIdIOHandlerSocket>();
     for (;;) {
         if (stopped() || listening.Interrupted())
@@ -47,5 +49,7 @@ TIdServerIOHandlerSocket::Accept(TIdSocketHandle& listening, const std::function
     // Answers go out as the request loop writes them; the head and a small body already leave
     // in one send, so Nagle's delay would only hold back the last segment of a larger body.
     SocketSetNoDelay(handler->Binding().Handle(), true);
+    if (SocketSetSendTimeout(handler->Binding().Handle(), sendTimeoutMs) == kSocketError)
+        throw EIdSocketError(SocketLastError());
     return handler;
 }

@@ -13,6 +13,7 @@ public:
 
     bool Connected() const override { return Binding_.HandleAllocated(); }
     void Close() override { Binding_.CloseSocket(); }
+    void CloseGracefully(int drainMs) override { Binding_.CloseSocket(drainMs); }
     void Abort() override { Binding_.AbortSocket(); }
     void Interrupt() override { Binding_.Interrupt(); }
     std::string PeerIP() const override { return Binding_.PeerIP; }
@@ -31,9 +32,10 @@ private:
 
 // TIdServerIOHandlerSocket: the acceptor of a server. Accept waits on a listening binding in
 // polls of IdLimits::kAcceptPollMs so that a stop request is noticed within one poll; it gives
-// none (nullptr) when stopped says so or the listening socket was interrupted or closed.
+// none (nullptr) when stopped says so or the listening socket was interrupted or closed. The
+// accepted socket gives up a send that moves no byte for sendTimeoutMs (0: never).
 class TIdServerIOHandlerSocket {
 public:
-    std::unique_ptr<TIdIOHandlerSocket> Accept(TIdSocketHandle& listening,
+    std::unique_ptr<TIdIOHandlerSocket> Accept(TIdSocketHandle& listening, int sendTimeoutMs,
                                                const std::function<bool()>& stopped);
 };

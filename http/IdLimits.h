@@ -12,6 +12,13 @@ constexpr int kRecvBufferSize = 32768;    // bytes asked of the socket per recei
 constexpr int kSendBufferSize = 32768;    // piece size of SendStream
 constexpr int kBufferCompactAt = 32768;   // consumed bytes after which PendingInput compacts
 constexpr int kDirectSendPiece = 1 << 20; // piece size when a memory body is sent in place
+// A client that takes no byte of its answer for this long is given up (the send fails with
+// 10060), so a stalled client cannot hold its answer in memory for ever.
+constexpr int kSendTimeoutMs = 60000;
+// How long a closing connection reads and discards what its client still sends (stopping at
+// the client's close), so that unread request bytes do not turn the close into a reset that
+// cuts the answer short on the client's side.
+constexpr int kCloseDrainMs = 2000;
 
 // Request reading. A request whose header block or body goes past these ends its connection
 // without a reply, like any other malformed request.

@@ -41,8 +41,9 @@ public:
     bool Interrupted() const { return Socket_.Interrupted(); }
     // Any thread: wakes a call blocked on the socket (see TSystemSocket::Interrupt).
     void Interrupt() { Socket_.Interrupt(); }
-    // Owner only: shuts the sending side down and closes the socket.
-    void CloseSocket() { Socket_.Close(); }
+    // Owner only: shuts the sending side down and closes the socket, after draining the peer's
+    // bytes for up to drainMs (see TSystemSocket::Close).
+    void CloseSocket(int drainMs = 0) { Socket_.Close(drainMs); }
     // Owner only: closes the socket so that the peer sees the connection reset.
     void AbortSocket() { Socket_.Abort(); }
     void Attach(TSocket socket) { Socket_.Attach(socket); }

@@ -422,6 +422,12 @@ void TIdTCPConnection::Abort() {
 }
 
 void TIdTCPConnection::Hangup() {
+    // A peer that has not closed may have sent bytes nobody read: drain them before the close,
+    // or the close becomes a reset that can cut the answer short on the peer's side.
+    if (IOHandler_ && !PeerClosed_ && CloseDrainTime > 0) {
+        PeerClosed_ = true;
+        IOHandler_->CloseGracefully(CloseDrainTime);
+    }
     DropSocket();
     {
         std::lock_guard guard(IOHandlerLock_);

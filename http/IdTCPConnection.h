@@ -36,6 +36,9 @@ public:
     int ReadTimeout = 0; // ms for reads with the default time-out; 0 waits without limit
     int RecvBufferSize = IdLimits::kRecvBufferSize;
     int SendBufferSize = IdLimits::kSendBufferSize;
+    // How long Hangup reads and discards what the peer still sends before closing (0: closes
+    // at once); see TSystemSocket::Close.
+    int CloseDrainTime = IdLimits::kCloseDrainMs;
     bool ASCIIFilter = false;
     std::function<void(TIdTCPConnection&)> OnDisconnected;
 

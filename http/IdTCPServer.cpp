@@ -228,7 +228,7 @@ void TIdTCPServer::ListenerStep(TIdListenerThread* listener) {
     bool added = false;
     try {
         auto connection = std::make_unique<TIdTCPServerConnection>(this);
-        auto handler = Acceptor_.Accept(*listener->Binding(), [manager, listener] {
+        auto handler = Acceptor_.Accept(*listener->Binding(), SendTimeout, [manager, listener] {
             manager->Reap(false); // joins peer threads that have ended since the last poll
             return listener->Stopped();
         });
@@ -258,6 +258,8 @@ void TIdTCPServer::ListenerStep(TIdListenerThread* listener) {
             } catch (...) {
                 // The refused client may be gone already; it gets closed either way.
             }
+            // Closed at once: the listener does not wait for a refused client.
+            refused->Connection()->CloseDrainTime = 0;
             refused->Connection()->Hangup();
             return;
         }

@@ -80,6 +80,8 @@ public:
     int DefaultPort = 0;
     int ListenQueue = IdLimits::kDefaultListenQueue;
     int MaxConnections = 0; // 0 = no limit
+    // Milliseconds after which a send to a client that takes no byte fails (0: never).
+    int SendTimeout = IdLimits::kSendTimeoutMs;
     TIdRFCReply MaxConnectionReply;
     TIdRFCReply Greeting;
     int TerminateWaitTime = IdLimits::kDefaultTerminateWaitTime;

@@ -9,6 +9,12 @@
 // blocked on it: Interrupt() shuts the socket down (both directions) without closing it, so the
 // descriptor number cannot be reused while the owner may still be inside a call on it. Only the
 // owner closes it, with Close() or its destructor.
+//
+// A connection closed while bytes of its peer lie unread in the socket ends with a reset, and a
+// reset makes the peer's system throw away whatever of the answer it had not yet handed to the
+// peer. Close(drainMs) therefore closes as careful servers do: it shuts the sending side down
+// (the peer sees the end of the answer), reads and throws away what the peer still sends until
+// the peer closes too, for at most drainMs, and only then closes.
 #pragma once
 
 #include "FileHandle.h"
@@ -57,6 +63,9 @@ struct TSocketAddress {
 TSocket SocketAllocate(); // AF_INET, SOCK_STREAM, protocol 0, close-on-exec
 int SocketSetReuseAddress(TSocket socket, bool on);
 int SocketSetNoDelay(TSocket socket, bool on);
+// Gives up a send (SocketSend, SocketSendFile) that cannot move a single byte for timeoutMs
+// (0: waits without limit): the call then fails with 10060 (WSAETIMEDOUT).
+int SocketSetSendTimeout(TSocket socket, int timeoutMs);
 // Binds to ip (any local address when empty) and port.
 int SocketBind(TSocket socket, const std::string& ip, int port);
 int SocketListen(TSocket socket, int backlog);
@@ -102,8 +111,10 @@ public:
     // Any thread: shuts both directions down, which wakes a thread blocked in poll, accept,
     // recv or send on it. The descriptor stays open and owned.
     void Interrupt();
-    // Owner only: shuts the sending direction down and closes the descriptor.
-    void Close();
+    // Owner only: shuts the sending direction down and closes the descriptor; with drainMs > 0,
+    // first reads and discards the peer's bytes until it closes, for at most drainMs (Interrupt
+    // ends that wait too).
+    void Close(int drainMs = 0);
     // Owner only: closes the descriptor so that the peer sees the connection reset.
     void Abort();
 

@@ -23,6 +23,13 @@ int Fail() {
     return kSocketError;
 }
 
+// A send on a blocking socket reports EAGAIN only when its send time-out passed.
+int FailSend() {
+    if (errno == EAGAIN || errno == EWOULDBLOCK)
+        errno = ETIMEDOUT;
+    return Fail();
+}
+
 } // namespace
 
 int SocketLastError() {
@@ -47,6 +54,11 @@ int SocketSetResetOnClose(TSocket socket) {
 int SocketSetNoDelay(TSocket socket, bool on) {
     const int value = on ? 1 : 0;
     return setsockopt(socket, IPPROTO_TCP, TCP_NODELAY, &value, sizeof value) < 0 ? Fail() : 0;
+}
+
+int SocketSetSendTimeout(TSocket socket, int timeoutMs) {
+    timeval limit{timeoutMs / 1000, (timeoutMs % 1000) * 1000};
+    return setsockopt(socket, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit) < 0 ? Fail() : 0;
 }
 
 int SocketBind(TSocket socket, const std::string& ip, int port) {
@@ -127,7 +139,7 @@ std::int64_t SocketSend(TSocket socket, const void* buffer, std::int64_t count) 
         if (n >= 0)
             return n;
         if (errno != EINTR)
-            return Fail();
+            return FailSend();
     }
 }
 
@@ -148,7 +160,7 @@ std::int64_t SocketSendFile(TSocket socket, HANDLE file, std::int64_t offset, st
         if (n >= 0)
             return n;
         if (errno != EINTR)
-            return Fail();
+            return FailSend();
     }
 }
 

@@ -113,6 +113,14 @@ int SocketSetNoDelay(TSocket socket, bool on) {
     return SetOption(socket, IPPROTO_TCP, TCP_NODELAY, on);
 }
 
+int SocketSetSendTimeout(TSocket socket, int timeoutMs) {
+    const DWORD value = static_cast<DWORD>(timeoutMs);
+    return setsockopt(Native(socket), SOL_SOCKET, SO_SNDTIMEO,
+                      reinterpret_cast<const char*>(&value), sizeof value) == SOCKET_ERROR
+               ? kSocketError
+               : 0;
+}
+
 int SocketBind(TSocket socket, const std::string& ip, int port) {
     sockaddr_in address;
     if (port < 0 || port > 65535 || !MakeAddress(ip, port, address)) {
@@ -180,9 +188,21 @@ std::int64_t SocketReceive(TSocket socket, void* buffer, std::int64_t count) {
 }
 
 std::int64_t SocketSend(TSocket socket, const void* buffer, std::int64_t count) {
-    // Windows has no SIGPIPE: a send to a closed peer fails with its code.
-    if (WaitReady(Native(socket), true, -1) == kSocketError)
+    // Windows has no SIGPIPE: a send to a closed peer fails with its code. The wait for room
+    // keeps the socket's send time-out, which send itself keeps only once it runs.
+    DWORD sendTimeout = 0;
+    int length = sizeof sendTimeout;
+    if (getsockopt(Native(socket), SOL_SOCKET, SO_SNDTIMEO, reinterpret_cast<char*>(&sendTimeout),
+                   &length) == SOCKET_ERROR)
+        sendTimeout = 0;
+    const int ready =
+        WaitReady(Native(socket), true, sendTimeout == 0 ? -1 : static_cast<int>(sendTimeout));
+    if (ready == kSocketError)
         return kSocketError;
+    if (ready == 0) {
+        WSASetLastError(WSAETIMEDOUT);
+        return kSocketError;
+    }
     if (IsShut(Native(socket))) {
         WSASetLastError(WSAESHUTDOWN);
         return kSocketError;

@@ -1,7 +1,26 @@
 // The owned socket that other threads may interrupt, on the calls of either platform.
 #include "Sockets.h"
 
+#include <chrono>
 #include <utility>
+
+namespace {
+
+// Reads and throws away what the peer sends until it closes, a receive fails, or drainMs pass.
+void DrainInput(TSocket socket, int drainMs) {
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point end = Clock::now() + std::chrono::milliseconds(drainMs);
+    char scratch[16384];
+    for (;;) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();
+        if (left <= 0 || SocketWaitReadable(socket, static_cast<int>(left)) != 1 ||
+            SocketReceive(socket, scratch, sizeof scratch) <= 0)
+            return;
+    }
+}
+
+} // namespace
 
 void TSystemSocket::Attach(TSocket socket) {
     Close();
@@ -34,7 +53,13 @@ TSocket TSystemSocket::Detach() {
     return std::exchange(Handle_, kInvalidSocket);
 }
 
-void TSystemSocket::Close() {
+void TSystemSocket::Close(int drainMs) {
+    // The drain runs while the descriptor is still held here, so that Interrupt can end it.
+    if (drainMs > 0) {
+        const TSocket open = Handle();
+        if (open != kInvalidSocket && SocketShutdown(open, kSdSend) == 0)
+            DrainInput(open, drainMs);
+    }
     // Nobody can interrupt the number any more, so closing it outside the lock is safe.
     const TSocket handle = Detach();
     if (handle != kInvalidSocket) {

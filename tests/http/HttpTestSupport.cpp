@@ -2,7 +2,7 @@
 
 #include "Sockets.h"
 
-TTestServer::TTestServer(THandler handler, int terminateWaitTime, int listenQueue)
+TTestServer::TTestServer(THandler handler, int terminateWaitTime, int listenQueue, int sendTimeout)
     : Server_(std::make_unique<TIdHTTPServer>()) {
     TIdSocketHandle& binding = Server_->Bindings.Add();
     binding.IP = "127.0.0.1";
@@ -10,6 +10,7 @@ TTestServer::TTestServer(THandler handler, int terminateWaitTime, int listenQueu
     Server_->ServerSoftware = "Zuvrana Browser";
     Server_->TerminateWaitTime = terminateWaitTime;
     Server_->ListenQueue = listenQueue;
+    Server_->SendTimeout = sendTimeout;
     Server_->OnCommandGet = std::move(handler);
     Server_->SetActive(true);
     Port_ = Server_->Bindings[0].Port;

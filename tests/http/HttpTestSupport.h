@@ -15,7 +15,8 @@ using THandler = std::function<void(TIdPeerThread*, TIdHTTPRequestInfo&, TIdHTTP
 class TTestServer {
 public:
     explicit TTestServer(THandler handler, int terminateWaitTime = 50000,
-                         int listenQueue = IdLimits::kDefaultListenQueue);
+                         int listenQueue = IdLimits::kDefaultListenQueue,
+                         int sendTimeout = IdLimits::kSendTimeoutMs);
     ~TTestServer();
     TIdHTTPServer& Server() { return *Server_; }
     int Port() const { return Port_; }

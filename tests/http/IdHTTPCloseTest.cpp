@@ -1,0 +1,149 @@
+// How the server ends a connection on real sockets: an answer arrives whole even when the client
+// sent more than it was answered for, and a client that takes no byte of its answer is given up
+// after the send time-out, its answer freed.
+#include "IdHTTPServer.h"
+
+#include "FileApi.h"
+#include "HttpTestSupport.h"
+#include "Sockets.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+// A body that tells when the server has let go of it, in memory or in a file (which the
+// connection sends from the file: sendfile on Linux).
+class TWatchedBody : public TStream {
+public:
+    TWatchedBody(std::string bytes, HANDLE file, std::atomic<bool>& freed)
+        : Bytes_(std::move(bytes)), File_(file), Freed_(freed) {}
+    ~TWatchedBody() override { Freed_ = true; }
+    std::int64_t Read(void* buffer, std::int64_t count) override {
+        const std::int64_t n = std::min(count, Size() - Pos_);
+        if (File_ != INVALID_HANDLE_VALUE) {
+            std::int64_t read = 0;
+            ReadFileAt(File_, buffer, n, Pos_, read);
+            Pos_ += read;
+            return read;
+        }
+        std::copy_n(Bytes_.data() + Pos_, n, static_cast<char*>(buffer));
+        Pos_ += n;
+        return n;
+    }
+    std::int64_t Write(const void*, std::int64_t) override { return 0; }
+    std::int64_t Seek(std::int64_t offset, TSeekOrigin origin) override {
+        return Pos_ = SeekedPosition(offset, origin, Pos_, Size());
+    }
+    std::int64_t Size() override {
+        return File_ != INVALID_HANDLE_VALUE ? kFileSize : static_cast<std::int64_t>(Bytes_.size());
+    }
+    TStreamSpan SpanAt(std::int64_t position) override {
+        if (File_ != INVALID_HANDLE_VALUE)
+            return {nullptr, File_, position, Size() - position};
+        return {Bytes_.data() + position, INVALID_HANDLE_VALUE, 0, Size() - position};
+    }
+    static constexpr std::int64_t kFileSize = 48 << 20;
+
+private:
+    std::string Bytes_;
+    HANDLE File_;
+    std::atomic<bool>& Freed_;
+    std::int64_t Pos_ = 0;
+};
+
+// A file of TWatchedBody::kFileSize bytes, open while the test runs.
+class TLargeFile {
+public:
+    TLargeFile() {
+        const std::string path = ::testing::TempDir() + "http_close_large_body";
+        Handle = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ,
+                             CREATE_ALWAYS, 0);
+        const std::string piece(1 << 20, 'F');
+        for (std::int64_t at = 0; at < TWatchedBody::kFileSize; at += 1 << 20) {
+            std::int64_t done = 0;
+            EXPECT_TRUE(WriteFile(Handle, piece.data(), 1 << 20, done));
+        }
+    }
+    ~TLargeFile() { CloseHandle(Handle); }
+    HANDLE Handle;
+};
+
+// Bytes that tell a cut or shuffled answer from the whole one.
+std::string Numbered(std::size_t size) {
+    std::string text;
+    for (std::size_t i = 0; text.size() < size; ++i)
+        text += std::to_string(i) + ",";
+    text.resize(size);
+    return text;
+}
+
+TEST(ServerClose, AnAnswerArrivesWholeAfterARequestWithBytesNobodyReads) {
+    const std::string body = Numbered(4 << 20);
+    std::atomic<bool> freed{false};
+    TTestServer server([&](TIdPeerThread*, TIdHTTPRequestInfo&, TIdHTTPResponseInfo& rs) {
+        rs.ContentType = "text/plain";
+        rs.SetBodyStream(std::make_unique<TWatchedBody>(body, INVALID_HANDLE_VALUE, freed));
+    });
+    // More than fills the receive buffers: a pipelining client, or a body the server ignores.
+    for (const std::size_t extra : {std::size_t{100 << 10} + 1, std::size_t{2} << 20}) {
+        SCOPED_TRACE(extra);
+        const int socket = ConnectTo(server.Port());
+        ASSERT_GE(socket, 0);
+        std::thread sender([&] {
+            SendAll(socket,
+                    "GET /big HTTP/1.1\r\nHost: localhost\r\n\r\n" + std::string(extra, 'x'));
+        });
+        const std::string reply = ReadUntilClose(socket, 10000);
+        sender.join();
+        SocketClose(socket);
+        const std::size_t head = reply.find("\r\n\r\n");
+        ASSERT_NE(std::string::npos, head) << reply.substr(0, 200);
+        EXPECT_EQ(0u, reply.find("HTTP/1.1 200 OK\r\n"));
+        EXPECT_EQ(body.size(), reply.size() - head - 4);
+        EXPECT_TRUE(reply.compare(head + 4, std::string::npos, body) == 0);
+    }
+}
+
+TEST(ServerClose, AClientThatTakesNoByteIsGivenUpAfterTheSendTimeOut) {
+    constexpr int kSendTimeout = 300;
+    TLargeFile file;
+    for (const bool fromFile : {false, true}) {
+        SCOPED_TRACE(fromFile ? "body in a file" : "body in memory");
+        std::atomic<bool> freed{false};
+        std::atomic<bool> ended{false};
+        TTestServer server(
+            [&](TIdPeerThread*, TIdHTTPRequestInfo&, TIdHTTPResponseInfo& rs) {
+                rs.ContentType = "text/plain";
+                rs.SetBodyStream(std::make_unique<TWatchedBody>(
+                    fromFile ? std::string() : std::string(TWatchedBody::kFileSize, 'M'),
+                    fromFile ? file.Handle : INVALID_HANDLE_VALUE, freed));
+            },
+            50000, IdLimits::kDefaultListenQueue, kSendTimeout);
+        server.Server().OnDisconnect = [&](TIdPeerThread*) { ended = true; };
+        const int socket = ConnectTo(server.Port());
+        ASSERT_GE(socket, 0);
+        // The request, and then not one byte read: the answer fills the buffers and stalls.
+        SendAll(socket, "GET /big HTTP/1.1\r\nHost: localhost\r\n\r\n");
+        const Clock::time_point start = Clock::now();
+        while (!(freed && ended) && Clock::now() - start < 30s)
+            std::this_thread::sleep_for(10ms);
+        const auto waited = Clock::now() - start;
+        EXPECT_TRUE(freed);
+        EXPECT_TRUE(ended);
+        // Not before the time-out, and without waiting for the client: the time-out and the
+        // bounded drain of the close, with room for a slow machine.
+        EXPECT_GE(waited, std::chrono::milliseconds(kSendTimeout));
+        EXPECT_LT(waited, std::chrono::milliseconds(kSendTimeout + IdLimits::kCloseDrainMs) + 8s);
+        SocketClose(socket);
+    }
+}
+
+} // namespace
