@@ -306,25 +306,49 @@ describe('records the page cannot fully read, and server errors', { skip: skip |
     await page.screenshot({ path: H.screenshotPath('odd-record.png'), fullPage: true });
   });
 
-  it('shows a server error (555) as a readable message', async () => {
-    await b.close(); await prog.stop();
-    const record = H.generate(path.join(dir, 'gone.korzuv'), ['--hives', '2', '--years', '0.5', '--seed', '9']);
-    prog = await H.startProgram(record, dir);
+  // Each test from here on starts a program and a browser of its own.
+  async function restart(record, query) {
+    if (b) await b.close();
+    if (prog) await prog.stop();
+    if (!dir) dir = H.tempDir('zv-errors-');
+    prog = await H.startProgram(typeof record === 'function' ? record() : record, dir);
     b = await H.launch();
-    await openPage(b, prog.url + '?prefetch=0');
+    await openPage(b, prog.url + (query || ''));
+  }
+
+  it('shows a server error (555) as a readable message', async () => {
+    await restart(() => H.generate(path.join(dir, 'two.korzuv'), ['--hives', '2', '--years', '0.5', '--seed', '9']), '?prefetch=0');
     await waitDrawn(b.page, '1');
-    // The record file loses its tail while the program shows it: reading hive 2's rows fails on
-    // the server (its entry is still found, its "d" array is cut short).
-    const at = fs.readFileSync(record).indexOf('{"hive":2,"d":[');
-    assert.ok(at > 0);
-    fs.truncateSync(record, at + 1000);
+    // The program's error answer for hive 2, as it gives one when a read of the record fails.
+    await b.page.route('**/index.php?r=dbget/history&hiveid=2', (route) => route.fulfill({
+      status: 555, contentType: 'text/plain',
+      body: 'Exception during processing the request: /x/two.korzuv: read error at byte 1234 (Input/output error)' }));
     await b.page.click('.zv-hive[data-id="2"]');
     const alert = b.page.locator('#messages .alert-danger');
     await alert.waitFor({ timeout: 10000 });
-    assert.match(await alert.textContent(), /^\s*Měření úlu „Úl 2“ nelze načíst\. Program Zuvraview ohlásil chybu: \S.+/);
+    assert.match(await alert.textContent(), /^\s*Měření úlu „Úl 2“ nelze načíst\. Program Zuvraview ohlásil chybu: \/x\/two.korzuv: read error at byte 1234 \(Input\/output error\)/);
     assert.doesNotMatch(await alert.textContent(), /Exception during processing the request/);
     assert.equal(await b.page.isVisible('#chart-area'), false);
     await b.page.screenshot({ path: H.screenshotPath('server-error.png'), fullPage: true });
+  });
+
+  it('says that a record rewritten on disk is being loaded again, then shows the new one by itself', async () => {
+    let record;
+    await restart(() => (record = H.generate(path.join(dir, 'live.korzuv'), ['--hives', '2', '--years', '0.3', '--seed', '9'])), '?prefetch=0');
+    await waitDrawn(b.page, '1');
+    assert.equal(await b.page.locator('.zv-hive').count(), 2);
+    // The scale's software writes the file anew in place, with a third hive.
+    const newer = H.generate(path.join(dir, 'newer.korzuv'), ['--hives', '3', '--years', '0.31', '--seed', '9']);
+    fs.writeFileSync(record, fs.readFileSync(newer));
+    await b.page.click('.zv-hive[data-id="2"]');
+    const notice = b.page.locator('#messages .alert-info[data-id="reload"]');
+    await notice.waitFor({ timeout: 10000 });
+    assert.match(await notice.textContent(), /Záznam se na disku změnil\. Zuvraview ho načítá znovu/);
+    await b.page.screenshot({ path: H.screenshotPath('record-reloading.png'), fullPage: true });
+    // Loaded again within a few seconds; the page shows the new record, the chosen hive kept.
+    await b.page.waitForFunction(() => document.querySelectorAll('.zv-hive').length === 3, null, { timeout: 20000 });
+    await waitDrawn(b.page, '2');
+    assert.equal(await b.page.locator('#messages .alert-danger').count(), 0);
   });
 });
 

@@ -787,6 +787,13 @@
   function start() {
     applyTexts();
     bindControls();
+    // A record changed on disk is being loaded again: say so; once it is there, show it whole
+    // (the hive, range and settings chosen are kept, they are stored).
+    ZV.api.onReloading = function (detail) {
+      message('info', '<span class="glyphicon glyphicon-refresh" aria-hidden="true"></span> ' +
+        esc(i18n.t('recordReloading')) + ' <small>' + esc(detail) + '</small>', 'reload');
+    };
+    ZV.api.onReloaded = function () { location.reload(); };
     busy(true);
     ZV.api.hives().then(function (r) {
       var parsed = ZV.record.parseHives(r.value);
