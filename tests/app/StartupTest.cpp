@@ -276,10 +276,16 @@ TEST_F(Startup, AChangedRecordIsLoadedAgainOnceItKeepsStill) {
     // Past the file system's clock tick, so that the write moves the file's times on.
     const auto rewrite = [&](const std::string& text) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        std::ofstream(file, std::ios::binary | std::ios::trunc) << text; // same inode
+        std::ofstream out(file, std::ios::binary | std::ios::trunc); // the same file
+        out << text;
+        return out.is_open();
     };
 
-    rewrite(R"({"device":{"name":"Scale"},"hives":[{"id":2,"name":"B"}]})");
+    if (!rewrite(R"({"device":{"name":"Scale"},"hives":[{"id":2,"name":"B"}]})")) {
+        // Windows keeps writers out of a record that is shown: nothing changes under it.
+        EXPECT_EQ(answer().rfind("HTTP/1.1 200 OK", 0), 0u);
+        GTEST_SKIP() << "the system refuses to write a record while it is shown";
+    }
     const std::string changed = answer();
     EXPECT_EQ(changed.rfind("HTTP/1.1 555 Internal Server Error", 0), 0u) << changed;
     EXPECT_NE(changed.find("Retry-After: 1\r\n"), std::string::npos);
