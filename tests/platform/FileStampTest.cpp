@@ -42,8 +42,10 @@ TEST(FileStamp, EveryChangeOfTheFileShows) {
              std::ofstream(f, std::ios::binary | std::ios::app) << "abcdefgh";
          },
          true},
-        {"replaced by a renamed file",
+        // Windows renames no file over one that is open: the open one is moved away first.
+        {"moved away and replaced by a renamed file",
          [](const TempFolder& folder, const std::string& f) {
+             std::filesystem::rename(f, folder.PathOf("old"));
              std::filesystem::rename(folder.Write("new", "abcdefgh"), f);
          },
          false},
