@@ -91,8 +91,9 @@ TEST_F(WebFileCache, AFileThatCannotBeOpenedFailsTheSameCachedOrNot) {
     const std::string cannot = "Cannot create file " + Web + "favicon.ico";
     for (const bool cachedBefore : {false, true}) {
         SCOPED_TRACE(cachedBefore);
-        if (cachedBefore)
+        if (cachedBefore) {
             EXPECT_EQ("ico", Text(*Cache.Fixed("favicon.ico")));
+        }
         {
             // A writer that shares nothing keeps every reader out, as the uncached open is.
             const auto writer =
