@@ -1,6 +1,7 @@
 #include "FileAnswers.h"
 
 #include "KorUtils.h"
+#include "Paths.h"
 #include "SysUtils.h"
 #include "Utf8Path.h"
 #include "WholeFile.h"
@@ -111,7 +112,7 @@ std::optional<TWebFile> FindWebFile(const std::string& webFolder, const std::str
     const fs::path root = fs::canonical(PathFromUtf8(webFolder), error);
     if (error)
         return std::nullopt;
-    const fs::path real = fs::canonical(PathFromUtf8(webFolder + relativePath), error);
+    const fs::path real = fs::canonical(PathFromUtf8(webFolder + NativePath(relativePath)), error);
     if (error)
         return std::nullopt;
     const auto [rootEnd, realAt] =

@@ -10,7 +10,7 @@
 #include <utility>
 
 TForm1::TForm1(TFormServices services, std::string exeFolder, std::vector<std::string> args)
-    : WebFolder(exeFolder + "web/"), Services_(std::move(services)),
+    : WebFolder(exeFolder + NativePath("web/")), Services_(std::move(services)),
       ExeFolder_(std::move(exeFolder)), Args_(std::move(args)),
       Router_(WebFolder, [this] { return RequireRecord(); }) {
     TIdSocketHandle& binding = IdHTTPServer1.Bindings.Add();
@@ -59,7 +59,7 @@ void TForm1::FormCreate() {
         Services_.ReportError(e.what());
     }
     if (RecordFileName.empty())
-        RecordFileName = VKorAppInfo1.GetUserFolder(CSIDL_PERSONAL) + kDemoRecord;
+        RecordFileName = VKorAppInfo1.GetUserFolder(CSIDL_PERSONAL) + NativePath(kDemoRecord);
     if (Args_.size() != 1)
         return;
     if (Args_[0] == "CLOSE") {

@@ -59,9 +59,10 @@ public:
     static constexpr int kListenQueue = 511; // the server's listen backlog
     static constexpr const char* kOpenDialogTitle = "Vyberte záznam";
     static constexpr const char* kOpenDialogFilter = "Záznamy ZUVRANY (*.korzuv)|*.korzuv";
+    // Under the documents folder; written with "/", used in the system's separator (NativePath).
     static constexpr const char* kDemoRecord = "KOR/Zuvraview/Demo.korzuv";
 
-    // The folder of the web front end: the program's folder + "web/".
+    // The folder of the web front end: the program's folder + "web/" ("web\\" on Windows).
     const std::string WebFolder;
     // The record file to show.
     std::string RecordFileName;

@@ -2,6 +2,7 @@
 
 #include "FileAnswers.h"
 #include "KorUtils.h"
+#include "Paths.h"
 #include "SysUtils.h"
 
 namespace {
@@ -30,7 +31,7 @@ std::int64_t CostOf(const std::string& path, const std::string& bytes) {
 std::unique_ptr<TStream> TWebFileCache::Fixed(const std::string& fileName) {
     const std::optional<TWebFile> file = FindWebFile(WebFolder_, fileName);
     if (!file)
-        throw EFCreateError(WebFolder_ + fileName);
+        throw EFCreateError(WebFolder_ + NativePath(fileName));
     return Body(fileName, file->Path);
 }
 
@@ -47,7 +48,7 @@ std::unique_ptr<TStream> TWebFileCache::Body(const std::string& name, const std:
     try {
         file = TKorFileStream::OpenRead(path);
     } catch (const EFCreateError&) {
-        throw EFCreateError(WebFolder_ + name);
+        throw EFCreateError(WebFolder_ + NativePath(name));
     }
     const std::optional<TFileStamp> stamp = FileStampOf(file->Handle());
     if (!stamp || !stamp->Regular || stamp->Size > kMaxCachedSize)

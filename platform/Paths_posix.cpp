@@ -28,3 +28,9 @@ std::string FullPathName(const std::string& path) {
     }
     return full.empty() ? "/" : full;
 }
+
+const char kPathDelim = '/';
+
+std::string NativePath(std::string relative) {
+    return relative;
+}

@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <vector>
 
 std::string FullPathName(const std::string& path) {
@@ -17,4 +18,11 @@ std::string FullPathName(const std::string& path) {
     const DWORD length = GetFullPathNameW(wide.c_str(), size, full.data(), nullptr);
     return length == 0 || length >= size ? path
                                          : Utf8FromWide(std::wstring_view(full.data(), length));
+}
+
+const char kPathDelim = '\\';
+
+std::string NativePath(std::string relative) {
+    std::replace(relative.begin(), relative.end(), '/', kPathDelim);
+    return relative;
 }

@@ -24,6 +24,9 @@
 namespace {
 
 const char* const kRecord = R"({"device":{"name":"Scale"},"hives":[{"id":1,"name":"A"}]})";
+// The demonstration record under the documents folder, as each system writes its paths.
+const std::string kDemoRecord =
+    kPathDelim == '\\' ? "KOR\\Zuvraview\\Demo.korzuv" : "KOR/Zuvraview/Demo.korzuv";
 
 class Startup : public ::testing::Test {
 protected:
@@ -89,7 +92,7 @@ protected:
 TEST_F(Startup, GoodRecordGivenOnTheCommandLine) {
     const std::string file = Home.Write("hives.korzuv", kRecord);
     auto form = Create({file});
-    EXPECT_EQ(form->WebFolder, Home.PathOf("bin/") + "web/");
+    EXPECT_EQ(form->WebFolder, Home.PathOf("bin/") + "web" + kPathDelim);
     EXPECT_EQ(form->RecordFileName, file);
     EXPECT_EQ(LastFile(), file) << "stored at once";
     EXPECT_TRUE(TimerEnabled);
@@ -127,7 +130,7 @@ TEST_F(Startup, ArgumentsAndLastFile) {
     const std::string remembered = Home.Write("remembered.korzuv", kRecord);
     // No LastFile: the demonstration record in the documents folder, not stored.
     EXPECT_EQ(Create()->RecordFileName,
-              TSettingsStore().GetUserFolder(CSIDL_PERSONAL) + "KOR/Zuvraview/Demo.korzuv");
+              TSettingsStore().GetUserFolder(CSIDL_PERSONAL) + kDemoRecord);
     EXPECT_EQ(LastFile(), "");
 
     // An argument naming no file is ignored; so are two arguments.
@@ -178,9 +181,30 @@ TEST_F(Startup, ARecordInAFolderWithCzechLettersIsShownAndRemembered) {
     EXPECT_EQ(later->RecordFileName, FullPathName(file));
 }
 
+// Every path the program builds is in the system's own separator, also where it is shown: the
+// demonstration record, and a web file that is missing named in the 555 answer.
+TEST_F(Startup, PathsAreBuiltWithTheSystemsSeparator) {
+    const std::string exeFolder = Home.PathOf("bin") + kPathDelim;
+    TForm1 form(Services, exeFolder, {});
+    form.FormCreate();
+    const std::string documents = TSettingsStore().GetUserFolder(CSIDL_PERSONAL);
+    EXPECT_EQ(form.RecordFileName, documents + kDemoRecord);
+    const char other = kPathDelim == '/' ? '\\' : '/';
+    EXPECT_EQ(form.RecordFileName.find(other), std::string::npos) << form.RecordFileName;
+    EXPECT_EQ(form.WebFolder, exeFolder + "web" + kPathDelim);
+
+    Tick(form);
+    ASSERT_TRUE(form.IdHTTPServer1.Active());
+    const std::string answer =
+        HttpGet(form.IdHTTPServer1.Bindings[0].Port, "/fonts/glyphicons-halflings-regular.woff");
+    EXPECT_EQ(answer.rfind("HTTP/1.1 555 ", 0), 0u) << answer;
+    const std::string file =
+        exeFolder + "web" + kPathDelim + "fonts" + kPathDelim + "glyphicons-halflings-regular.woff";
+    EXPECT_NE(answer.find(file), std::string::npos) << answer;
+}
+
 TEST_F(Startup, SettingsThatCannotBeReadOrStoredAreReportedAndTheStartGoesOn) {
-    const std::string demo =
-        TSettingsStore().GetUserFolder(CSIDL_PERSONAL) + "KOR/Zuvraview/Demo.korzuv";
+    const std::string demo = TSettingsStore().GetUserFolder(CSIDL_PERSONAL) + kDemoRecord;
     const std::string record = Home.Write("given.korzuv", kRecord);
     const struct {
         const char* name;
