@@ -60,10 +60,13 @@ std::shared_ptr<TLoadedRecord> OpenRecord(const std::string& fileName, TJsonPars
     return indexed ? record : nullptr;
 }
 
-std::string RefusalLine(const std::string& fileName, const TJsonParseStatus& status) {
+TRecordRefusal LocateRefusal(const std::string& fileName, const TJsonParseStatus& status) {
     // Line and column of the offset, counted over the bytes before it. A file that can no
     // longer be read (or has become shorter) is counted as far as it goes.
-    std::int64_t line = 1, column = 1, counted = 0;
+    TRecordRefusal refusal{fileName, status.Error, status.Offset};
+    std::int64_t& line = refusal.Line;
+    std::int64_t& column = refusal.Column;
+    std::int64_t counted = 0;
     try {
         const auto file = TKorFileStream::OpenRead(fileName);
         char buffer[64 * 1024];
@@ -86,8 +89,13 @@ std::string RefusalLine(const std::string& fileName, const TJsonParseStatus& sta
     } catch (const EStreamError&) {
         // Line and column stay where the counting got to.
     }
-    return fileName + ":" + std::to_string(line) + ":" + std::to_string(column) + ": " +
-           JsonParseErrorText(status.Error) + " (byte " + std::to_string(status.Offset) + ")";
+    return refusal;
+}
+
+std::string RefusalLine(const TRecordRefusal& refusal) {
+    return refusal.FileName + ":" + std::to_string(refusal.Line) + ":" +
+           std::to_string(refusal.Column) + ": " + JsonParseErrorText(refusal.Error) + " (byte " +
+           std::to_string(refusal.Offset) + ")";
 }
 
 std::unique_ptr<TStream> BuildHiveList(TLoadedRecord& record) {

@@ -73,10 +73,23 @@ bool AcceptArray(const TJsonWantsParseStack& path);
 std::shared_ptr<TLoadedRecord> OpenRecord(const std::string& fileName,
                                           TJsonParseStatus* status = nullptr);
 
-// Why fileName was refused, as editors and terminals show a place in a file:
-// "FILE:LINE:COLUMN: TEXT (byte OFFSET)". LINE and COLUMN are 1-based, lines end at line feeds
-// and columns count bytes; OFFSET is 0-based. The file is read again up to the offset.
-std::string RefusalLine(const std::string& fileName, const TJsonParseStatus& status);
+// Why and where the indexer refused a record file. Line and Column are 1-based (lines end at line
+// feeds, columns count bytes); Offset is 0-based.
+struct TRecordRefusal {
+    std::string FileName;
+    TJsonParseError Error = TJsonParseError::None;
+    std::int64_t Offset = 0;
+    std::int64_t Line = 1;
+    std::int64_t Column = 1;
+};
+
+// The refusal status of fileName with its line and column: the file is read again up to the
+// offset (as far as it can still be read).
+TRecordRefusal LocateRefusal(const std::string& fileName, const TJsonParseStatus& status);
+
+// The refusal as editors and terminals show a place in a file:
+// "FILE:LINE:COLUMN: TEXT (byte OFFSET)".
+std::string RefusalLine(const TRecordRefusal& refusal);
 
 // The body of the hive list: the top-level "hives" rebuilt from the index, or "[]" without one.
 std::unique_ptr<TStream> BuildHiveList(TLoadedRecord& record);

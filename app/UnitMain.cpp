@@ -227,11 +227,17 @@ void TForm1::ReloadStep(std::uint32_t now) {
                            (RecordRefusal.empty() ? "it is not a record file" : RecordRefusal));
 }
 
+void TForm1::ParseRefused(const TJsonParseStatus& status) {
+    ParseRefusal = LocateRefusal(RecordFileName, status);
+    RecordRefusal = RefusalLine(*ParseRefusal);
+}
+
 bool TForm1::LoadRecord() {
     SetRecord(nullptr);
     // Notices of the record just released no longer matter.
     ChangeNoticed_ = false;
     RecordRefusal.clear();
+    ParseRefusal.reset();
     std::error_code error;
     if (RecordFileName.empty() || !std::filesystem::exists(PathFromUtf8(RecordFileName), error) ||
         std::filesystem::is_directory(PathFromUtf8(RecordFileName), error))
@@ -242,14 +248,14 @@ bool TForm1::LoadRecord() {
         record = OpenRecord(RecordFileName, &status);
     } catch (const EIntOverflow&) {
         if (status.Error == TJsonParseError::TooLarge)
-            RecordRefusal = RefusalLine(RecordFileName, status);
+            ParseRefused(status);
         throw;
     } catch (const ERecordUnreadable& e) {
         RecordRefusal = e.Message();
         return false;
     }
     if (!record) {
-        RecordRefusal = RefusalLine(RecordFileName, status);
+        ParseRefused(status);
         return false;
     }
     // Only this record's own change counts: a request may still hold one released before.

@@ -89,9 +89,11 @@ public:
 
     // Releases the current record, then opens and indexes RecordFileName; true when a record is
     // loaded afterwards. An error opening an existing file propagates with no record loaded.
-    // When the indexer refuses the file, RecordRefusal says where and why (RefusalLine).
+    // When the file cannot be loaded, RecordRefusal says why (a refusal line); when it was the
+    // indexer that refused it, ParseRefusal says why and where, in parts.
     bool LoadRecord();
     std::string RecordRefusal;
+    std::optional<TRecordRefusal> ParseRefusal;
 
     // The loaded record, or none. A request takes it once and uses that record to the end,
     // even if the record is replaced meanwhile.
@@ -115,6 +117,8 @@ private:
     void ReloadStep(std::uint32_t now);
     // Switches the timer off unless a change of the record is waiting for it.
     void StopTimer();
+    // The indexer refused RecordFileName as status says: ParseRefusal and RecordRefusal.
+    void ParseRefused(const TJsonParseStatus& status);
 
     TFormServices Services_;
     std::string ExeFolder_;

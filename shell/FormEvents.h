@@ -15,5 +15,5 @@ using TErrorReport = std::function<void(const std::string& text)>;
 void Guarded(const std::function<void()>& handler, const TErrorReport& report);
 
 // One tick of Timer1: a step of the start-up machine, its errors to report. A record the indexer
-// refused opens no browser; the tray's balloon says where and why instead.
+// refused opens no browser; the tray's balloon says where and why instead, once.
 void Timer1Tick(TForm1& logic, TKorTrayCore& tray, const TErrorReport& report);

@@ -239,8 +239,9 @@ void VKorTrayIcon::ShellCall(TShellCommand command, const TShellRecord& record) 
     case TShellCommand::nimSetVersion:
         break;
     }
-    // Qt cannot take a balloon away; an empty one is simply not shown.
-    if (record.withBalloon && !(record.info.empty() && record.infoTitle.empty())) {
+    // Qt cannot take a balloon away; one without text is simply not shown (as the notification
+    // area shows none).
+    if (record.withBalloon && !record.info.empty()) {
         QString text = QString::fromStdString(record.info);
         text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
         Tray_->showMessage(QString::fromStdString(record.infoTitle), text,

@@ -160,7 +160,7 @@ void TKorTrayCore::RebuildInfo() {
             joined += '\r';
         joined += BubbleText_[i];
     }
-    Info_ = CutUtf8(joined, 255);
+    Info_ = CutUtf8(joined, kBalloonTextMax);
 }
 
 void TKorTrayCore::SetBubbleTitle(const std::string& title) {

@@ -93,13 +93,16 @@ private:
 // Commands to the notification area.
 enum class TShellCommand { nimAdd = 0, nimModify = 1, nimDelete = 2, nimSetVersion = 4 };
 
+// The most bytes of balloon text that reach the notification area.
+inline constexpr std::size_t kBalloonTextMax = 255;
+
 // What one call to the notification area carries.
 struct TShellRecord {
     bool hasTip = false;
     std::string tip; // at most 127 bytes (63 with the short record)
     bool withBalloon = false;
     std::string infoTitle; // at most 63 bytes
-    std::string info;      // the balloon text, lines joined with CR, at most 255 bytes
+    std::string info;      // the balloon text, lines joined with CR, at most kBalloonTextMax
     VKorTrayIcon_BubbleIcon infoIcon = VKorTrayIcon_BubbleIcon::vbiNone;
     std::int32_t timeout = 10000;
 };

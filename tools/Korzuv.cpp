@@ -71,7 +71,7 @@ int Run(const std::string& command, const std::string& file, const char* hiveId)
     }
     const auto elapsed = std::chrono::steady_clock::now() - started;
     if (!record) {
-        std::fprintf(stderr, "%s\n", RefusalLine(file, status).c_str());
+        std::fprintf(stderr, "%s\n", RefusalLine(LocateRefusal(file, status)).c_str());
         return kExitRefused;
     }
     if (command == "check") {

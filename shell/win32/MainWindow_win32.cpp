@@ -81,7 +81,8 @@ bool ExecuteOpenDialog(HWND owner, const std::string& title, const std::string& 
 
 } // namespace
 
-Form1::Form1(std::vector<std::string> args, TFormServices overrides) {
+Form1::Form1(std::vector<std::string> args, TFormServices overrides,
+             VKorTrayIcon::TShellNotify shellNotify) {
     const HINSTANCE instance = GetModuleHandleW(nullptr);
     Icon_ = ProgramIcon(GetSystemMetrics(SM_CXICON));
     SmallIcon_ = ProgramIcon(GetSystemMetrics(SM_CXSMICON));
@@ -110,7 +111,7 @@ Form1::Form1(std::vector<std::string> args, TFormServices overrides) {
     Logic_ = std::make_unique<TForm1>(WithDefaults(std::move(overrides), SystemServices()),
                                       ExecutableFolder(), std::move(args));
     CreateControls();
-    CreateTray();
+    CreateTray(std::move(shellNotify));
 }
 
 TFormServices Form1::SystemServices() {
@@ -172,11 +173,11 @@ void Form1::CreateControls() {
     Focused_ = BitBtn1_;
 }
 
-void Form1::CreateTray() {
+void Form1::CreateTray(VKorTrayIcon::TShellNotify shellNotify) {
     PopupTrayMenu_ = CreatePopupMenu();
     AppendMenuW(PopupTrayMenu_, MF_STRING, kMenuItemTrayOpenId, L"Načíst");
     AppendMenuW(PopupTrayMenu_, MF_STRING, kMenuItemTrayExitId, L"Ukončit");
-    VKorTrayIcon1_ = std::make_unique<VKorTrayIcon>(Window_, SmallIcon_);
+    VKorTrayIcon1_ = std::make_unique<VKorTrayIcon>(Window_, SmallIcon_, std::move(shellNotify));
     VKorTrayIcon1_->SetPopupMenu(PopupTrayMenu_, Window_);
     VKorTrayIcon1_->Triggers().RestoreOn = VKorTrayIconMessage::vimClick;
     VKorTrayIcon1_->SetVisible(true);

@@ -8,6 +8,7 @@
 #pragma once
 
 #include "FormServices.h"
+#include "KorTrayIcon_win32.h"
 
 #include <windows.h>
 
@@ -16,7 +17,6 @@
 #include <vector>
 
 class TForm1;
-class VKorTrayIcon;
 
 class Form1 {
 public:
@@ -28,8 +28,10 @@ public:
     static constexpr UINT kWakeTimerMessage = WM_APP + 1;
 
     // args: the command-line arguments without the program name. Functions set in overrides
-    // replace the system's own (tests use this for the browser).
-    explicit Form1(std::vector<std::string> args, TFormServices overrides = {});
+    // replace the system's own (tests use this for the browser); so does shellNotify the tray
+    // icon's Shell_NotifyIconW.
+    explicit Form1(std::vector<std::string> args, TFormServices overrides = {},
+                   VKorTrayIcon::TShellNotify shellNotify = {});
     ~Form1();
     Form1(const Form1&) = delete;
     Form1& operator=(const Form1&) = delete;
@@ -56,7 +58,7 @@ private:
     static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam);
     void CreateControls();
-    void CreateTray();
+    void CreateTray(VKorTrayIcon::TShellNotify shellNotify);
     void Command(UINT id);
     TFormServices SystemServices();
 

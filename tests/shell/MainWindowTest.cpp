@@ -136,10 +136,15 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!form.Timer1()->isActive(), 10000);
         QCOMPARE(form.Logic().LoadState, TLoadState::lsIdle);
         QVERIFY(browsed_.empty());
+        // The balloon was shown (its lines are RefusalBalloonTest's) and its text taken back, so
+        // that a click on the icon cannot show it again.
         const TKorTrayCore& tray = form.TrayIcon()->Core();
         QVERIFY(tray.BubbleShowing());
-        QCOMPARE(tray.BubbleText(), std::vector<std::string>{record.toStdString() +
-                                                             ":1:6: expected a value (byte 5)"});
+        QCOMPARE(tray.BubbleTitle(), std::string("Zuvraview"));
+        QVERIFY(tray.BubbleText().empty());
+        QVERIFY(form.Logic().ParseRefusal);
+        QCOMPARE(form.Logic().ParseRefusal->Line, std::int64_t(1));
+        QCOMPARE(form.Logic().ParseRefusal->Column, std::int64_t(6));
     }
 
     void timerDrivesTheStartUp() {

@@ -8,6 +8,7 @@
 #include "SysUtils.h"
 #include "TempFolder.h"
 #include "UnitMain.h"
+#include "Utf8Path.h"
 #include "WideText.h"
 #include "Win32TestSupport.h"
 
@@ -15,6 +16,8 @@
 
 #include <commdlg.h>
 #include <dlgs.h>
+
+#include <fstream>
 
 using namespace std::chrono_literals;
 
@@ -176,6 +179,43 @@ TEST_F(MainWindowTest, TheTimerStartsTheServerLoadsTheRecordAndOpensTheBrowser) 
     // The timer stopped: no more launches.
     PumpFor(200ms);
     EXPECT_EQ(browsed_.size(), 2u);
+}
+
+// A damaged record: its balloon goes to the notification area once, in Czech, with the path
+// shortened in its middle; later left clicks on the icon (the balloon's trigger) show nothing.
+TEST_F(MainWindowTest, ARefusedRecordsBalloonIsShownOnce) {
+    TempFolder folder;
+    const std::string record = folder.PathOf(std::string(120, 'x')) + "poškozený.korzuv";
+    std::ofstream(PathFromUtf8(record), std::ios::binary) << "{\"hives\":[],\n \"history\" []}";
+    std::vector<std::wstring> balloons;
+    const auto recordBalloons = [&](DWORD command, NOTIFYICONDATAW& data) {
+        if ((data.uFlags & NIF_INFO) && data.szInfo[0] != L'\0') {
+            EXPECT_STREQ(data.szInfoTitle, L"Zuvraview");
+            EXPECT_EQ(data.dwInfoFlags & 3, static_cast<DWORD>(NIIF_ERROR));
+            balloons.push_back(data.szInfo);
+        }
+        return Shell_NotifyIconW(command, &data);
+    };
+    Form1 form({record}, Recorders(), recordBalloons);
+    form.FormCreate();
+    form.Show();
+    ASSERT_TRUE(PumpUntil([&] { return !balloons.empty(); }, 10s));
+    EXPECT_EQ(form.Logic().LoadState, TLoadState::lsIdle);
+    const std::wstring shown = balloons[0];
+    EXPECT_EQ(shown.substr(0, shown.find(L'\r')), L"Záznam se nepodařilo načíst.");
+    EXPECT_NE(shown.find(L"\rZa názvem položky chybí „:“ (řádek 2, sloupec 12).\r"),
+              std::wstring::npos)
+        << Utf8FromWide(shown);
+    // The path keeps its drive and its name, and gives up the middle.
+    EXPECT_EQ(shown.substr(shown.rfind(L'\r') + 1, 4), L"C:\\…");
+    EXPECT_EQ(shown.substr(shown.size() - 16), L"poškozený.korzuv");
+
+    for (int click = 0; click < 2; ++click) {
+        PostMessageW(form.TrayIcon().Handle(), VKorTrayIcon::kCallbackMessage, 1, WM_LBUTTONDOWN);
+        PostMessageW(form.TrayIcon().Handle(), VKorTrayIcon::kCallbackMessage, 1, WM_LBUTTONUP);
+        PumpFor(std::chrono::milliseconds(GetDoubleClickTime() + 300));
+    }
+    EXPECT_EQ(balloons.size(), 1u);
 }
 
 TEST_F(MainWindowTest, CloseRunsTheCloseHandlerAndExitEndsTheLoopWithoutIt) {
