@@ -16,9 +16,11 @@ namespace {
 constexpr int kClientWidth = 161, kClientHeight = 105, kLeft = 916, kTop = 72;
 constexpr RECT kLabel1{8, 8, 145, 25}, kBitBtn1{8, 40, 145, 25}, kBitBtn2{8, 72, 145, 25};
 constexpr COLORREF kYellow = RGB(255, 255, 0);
-// A tool window: a small caption with the close button only, not resizable.
+// A caption with the close button only, not resizable. Not a tool window: the program's only
+// window has its taskbar button and its place in Alt+Tab under the title "Zuvraview" (the tray
+// icon hides it while it is minimised).
 constexpr DWORD kStyle = WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;
-constexpr DWORD kExStyle = WS_EX_TOOLWINDOW;
+constexpr DWORD kExStyle = WS_EX_APPWINDOW;
 // Room for any path the dialog may give.
 constexpr std::size_t kFileNameCapacity = 32768;
 

@@ -68,9 +68,11 @@ TEST_F(MainWindowTest, ControlsAndTextsAreFoundThroughTheSystem) {
     GetWindowRect(window, &frame);
     EXPECT_EQ(frame.left, 916);
     EXPECT_EQ(frame.top, 72);
-    // A tool window: small caption, close button only, not resizable.
+    // Close button only, not resizable; not a tool window, so that the taskbar and Alt+Tab list
+    // it (the display test checks that the X window is not kept off the taskbar either).
     const LONG style = GetWindowLongW(window, GWL_STYLE);
-    EXPECT_TRUE(GetWindowLongW(window, GWL_EXSTYLE) & WS_EX_TOOLWINDOW);
+    EXPECT_FALSE(GetWindowLongW(window, GWL_EXSTYLE) & WS_EX_TOOLWINDOW);
+    EXPECT_TRUE(GetWindowLongW(window, GWL_EXSTYLE) & WS_EX_APPWINDOW);
     EXPECT_TRUE(style & WS_SYSMENU);
     EXPECT_FALSE(style & (WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX));
 
