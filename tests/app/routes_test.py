@@ -262,6 +262,8 @@ class Routes(unittest.TestCase):
     def test_many_spellings_of_a_path_keep_the_memory_flat(self):
         # Each spelling of one file ("/css//big.css", "/css/./big.css", ...) is the same file:
         # the program's memory stays where it was after the first answer.
+        if "ASAN_OPTIONS" in os.environ:
+            self.skipTest("the address sanitizer keeps freed memory in quarantine")
         big = bytes(range(256)) * 1024
         with open(os.path.join(self.loaded.folder, "web", "css", "big.css"), "wb") as f:
             f.write(big)
