@@ -60,8 +60,26 @@ test('reading events: split at the first two bars, bad ones counted', () => {
 test('reading the hive list', () => {
   const r = R.parseHives([{ id: 3, name: 'Úl 3', color: '#2C3E50' }, { id: 4, name: '' }, { name: 'no id' }, { id: 3, name: 'again' }, { id: '7', name: 'string id' }]);
   assert.deepEqual(r.hives.map((h) => [h.id, h.name, h.color]), [['3', 'Úl 3', '#2c3e50'], ['4', null, R.PALETTE[1]], ['7', 'string id', R.PALETTE[2]]]);
-  assert.deepEqual(r.problems, [{ code: 'hivesSkipped', count: 2 }]);
+  assert.deepEqual(r.problems, [{ code: 'hivesSkipped', count: 1 }, { code: 'hivesDuplicate', count: 1 }]);
   assert.deepEqual(R.parseHives({ a: 1 }).problems, [{ code: 'hivesNotArray' }]);
+});
+
+test('texts in the right grammatical number', () => {
+  const cs = I18N.create('cs'), en = I18N.create('en');
+  // language, key, count, text
+  const cases = [
+    [cs, 'hivesSkipped', 1, '1 položka seznamu úlů nemá platné „id“ a byla vynechána'],
+    [cs, 'hivesSkipped', 3, '3 položky seznamu úlů nemají platné „id“ a byly vynechány'],
+    [cs, 'hivesSkipped', 5, '5 položek seznamu úlů nemá platné „id“ a bylo vynecháno'],
+    [cs, 'hivesDuplicate', 1, '1 položka seznamu úlů opakuje „id“ úlu uvedeného dříve a byla vynechána'],
+    [cs, 'dOrder', 2, 'měření („d“): 2 řádky nemají rostoucí čas a byly vynechány'],
+    [cs, 'dOrder', 12, 'měření („d“): 12 řádků nemá rostoucí čas a bylo vynecháno'],
+    [cs, 'dLength', 1, 'měření („d“): na konci zbývá 1 číslo, které netvoří celý řádek (4 čísla)'],
+    [en, 'hivesSkipped', 1, '1 entry of the hive list has no valid "id" and was left out'],
+    [en, 'hivesSkipped', 4, '4 entries of the hive list have no valid "id" and were left out'],
+    [en, 'dLength', 3, 'readings ("d"): 3 numbers at the end do not make a whole row (4 numbers)']
+  ];
+  for (const [lang, key, count, text] of cases) assert.equal(lang.t(key, { count }), text, `${lang.lang} ${key} ${count}`);
 });
 
 test('hive colours: distinct for long lists, each at least 3:1 against the charts\' white', () => {

@@ -197,6 +197,113 @@ describe('a long list of hives with long names', { skip: skip || false }, () => 
   }
 });
 
+describe('the hive list\'s figures, grouped marks, the PNG and the settings', { skip: skip || false }, () => {
+  let dir, record, prog, b;
+  before(async () => {
+    dir = H.tempDir('zv-small-');
+    record = H.generate(path.join(dir, 'three.korzuv'), ['--hives', '3', '--years', '2', '--seed', '3', '--swarm-rate', '1']);
+    prog = await H.startProgram(record, dir);
+    b = await H.launch();
+    await openPage(b, prog.url);
+    await waitDrawn(b.page, '1');
+    await b.page.waitForFunction(() => Array.from(document.querySelectorAll('.zv-latest')).every((n) => n.textContent !== '…'), null, { timeout: 60000 });
+  });
+  after(async () => { if (b) await b.close(); if (prog) await prog.stop(); if (dir) fs.rmSync(dir, { recursive: true, force: true }); });
+
+  it('says the day of the latest weight (with its year when not this one\'s) and what the second figure is', async () => {
+    const page = b.page;
+    for (const id of ['1', '2', '3']) {
+      const d = JSON.parse(H.korzuv('history', record, id)).d;
+      const day = new Date(d[d.length - 4] * 1000);
+      const parts = new Intl.DateTimeFormat('en-GB', { timeZone: 'Europe/Prague', day: 'numeric', month: 'numeric', year: 'numeric' }).formatToParts(day);
+      const p = Object.fromEntries(parts.map((x) => [x.type, x.value]));
+      const want = 'k ' + +p.day + '. ' + +p.month + '.' + (+p.year === new Date().getFullYear() ? '' : ' ' + p.year);
+      assert.equal(await page.textContent(`.zv-hive[data-id="${id}"] .zv-latest-at`), want, `hive ${id}`);
+      assert.equal(await page.textContent(`.zv-hive[data-id="${id}"] .zv-change7-label`), 'za 7 dní', `hive ${id}`);
+    }
+  });
+
+  it('lists a group of marks one event a line on hover', async () => {
+    const page = b.page;
+    await page.click('button[data-preset="all"]');
+    const group = page.locator('#chart-weight .zv-mark:has(.zv-count)').first();
+    await group.hover();
+    await page.waitForSelector('#tip', { state: 'visible' });
+    const tip = await page.$eval('#tip', (n) => ({ lines: n.textContent.split('\n').length, height: n.clientHeight, line: parseFloat(getComputedStyle(n).lineHeight) }));
+    const count = +(await group.locator('.zv-count').textContent());
+    assert.equal(tip.lines, Math.min(count, 8));
+    assert.ok(tip.height >= tip.lines * tip.line, `${tip.lines} lines drawn in ${tip.height} px`);
+  });
+
+  it('puts a legend of the lines and the marks under each chart of the PNG', async () => {
+    const page = b.page;
+    await page.click('button[data-preset="year"]');
+    const png = await H.download(page, '#export-png');
+    const want = await page.evaluate(() => {
+      const c = ZV.app.charts();
+      return { top: 64 + c.plots.weight.ctx.canvas.height, hive: ZV.app.state.hives[0].color, intervention: '#b9570f',
+        minHeight: 70 + ['weight', 'change', 'climate'].reduce((a, n) => a + c.plots[n].ctx.canvas.height + 32, 0) };
+    });
+    const found = await page.evaluate(async ({ b64, top, colors }) => {
+      const bmp = await createImageBitmap(await (await fetch('data:image/png;base64,' + b64)).blob());
+      const c = new OffscreenCanvas(bmp.width, bmp.height), x = c.getContext('2d');
+      x.drawImage(bmp, 0, 0);
+      const d = x.getImageData(0, top, bmp.width, 40).data;
+      const rgb = (h) => [1, 3, 5].map((i) => parseInt(h.slice(i, i + 2), 16));
+      return { height: bmp.height, counts: colors.map((col) => { const [r, g, bl] = rgb(col); let n = 0; for (let i = 0; i < d.length; i += 4) if (Math.abs(d[i] - r) + Math.abs(d[i + 1] - g) + Math.abs(d[i + 2] - bl) < 30) n++; return n; }) };
+    }, { b64: png.bytes.toString('base64'), top: want.top, colors: [want.hive, want.intervention] });
+    assert.ok(found.height >= want.minHeight, `a legend under each chart: ${found.height} px high`);
+    assert.ok(found.counts[0] > 20, `the hive's line in the weight legend (${found.counts[0]} px)`);
+    assert.ok(found.counts[1] > 20, `the interventions' mark in the weight legend (${found.counts[1]} px)`);
+    fs.writeFileSync(H.screenshotPath('export.png'), png.bytes);
+  });
+
+  it('lines up the settings from the panel\'s left edge', async () => {
+    const page = b.page;
+    await page.click('#settings-toggle');
+    const lefts = await page.$$eval('#settings .zv-setting', (ns) => ns.map((n) => Math.round(n.getBoundingClientRect().left)));
+    const edge = await page.$eval('#settings .panel-body', (n) => Math.round(n.getBoundingClientRect().left + parseFloat(getComputedStyle(n).paddingLeft)));
+    assert.equal(lefts[0], edge, 'the first setting starts at the edge');
+    assert.ok(lefts.includes(edge) && lefts.every((l) => l >= edge));
+    await page.click('#settings-toggle');
+  });
+});
+
+describe('the other hives loaded in the background', { skip: skip || false }, () => {
+  it('keep the page\'s thread free: no task as long as half of reading one history there', async () => {
+    const dir = H.tempDir('zv-background-');
+    const record = H.generate(path.join(dir, 'four.korzuv'), ['--hives', '4', '--years', '5', '--seed', '7']);
+    const prog = await H.startProgram(record, dir);
+    const b = await H.launch();
+    try {
+      const page = b.page;
+      await openPage(b, prog.url);
+      await waitDrawn(page, '1');
+      // The chosen hive's whole history is analysed on the page's thread right after its first
+      // drawing; the background loading is what follows.
+      await page.waitForFunction(() => ZV.app.state.data['1'].an.covered === -Infinity);
+      await page.evaluate(() => {
+        window.__tasks = [];
+        new PerformanceObserver((l) => l.getEntries().forEach((e) => window.__tasks.push(e.duration))).observe({ type: 'longtask' });
+      });
+      await page.waitForFunction(() => ['2', '3', '4'].every((id) => ZV.app.state.data[id]), null, { timeout: 120000 });
+      await page.waitForTimeout(200);
+      const tasks = await page.evaluate(() => window.__tasks);
+      // The peer, in the same page: one history read and analysed on the page's thread.
+      const peer = await page.evaluate(async () => {
+        const text = await (await fetch('index.php?r=dbget/history&hiveid=4', { cache: 'no-store' })).text();
+        const t0 = performance.now();
+        ZV.analysis.analyse(ZV.record.parseHistory(JSON.parse(text)), {});
+        return performance.now() - t0;
+      });
+      const longest = Math.max(0, ...tasks);
+      console.log(`# background loading: longest task ${longest.toFixed(0)} ms (${tasks.length} over 50 ms); one history on the page's thread ${peer.toFixed(0)} ms`);
+      assert.ok(longest < peer / 2, `a task of ${longest.toFixed(0)} ms while loading, against ${peer.toFixed(0)} ms for one history`);
+      assert.equal(await page.textContent('.zv-hive[data-id="4"] .zv-latest'), JSON.parse(H.korzuv('history', record, '4')).d.slice(-3, -2).map((g) => (g / 1000).toFixed(2).replace('.', ',') + ' kg')[0]);
+    } finally { await b.close(); await prog.stop(); fs.rmSync(dir, { recursive: true, force: true }); }
+  });
+});
+
 describe('pan and zoom by mouse, wheel, touch and keyboard', { skip: skip || false }, () => {
   let dir, prog, b;
   before(async () => {
@@ -297,7 +404,7 @@ describe('empty cases: a range without readings, a hive without weights, a faile
     const t0 = 1686000000 - (1686000000 % 600), NA = 4294967295;
     const rows = (n, w) => Array.from({ length: n }, (_, i) => `${t0 + i * 600},${w(i)},${1150 + (i % 50)},${600 + (i % 100)}`).join(',');
     const rec = '{"format":1,\n"device":{"name":"Empty cases","sn":"E-1"},\n"hives":[\n' +
-      '{"id":1,"name":"Weighs"},\n{"id":2,"name":"Climate only"},\n{"id":3,"name":"Fails"}\n],\n"history":[\n' +
+      '{"id":1,"name":"Weighs"},\n{"id":2,"name":"Climate only"},\n{"id":3,"name":"Fails"},\n{"name":"No id"},\n{"id":1,"name":"Again"}\n],\n"history":[\n' +
       `{"hive":1,"d":[${rows(432, (i) => 40000 + i)}],"c":[]},\n` +
       `{"hive":2,"d":[${rows(300, () => NA)}],"c":[]},\n` +
       `{"hive":3,"d":[${rows(10, () => 30000)}],"c":[]}\n]}\n`;
@@ -309,6 +416,9 @@ describe('empty cases: a range without readings, a hive without weights, a faile
     await page.route(/dbget\/history&hiveid=3$/, (route) => route.fulfill({ status: 500, body: 'disk gone' }));
     await openPage(b, prog.url + '?prefetch=0');
     await waitDrawn(page, '1');
+    // The hive list's own warning: about the list, not a hive, each problem counted right.
+    assert.match(await page.textContent('#messages .alert-warning'),
+      /^\s*Seznam úlů nelze celý přečíst:\s*1 položka seznamu úlů nemá platné „id“ a byla vynechána\s*1 položka seznamu úlů opakuje „id“ úlu uvedeného dříve a byla vynechána\s*$/);
     const view = () => page.evaluate(() => ({
       charts: !document.getElementById('chart-area').classList.contains('zv-hidden'),
       noRange: getComputedStyle(document.getElementById('no-data-range')).display !== 'none' ? document.getElementById('no-data-range').textContent : null,

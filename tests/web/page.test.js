@@ -275,9 +275,9 @@ describe('records the page cannot fully read, and server errors', { skip: skip |
     // latest weight in the list
     const cases = [
       ['1', /2 z 2 řádků neobsahuje celá nezáporná čísla[\s\S]*události \(„c“\): 2 z 2/, null, 0, '–'],
-      ['2', /2 čísel.*netvoří celý řádek/, 2, 0, '41,19 kg'],
+      ['2', /zbývají 2 čísla, která netvoří celý řádek/, 2, 0, '41,19 kg'],
       ['3', /měření \(„d“\) nejsou pole čísel/, null, 1, '–'],
-      ['4', /1 řádků nemá rostoucí čas[\s\S]*události \(„c“\): 2 z 3/, 2, 0, '40,02 kg'],
+      ['4', /1 řádek nemá rostoucí čas a byl vynechán[\s\S]*události \(„c“\): 2 z 3/, 2, 0, '40,02 kg'],
       ['5', /1 z 4 řádků neobsahuje[\s\S]*události \(„c“\): 1 z 2/, 3, 0, '38,25 kg'],
       ['6', null, null, 0, '–'],
       ['7', null, null, 0, '–']

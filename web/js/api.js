@@ -51,11 +51,14 @@
     });
   }
 
+  function historyUrl(id) { return 'index.php?r=dbget/history&hiveid=' + encodeURIComponent(id); }
+
   var api = {
     SERVER_ERROR_PREFIX: SERVER_ERROR_PREFIX,
     getJson: function (url) { return getJson(url); },
     hives: function () { return getJson('index.php?r=dbget/hives'); },
-    history: function (id) { return getJson('index.php?r=dbget/history&hiveid=' + encodeURIComponent(id)); },
+    historyUrl: historyUrl,
+    history: function (id) { return getJson(historyUrl(id)); },
     onReloading: null,
     onReloaded: null
   };

@@ -84,11 +84,12 @@
     if (root.console) console.error(err);
   }
   function problemTexts(problems) { return problems.map(function (p) { return i18n.t(p.code, p); }); }
-  function showProblems(hiveName, problems, id) {
+  // What could not be read, under its heading (`title`: a sentence).
+  function showProblems(title, problems, id) {
     clearMessages(id);
     if (!problems.length) return;
     var items = problemTexts(problems).map(function (text) { return '<li>' + esc(text) + '</li>'; }).join('');
-    message('warning', '<span class="glyphicon glyphicon-warning-sign" aria-hidden="true"></span> ' + esc(i18n.t('readProblems', { hive: hiveName })) + '<ul>' + items + '</ul>', id);
+    message('warning', '<span class="glyphicon glyphicon-warning-sign" aria-hidden="true"></span> ' + esc(title) + '<ul>' + items + '</ul>', id);
   }
 
   // The spinner, and the same said to screen readers (a live region).
@@ -115,13 +116,15 @@
   // Fetches, reads and analyses one hive's history (once; kept for the few hives last used).
   // With firstFrom(h) giving a time, the first analysis covers the rows from there on only, and
   // the whole history is analysed right after the first drawing.
-  function load(id, firstFrom) {
+  // background: the hive is loaded for its figures in the list, in the loader worker when there
+  // is one (the page's thread does not stutter while 5-year histories are read and analysed).
+  function load(id, firstFrom, background) {
     var entry = state.data[id];
     touch(id);
     if (entry && entry.h) return Promise.resolve(entry);
     if (state.loading[id]) return state.loading[id];
     var timing = {};
-    var p = ZV.api.history(id).then(function (r) {
+    var p = background && loader() ? loadInWorker(id) : ZV.api.history(id).then(function (r) {
       delete state.failed[id];
       timing.fetchMs = r.fetchMs; timing.parseMs = r.parseMs;
       var t0 = performance.now();
@@ -151,6 +154,43 @@
       updateHiveItem(id);
     });
     return p;
+  }
+  // The loader worker, started on first use; null where workers cannot be had.
+  var worker, workerJobs = {}, workerJob = 0;
+  function loader() {
+    if (worker !== undefined) return worker;
+    try {
+      worker = new Worker('js/loader.js');
+      worker.onmessage = function (ev) { var job = workerJobs[ev.data.job]; delete workerJobs[ev.data.job]; if (job) job(ev.data); };
+    } catch (err) { worker = null; }
+    return worker;
+  }
+  function loadInWorker(id) {
+    var opts = analyseOpts(), offset = state.offsets[id] || 0;
+    return new Promise(function (resolve, reject) {
+      var job = ++workerJob;
+      workerJobs[job] = function (r) {
+        if (r.error) {
+          var err = new Error(r.error.message);
+          err.kind = r.error.kind; err.status = r.error.status;
+          reject(err);
+          return;
+        }
+        delete state.failed[id];
+        var e = { raw: r.raw, h: r.h, problems: r.raw.problems, timing: r.timing };
+        // Settings changed while it loaded: analysed again here.
+        var same = JSON.stringify(opts) === JSON.stringify(analyseOpts()) && offset === (state.offsets[id] || 0);
+        if (same) { r.an.options = A.options(opts); setAnalysis(e, r.an); } else {
+          e.h = A.withOffset(e.raw, state.offsets[id] || 0);
+          setAnalysis(e, A.analyse(e.h, analyseOpts()));
+        }
+        state.data[id] = e;
+        evict();
+        updateHiveItem(id);
+        resolve(e);
+      };
+      worker.postMessage({ job: job, url: new URL(ZV.api.historyUrl(id), location.href).href, offset: offset, opts: opts });
+    });
   }
   function touch(id) {
     var i = state.order.indexOf(id);
@@ -211,7 +251,8 @@
       item.innerHTML =
         '<a href="#" class="zv-hive-link"><span class="zv-swatch" aria-hidden="true" style="background:' + h.color + '"></span>' +
         '<span class="zv-hive-name"></span>' +
-        '<span class="zv-hive-figures"><span class="zv-latest">–</span><span class="glyphicon zv-hive-note"></span><span class="zv-change7">–</span></span></a>' +
+        '<span class="zv-hive-figures"><span class="zv-latest">–</span><span class="zv-latest-at"></span><span class="glyphicon zv-hive-note"></span>' +
+        '<span class="zv-change7">–</span></span></a>' +
         '<label class="zv-compare" title="' + esc(i18n.t('compareHint')) + '"><input type="checkbox"> <span>' + esc(i18n.t('compare')) + '</span></label>';
       var name = item.querySelector('.zv-hive-name');
       name.textContent = hiveName(h);
@@ -256,7 +297,8 @@
     if (!a) return;
     markChosen(a, id === state.selected);
     var e = state.data[id];
-    var latest = a.querySelector('.zv-latest'), ch = a.querySelector('.zv-change7'), note = a.querySelector('.zv-hive-note');
+    var latest = a.querySelector('.zv-latest'), at = a.querySelector('.zv-latest-at'), ch = a.querySelector('.zv-change7'), note = a.querySelector('.zv-hive-note');
+    at.textContent = '';
     // What could not be read, or why nothing could, on hover of a sign beside the figures.
     var failed = !e && state.failed[id];
     var notes = failed ? [failureText(failed)] : e ? problemTexts(e.problems) : [];
@@ -268,9 +310,16 @@
     var s = e.summary;
     latest.textContent = s.latest === s.latest ? fmtWeight(s.latest) : '–';
     latest.title = i18n.t('latest') + (s.latestTime === s.latestTime ? ' · ' + i18n.date(s.latestTime, true) : '');
+    // The day of that weight (with its year unless it is this year's): an old record must not
+    // look current.
+    if (s.latestTime === s.latestTime) {
+      var sameYear = new Date(s.latestTime * 1000).getFullYear() === new Date().getFullYear();
+      at.textContent = i18n.t('latestAt', { date: sameYear ? i18n.dayMonth(s.latestTime) : i18n.date(s.latestTime, false) });
+    }
     ch.className = 'zv-change7 ' + (s.change7 > 0 ? 'zv-up' : s.change7 < 0 ? 'zv-down' : '');
     ch.innerHTML = s.change7 === s.change7
-      ? '<span class="glyphicon ' + (s.change7 >= 0 ? 'glyphicon-arrow-up' : 'glyphicon-arrow-down') + '" aria-hidden="true"></span> ' + esc(fmtWeight(s.change7, true))
+      ? '<span class="glyphicon ' + (s.change7 >= 0 ? 'glyphicon-arrow-up' : 'glyphicon-arrow-down') + '" aria-hidden="true"></span> ' + esc(fmtWeight(s.change7, true)) +
+        ' <span class="zv-change7-label">' + esc(i18n.t('in7days')) + '</span>'
       : '–';
     ch.title = i18n.t('change7') + ' (' + i18n.t('excluded') + ')';
   }
@@ -581,7 +630,7 @@
     // still loaded: a failure of the request or of the drawing is said in the messages.
     return load(id, firstFrom).then(function (e) {
       if (state.selected !== id) return;
-      showProblems(hiveName(hive), e.h.problems, 'problems');
+      showProblems(i18n.t('readProblems', { hive: hiveName(hive) }), e.h.problems, 'problems');
       if (e.h.n) {
         if (state.preset === 'custom' && state.base) setBase(state.base, 'custom');
         else setBase(presetRange(state.preset === 'custom' ? 'p30' : state.preset, e.h), state.preset === 'custom' ? 'p30' : state.preset);
@@ -618,7 +667,7 @@
     if (!next) return;
     state.prefetching = true;
     var goOn = function () { state.prefetching = false; setTimeout(prefetch, 50); };
-    load(next.id).then(goOn, goOn);
+    load(next.id, null, true).then(goOn, goOn);
   }
 
   // The rows shown, as the CSV has them (in the shown units and the page's language).
@@ -798,7 +847,7 @@
     ZV.api.hives().then(function (r) {
       var parsed = ZV.record.parseHives(r.value);
       state.hives = parsed.hives;
-      if (parsed.problems.length) showProblems(document.title, parsed.problems, 'hives');
+      if (parsed.problems.length) showProblems(i18n.t('hivesProblems'), parsed.problems, 'hives');
       renderHiveList();
       renderOffsets();
       showBalances();

@@ -506,7 +506,7 @@
         a.setAttribute('role', 'img');
         a.tabIndex = placed.length ? -1 : 0;
         frag.appendChild(a);
-        placed.push({ el: a, x: cluster.sum / cluster.items.length, cls: cls, color: st.color });
+        placed.push({ el: a, x: cluster.sum / cluster.items.length, cls: cls, color: st.color, kinds: kinds, count: cluster.items.length });
         cluster = null;
       };
       for (var i = 0; i < list.length; i++) {
@@ -576,20 +576,58 @@
     return n;
   };
 
-  // One PNG of the visible charts, with a heading and the marks drawn in.
+  // The legend of a chart in the PNG: its lines (not the band edges), and for the weight chart
+  // the kinds of marks it shows. [{ color, label, mark }]
+  Charts.prototype.legend = function (name) {
+    var u = this.plots[name], T = this.model.i18n.texts, items = [], seen = {};
+    u.series.forEach(function (s, i) {
+      if (i === 0 || !s.show || / (min|max)$/.test(s.label)) return;
+      items.push({ color: typeof s.stroke === 'function' ? s.stroke(u, i) : s.stroke, label: s.label, mark: false });
+    });
+    if (name === 'weight') {
+      (this.placed || []).forEach(function (mk) {
+        var label = mk.cls === 'intervention' ? T.interventions : mk.cls === 'swarm' ? T.swarms : mk.kinds.length === 1 ? T.eventKinds[mk.kinds[0]] : T.events;
+        if (!seen[label + mk.color]) { seen[label + mk.color] = true; items.push({ color: mk.color, label: label, mark: true }); }
+      });
+    }
+    return items;
+  };
+
+  // One PNG of the visible charts: a heading, each chart with its legend below it, and the
+  // marks drawn in (a dot in the mark's colour, with the count of a group).
   Charts.prototype.toPng = function (heading, sub) {
     var pr = uPlot.pxRatio, names = ['weight', 'seasons', 'change', 'climate'], self = this;
     var shown = names.filter(function (n) { return self.plots[n]; });
-    var W = 0, H = 70 * pr;
-    shown.forEach(function (n) { W = Math.max(W, self.plots[n].ctx.canvas.width); H += self.plots[n].ctx.canvas.height + 10 * pr; });
-    var cv = document.createElement('canvas');
+    var W = 0;
+    shown.forEach(function (n) { W = Math.max(W, self.plots[n].ctx.canvas.width); });
+    var cv = document.createElement('canvas'), ctx = cv.getContext('2d');
+    var font = (12 * pr) + 'px Arial', line = 18 * pr;
+    // The legend's items in rows that fit the width.
+    var rows = {};
+    shown.forEach(function (n) {
+      ctx.font = font;
+      var x = 0, r = [[]];
+      self.legend(n).forEach(function (it) {
+        var w = 22 * pr + ctx.measureText(it.label).width + 14 * pr;
+        if (x + w > W && x > 0) { r.push([]); x = 0; }
+        r[r.length - 1].push({ item: it, x: x });
+        x += w;
+      });
+      rows[n] = r;
+    });
+    var H = 70 * pr;
+    shown.forEach(function (n) { H += self.plots[n].ctx.canvas.height + rows[n].length * line + 14 * pr; });
     cv.width = W + 20 * pr; cv.height = H;
-    var ctx = cv.getContext('2d');
     ctx.fillStyle = '#ffffff'; ctx.fillRect(0, 0, cv.width, cv.height);
     ctx.fillStyle = '#3b2f1e'; ctx.font = 'bold ' + (18 * pr) + 'px Arial';
     ctx.fillText(heading, 10 * pr, 28 * pr);
-    ctx.fillStyle = '#6b5d48'; ctx.font = (12 * pr) + 'px Arial';
+    ctx.fillStyle = '#6b5d48'; ctx.font = font;
     ctx.fillText(sub, 10 * pr, 50 * pr);
+    var dot = function (x, y, color, count) {
+      ctx.fillStyle = color;
+      ctx.beginPath(); ctx.arc(x, y, 4.5 * pr, 0, 2 * Math.PI); ctx.fill();
+      if (count > 1) { ctx.fillStyle = '#3b2f1e'; ctx.font = 'bold ' + (10 * pr) + 'px Arial'; ctx.fillText(String(count), x + 6 * pr, y - 4 * pr); }
+    };
     var y = 64 * pr;
     shown.forEach(function (n) {
       var u = self.plots[n];
@@ -597,12 +635,22 @@
       if (n === 'weight') {
         (self.placed || []).forEach(function (mk) {
           var x = 10 * pr + u.bbox.left + mk.x * pr;
-          var yy = y + (mk.cls === 'event' ? u.bbox.top + u.bbox.height - 12 * pr : u.bbox.top + (mk.cls === 'swarm' ? 33 : 12) * pr);
-          ctx.fillStyle = mk.color;
-          ctx.beginPath(); ctx.arc(x, yy, 4.5 * pr, 0, 2 * Math.PI); ctx.fill();
+          dot(x, y + (mk.cls === 'event' ? u.bbox.top + u.bbox.height - 12 * pr : u.bbox.top + (mk.cls === 'swarm' ? 33 : 12) * pr), mk.color, mk.count);
         });
       }
-      y += u.ctx.canvas.height + 10 * pr;
+      y += u.ctx.canvas.height + 4 * pr;
+      rows[n].forEach(function (r) {
+        r.forEach(function (c) {
+          var x = 10 * pr + c.x, mid = y + line / 2;
+          if (c.item.mark) dot(x + 8 * pr, mid, c.item.color, 1);
+          else { ctx.fillStyle = c.item.color; ctx.fillRect(x, mid - 1.5 * pr, 16 * pr, 3 * pr); }
+          ctx.fillStyle = '#3b2f1e'; ctx.font = font; ctx.textBaseline = 'middle';
+          ctx.fillText(c.item.label, x + 22 * pr, mid);
+          ctx.textBaseline = 'alphabetic';
+        });
+        y += line;
+      });
+      y += 10 * pr;
     });
     return new Promise(function (resolve) { cv.toBlob(resolve, 'image/png'); });
   };

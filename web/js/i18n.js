@@ -10,6 +10,7 @@
   var TEXTS = {
     cs: {
       time: 'Čas', hives: 'Úly', latest: 'Poslední hmotnost', change7: 'Za 7 dní', compare: 'Porovnat',
+      latestAt: 'k {date}', in7days: 'za 7 dní',
       compareHint: 'Přidat do grafu hmotnosti pro porovnání', noHives: 'Záznam neobsahuje žádné úly.',
       choose: 'Vyberte úl vlevo.', loading: 'Načítám data…',
       p7: '7 dní', p30: '30 dní', season: 'Sezóna', year: 'Rok', all: 'Vše', custom: 'Vlastní',
@@ -54,12 +55,18 @@
       chartSummary: '{chart}, {range}.', seriesSummary: '{label}: od {min} do {max}, poslední {last}.', seriesEmpty: '{label}: bez dat.',
       readProblems: 'Část záznamu úlu „{hive}“ nelze přečíst:',
       hivesNotArray: 'seznam úlů nemá podobu pole',
-      hivesSkipped: '{count} položek seznamu úlů nemá platné „id“ a byly vynechány',
+      hivesProblems: 'Seznam úlů nelze celý přečíst:',
+      hivesSkipped: ['{count} položka seznamu úlů nemá platné „id“ a byla vynechána', '{count} položky seznamu úlů nemají platné „id“ a byly vynechány',
+        '{count} položek seznamu úlů nemá platné „id“ a bylo vynecháno'],
+      hivesDuplicate: ['{count} položka seznamu úlů opakuje „id“ úlu uvedeného dříve a byla vynechána',
+        '{count} položky seznamu úlů opakují „id“ úlů uvedených dříve a byly vynechány', '{count} položek seznamu úlů opakuje „id“ úlů uvedených dříve a bylo vynecháno'],
       historyNotObject: 'historie úlu není objekt',
       dNotArray: 'měření („d“) nejsou pole čísel, nelze je zobrazit',
-      dLength: 'měření („d“): na konci zbývá {count} čísel, která netvoří celý řádek (4 čísla)',
+      dLength: ['měření („d“): na konci zbývá {count} číslo, které netvoří celý řádek (4 čísla)', 'měření („d“): na konci zbývají {count} čísla, která netvoří celý řádek (4 čísla)',
+        'měření („d“): na konci zbývá {count} čísel, která netvoří celý řádek (4 čísla)'],
       dBadRows: 'měření („d“): {count} z {total} řádků neobsahuje celá nezáporná čísla a bylo vynecháno',
-      dOrder: 'měření („d“): {count} řádků nemá rostoucí čas a bylo vynecháno',
+      dOrder: ['měření („d“): {count} řádek nemá rostoucí čas a byl vynechán', 'měření („d“): {count} řádky nemají rostoucí čas a byly vynechány',
+        'měření („d“): {count} řádků nemá rostoucí čas a bylo vynecháno'],
       cNotArray: 'události („c“) nejsou pole textů, nelze je zobrazit',
       cSkipped: 'události („c“): {count} z {total} neodpovídá tvaru „čas|druh|text“ a bylo vynecháno',
       csvCols: { time: 'Čas', unix: 'Unixový čas', weight: 'Hmotnost [{w}]', temp: 'Teplota [{t}]',
@@ -72,6 +79,7 @@
     },
     en: {
       time: 'Time', hives: 'Hives', latest: 'Latest weight', change7: '7 days', compare: 'Compare',
+      latestAt: 'on {date}', in7days: 'in 7 days',
       compareHint: 'Add to the weight chart for comparison', noHives: 'The record holds no hives.',
       choose: 'Choose a hive on the left.', loading: 'Loading data…',
       p7: '7 days', p30: '30 days', season: 'Season', year: 'Year', all: 'All', custom: 'Custom',
@@ -116,12 +124,15 @@
       chartSummary: '{chart}, {range}.', seriesSummary: '{label}: from {min} to {max}, last {last}.', seriesEmpty: '{label}: no data.',
       readProblems: 'Part of the record of hive "{hive}" cannot be read:',
       hivesNotArray: 'the hive list is not an array',
-      hivesSkipped: '{count} entries of the hive list have no valid "id" and were left out',
+      hivesProblems: 'The hive list cannot be read in full:',
+      hivesSkipped: ['{count} entry of the hive list has no valid "id" and was left out', '{count} entries of the hive list have no valid "id" and were left out'],
+      hivesDuplicate: ['{count} entry of the hive list repeats the "id" of an earlier hive and was left out',
+        '{count} entries of the hive list repeat the "id" of earlier hives and were left out'],
       historyNotObject: 'the hive\'s history is not an object',
       dNotArray: 'the readings ("d") are not an array of numbers and cannot be shown',
-      dLength: 'readings ("d"): {count} numbers at the end do not make a whole row (4 numbers)',
+      dLength: ['readings ("d"): {count} number at the end does not make a whole row (4 numbers)', 'readings ("d"): {count} numbers at the end do not make a whole row (4 numbers)'],
       dBadRows: 'readings ("d"): {count} of {total} rows do not hold whole non-negative numbers and were skipped',
-      dOrder: 'readings ("d"): {count} rows do not advance in time and were skipped',
+      dOrder: ['readings ("d"): {count} row does not advance in time and was skipped', 'readings ("d"): {count} rows do not advance in time and were skipped'],
       cNotArray: 'the events ("c") are not an array of texts and cannot be shown',
       cSkipped: 'events ("c"): {count} of {total} do not have the form "time|kind|text" and were skipped',
       csvCols: { time: 'Time', unix: 'Unix time', weight: 'Weight [{w}]', temp: 'Temperature [{t}]',
@@ -155,7 +166,13 @@
     return {
       lang: lang,
       texts: texts,
-      t: function (key, params) { return format(texts[key] != null ? texts[key] : key, params); },
+      // A text; one given as forms is chosen by params.count (Czech: 1, 2–4, other; English:
+      // 1, other).
+      t: function (key, params) {
+        var text = texts[key] != null ? texts[key] : key;
+        if (Array.isArray(text)) text = text[pluralForm(lang, params && params.count)] || text[text.length - 1];
+        return format(text, params);
+      },
       decimal: lang === 'cs' ? ',' : '.',
       csvSep: lang === 'cs' ? ';' : ',',
       // 12. 6. 2023 14:30 / 12 Jun 2023 14:30 in the browser's time zone.
@@ -187,6 +204,11 @@
   }
 
   function pad(n) { return n < 10 ? '0' + n : '' + n; }
+
+  function pluralForm(lang, n) {
+    if (n === 1) return 0;
+    return lang === 'cs' && n >= 2 && n <= 4 ? 1 : 2;
+  }
 
   return { TEXTS: TEXTS, pickLanguage: pickLanguage, format: format, create: create };
 });

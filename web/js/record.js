@@ -69,7 +69,7 @@
       problems.push({ code: 'hivesNotArray' });
       return { hives: hives, problems: problems };
     }
-    var skipped = 0;
+    var skipped = 0, duplicates = 0;
     var seen = Object.create(null);
     for (var i = 0; i < value.length; i++) {
       var h = value[i];
@@ -79,7 +79,7 @@
         continue;
       }
       var key = String(id);
-      if (seen[key]) { skipped++; continue; }
+      if (seen[key]) { duplicates++; continue; }
       seen[key] = true;
       var name = typeof h.name === 'string' && h.name !== '' ? h.name : null;
       var own = typeof h.color === 'string' && /^#[0-9a-fA-F]{6}$/.test(h.color) ? readable(h.color.toLowerCase()) : null;
@@ -87,6 +87,7 @@
       hives.push({ id: key, name: name, color: color, index: hives.length });
     }
     if (skipped) problems.push({ code: 'hivesSkipped', count: skipped });
+    if (duplicates) problems.push({ code: 'hivesDuplicate', count: duplicates });
     return { hives: hives, problems: problems };
   }
 
