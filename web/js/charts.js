@@ -17,7 +17,8 @@
   };
   var INTERVENTION_COLOR = '#b9570f';
   // The older years beside the window's own year (drawn in the hive's colour).
-  var YEAR_COLORS = ['#2e86c1', '#27ae60', '#8e44ad', '#c0392b', '#16a085', '#7f8c8d', '#d35400', '#2c3e50', '#b7950b'];
+  // (each at least 3:1 against white, as the hive colours)
+  var YEAR_COLORS = ['#2e86c1', '#1e8449', '#8e44ad', '#c0392b', '#16a085', '#687778', '#d35400', '#2c3e50', '#6e2c00'];
   var SWARM_COLOR = '#c0392b';
 
   function kindOf(kind) { return KIND_ICON[kind] ? kind : 'other'; }
@@ -318,8 +319,9 @@
     if (m.seasons) {
       var os = this.baseOpts('seasons', 240, m);
       os.series = [{ label: T.dayOfYear, value: function (u, v) { return v == null ? '–' : self.model.i18n.dayMonth(v); } }];
+      var others = YEAR_COLORS.filter(function (c) { return c !== m.seasons.color; });
       m.seasons.years.forEach(function (y, i) {
-        os.series.push({ label: String(y.year), stroke: i === 0 ? m.seasons.color : YEAR_COLORS[(i - 1) % YEAR_COLORS.length],
+        os.series.push({ label: String(y.year), stroke: i === 0 ? m.seasons.color : others[(i - 1) % others.length],
           width: i === 0 ? 2 : 1.5, value: numFmt(2, m.weightUnit), points: { show: false }, spanGaps: false });
       });
       os.axes = [axisStyle({ values: timeValues(m.i18n, true), space: 60 }), weightAxis, valueAxis('y', null, null, 1)];
