@@ -233,7 +233,9 @@ void TForm1::ParseRefused(const TJsonParseStatus& status) {
 }
 
 bool TForm1::LoadRecord() {
-    SetRecord(nullptr);
+    // While a changed file is loaded again, answers go on saying so (and asking to retry).
+    SetRecord(nullptr, LoadState == TLoadState::lsReloadWait ? RecordChangedText(RecordFileName)
+                                                             : std::string());
     // Notices of the record just released no longer matter.
     ChangeNoticed_ = false;
     RecordRefusal.clear();

@@ -129,8 +129,8 @@ TEST(Answers, HiveListHistoryAndTitle) {
     std::string longName;
     for (int i = 0; i < 100000; ++i)
         longName += i % 2 ? "\\u00e9" : "\\\"";
-    auto named = OpenRecord(folder.Write("long.korzuv", R"({"device":{"name":")" + longName +
-                                                            R"("}})"));
+    auto named =
+        OpenRecord(folder.Write("long.korzuv", R"({"device":{"name":")" + longName + R"("}})"));
     ASSERT_NE(named, nullptr);
     EXPECT_EQ(named->Title, ReadRecordTitle(*named)) << "read once, with the record";
     ASSERT_LE(named->Title.size(), kMaxTitleBytes);
@@ -161,7 +161,9 @@ TEST(Answers, EchoedHiveIdIsAlwaysValidJson) {
         // Bytes that are not UTF-8 (a lone byte, an overlong "/", a surrogate) are replaced, so
         // that the answer stays JSON that any client reads.
         {"\xFF", R"("\ufffd")"},
-        {"a\xC0\xAF" "b", R"("a\ufffd\ufffdb")"},
+        {"a\xC0\xAF"
+         "b",
+         R"("a\ufffd\ufffdb")"},
         {"\xED\xA0\x80", R"("\ufffd\ufffd\ufffd")"},
         {"\"\xFF\"", R"("\"\ufffd\"")"},
         {"\xF0\x9F\x90\x9D", "\"\xF0\x9F\x90\x9D\""},

@@ -204,9 +204,11 @@ class ReadErrors(unittest.TestCase):
         return tracer
 
     def test_the_indexer_says_read_error_with_the_systems_reason(self):
+        # A leak check cannot run under a tracer (sanitizer builds): it is left out here.
+        env = dict(os.environ, ASAN_OPTIONS=os.environ.get("ASAN_OPTIONS", "") + ":detect_leaks=0")
         result = subprocess.run(
             ["strace", "-f", "-o", os.devnull, "-P", self.record, "-einject=read:error=EIO",
-             KORZUV, "check", self.record], capture_output=True, text=True)
+             KORZUV, "check", self.record], capture_output=True, text=True, env=env)
         self.assertEqual(result.returncode, 1)
         self.assertRegex(result.stderr.strip(),
                          rf"^{self.record}: read error at byte 0 \(Input/output error\)$")
