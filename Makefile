@@ -21,7 +21,7 @@ CMAKE_GEN  := -G Ninja
 # The Windows build: mingw-w64 (posix threads), GoogleTest's sources, Wine for the tests, each
 # test program under Wine in a prefix of its own inside the build folder.
 WIN_BUILD    ?= build-windows
-WIN_PACKAGES := g++-mingw-w64-x86-64-posix googletest wine64 nsis xvfb
+WIN_PACKAGES := g++-mingw-w64-x86-64-posix googletest wine64 nsis xvfb x11-utils
 WINE_ENV     := WINEPREFIX=$(CURDIR)/$(WIN_BUILD)/wine WINEDEBUG=-all
 WINE64       := /usr/lib/wine/wine64
 WINESERVER   := /usr/lib/wine/wineserver64

@@ -37,3 +37,6 @@ std::vector<TChild> Children(HWND parent);
 bool WhileModal(const wchar_t* windowClass, const std::function<void()>& start,
                 const std::function<void(HWND)>& act,
                 std::chrono::milliseconds timeout = std::chrono::seconds(20));
+
+// Saves the screen's pixels in rect as a 24-bit bottom-up BMP file; false when it cannot.
+bool SaveScreenRect(const RECT& rect, const std::string& file);
