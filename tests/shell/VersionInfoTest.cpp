@@ -24,8 +24,9 @@ TEST(FileVersionInfo, TheBuiltProgramCarriesItsVersionBlock) {
     EXPECT_EQ(info.ExecutableFile(), TFileVersionInfo::RunningProgramFile());
     EXPECT_EQ(info.CountryCode, "040504E2");
     EXPECT_EQ(info.ProductName, "Zuvraview");
-    EXPECT_EQ(info.ProductVersion, ZUV_PROJECT_VERSION);
+    // Both versions in the one form of the resource's version numbers.
     EXPECT_EQ(info.FileVersion, std::string(ZUV_PROJECT_VERSION) + ".0");
+    EXPECT_EQ(info.ProductVersion, info.FileVersion);
     EXPECT_EQ(info.CompanyName, "KOR s.r.o.");
     for (const std::string& entry : Entries(info))
         EXPECT_FALSE(entry.empty());

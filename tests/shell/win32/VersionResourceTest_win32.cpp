@@ -4,6 +4,9 @@
 
 #include "Shell.h"
 #include "VersionBlockData.h"
+#include "WideText.h"
+
+#include <windows.h>
 
 #include <gtest/gtest.h>
 
@@ -36,7 +39,44 @@ TEST(VersionResource, TheProgramCarriesTheTextsOfTheVersionBlock) {
         const auto entries = Entries(info);
         EXPECT_EQ(entries, BlockEntries());
         EXPECT_EQ(info.OriginalFilename, "zuvraview.exe");
-        EXPECT_EQ(info.ProductVersion, ZUV_PROJECT_VERSION);
+        EXPECT_EQ(info.FileDescription, "Zuvraview – prohlížeč záznamů včelích vah");
+        EXPECT_EQ(info.ProductVersion, std::string(ZUV_PROJECT_VERSION) + ".0");
+        EXPECT_EQ(info.FileVersion, info.ProductVersion);
+    }
+}
+
+// korzuv.exe carries the same texts but its own description and file names, and the icon.
+TEST(VersionResource, KorzuvCarriesItsOwnDescriptionAndTheIcon) {
+    TFileVersionInfo info(ZUV_KORZUV_FILE);
+    EXPECT_EQ(info.CountryCode, "040504E2");
+    auto expected = BlockEntries();
+    expected["FileDescription"] = "korzuv – záznamy včelích vah z příkazové řádky";
+    expected["InternalName"] = "korzuv";
+    expected["OriginalFilename"] = "korzuv.exe";
+    expected["Comments"] = "Prověří záznam a vypíše z něj to, co posílá Zuvraview.";
+    EXPECT_EQ(Entries(info), expected);
+}
+
+// The resources are in the language of the version texts' one translation (Czech, 0x0405), so
+// that Explorer, asking for the resource in its language, finds the texts it describes.
+TEST(VersionResource, TheResourcesLanguageIsTheTranslations) {
+    for (const char* file : {ZUV_PROGRAM_FILE, ZUV_KORZUV_FILE}) {
+        SCOPED_TRACE(file);
+        const HMODULE module =
+            LoadLibraryExW(WideFromUtf8(file).c_str(), nullptr,
+                           LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+        ASSERT_TRUE(module);
+        const auto has = [&](LPCWSTR type, LPCWSTR name, WORD language) {
+            return FindResourceExW(module, type, name, language) != nullptr;
+        };
+        const LPCWSTR version = MAKEINTRESOURCEW(VS_VERSION_INFO);
+        // RT_VERSION and RT_GROUP_ICON, as the wide calls take them.
+        const LPCWSTR versionType = MAKEINTRESOURCEW(16), iconGroupType = MAKEINTRESOURCEW(14);
+        EXPECT_TRUE(
+            has(versionType, version, MAKELANGID(LANG_CZECH, SUBLANG_CZECH_CZECH_REPUBLIC)));
+        EXPECT_FALSE(has(versionType, version, MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US)));
+        EXPECT_NE(FindResourceW(module, MAKEINTRESOURCEW(1), iconGroupType), nullptr);
+        FreeLibrary(module);
     }
 }
 
