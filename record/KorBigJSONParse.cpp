@@ -34,8 +34,8 @@ class TJsonParser {
 public:
     TJsonParser(TStream& stream, const TJsonWantsParseEvent& onWantsObject,
                 const TJsonWantsParseEvent& onWantsArray)
-        : Ctx_(stream, kJsonReadBlock), OnWantsObject_(onWantsObject), OnWantsArray_(onWantsArray) {
-    }
+        : Ctx_(stream, kJsonReadBlock, kJsonViewSize), OnWantsObject_(onWantsObject),
+          OnWantsArray_(onWantsArray) {}
 
     bool ParseDocument(TJson& root) {
         try {

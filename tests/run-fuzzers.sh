@@ -9,6 +9,7 @@ build=build-fuzz
 # target name and its seed corpus, one pair per line
 targets=(
   "fuzz_parse tests/record/fuzz_corpus"
+  "fuzz_reader tests/record/fuzz_corpus"
   "http_request_fuzzer tests/http/fuzz_corpus"
 )
 

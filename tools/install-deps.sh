@@ -8,6 +8,7 @@ packages=(
   libgtest-dev libgmock-dev
   clang libclang-rt-14-dev clang-format
   python3 curl strace
+  python3-fusepy  # a file system of failing pages, for the record tests
   qt6-base-dev xvfb xauth
   nodejs chromium poppler-utils
 )

@@ -1,9 +1,14 @@
 #!/usr/bin/env bash
 # The parse benchmark: `korzuv check FILE` (the program's whole indexing of a record) against
-#   (a) reading the same file in 1 MiB blocks and discarding it (the floor), and
-#   (b) simdjson's On-Demand API visiting every value of the same document,
-# on generated records of 100 MB and 1 GB, with the peak resident memory of each program.
-# Every figure and ratio comes from this one run.
+#   (a) `cat FILE > /dev/null`, the system's own way of reading a file through,
+#   (b) reading the same file in 1 MiB blocks and discarding it (the floor), and
+#   (c) simdjson's On-Demand API visiting every value of the same document,
+# on generated records of 100 MB and 1 GB, with the peak resident memory of each program and the
+# load average of the machine before and after. Every figure and ratio comes from this one run.
+#
+# korzuv maps the record 16 MiB at a time (docs/record-store.md): its peak resident memory
+# includes the file's pages it has mapped, which belong to the system's file cache and are not
+# the program's own. Its private memory is therefore at most its peak resident memory.
 #
 #   bench/parse/run.sh                 100M and 1G records, 5 runs each (median)
 #   RUNS=3 SIZES="20M 100M" bench/parse/run.sh
@@ -78,28 +83,30 @@ for size in "${sizes[@]}"; do files+=("$(record "$size")"); done
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 
-# run NAME PROGRAM ARGS...: one timed run; appends "nanoseconds peak-KiB" to $tmp/NAME.
+# run NAME PROGRAM ARGS...: one timed run; appends "nanoseconds peak-KiB cpu-seconds" to
+# $tmp/NAME (cpu: user + system).
 run() {
   local name=$1
   shift
   local start end
   start=$(date +%s%N)
-  if ! /usr/bin/time -f "%M" -o "$tmp/rss" "$@" >"$tmp/stdout" 2>"$tmp/stderr"; then
+  if ! /usr/bin/time -f "%M %U %S" -o "$tmp/rss" "$@" >/dev/null 2>"$tmp/stderr"; then
     echo "FAILED: $*" >&2
     cat "$tmp/stderr" >&2
     exit 1
   fi
   end=$(date +%s%N)
-  echo "$((end - start)) $(tail -n 1 "$tmp/rss")" >>"$tmp/$name"
+  echo "$((end - start)) $(tail -n 1 "$tmp/rss" | awk '{ print $1, $2 + $3 }')" >>"$tmp/$name"
 }
 
 median() { # column of $tmp/NAME
   sort -n -k"$2" "$tmp/$1" | awk -v c="$2" '{ v[NR] = $c } END { print v[int((NR + 1) / 2)] }'
 }
 
-programs=(floor korzuv simdjson)
+programs=(cat floor korzuv simdjson)
 command_of() {
   case "$1" in
+    cat) echo "cat" ;;
     floor) echo "$floor" ;;
     korzuv) echo "$korzuv check" ;;
     simdjson) echo "$walk" ;;
@@ -107,6 +114,7 @@ command_of() {
 }
 label_of() {
   case "$1" in
+    cat) echo "cat FILE > /dev/null" ;;
     floor) echo "read 1 MiB blocks (floor)" ;;
     korzuv) echo "korzuv check (Parse)" ;;
     simdjson) echo "simdjson On-Demand walk" ;;
@@ -119,15 +127,19 @@ for p in "${programs[@]}"; do
 done
 
 verdict() { # value op target
-  awk -v v="$1" -v t="$3" -v op="$2" 'BEGIN { ok = (op == ">=") ? (v >= t) : (v < t); print ok ? "met" : "MISSED" }'
+  awk -v v="$1" -v t="$3" -v op="$2" 'BEGIN { ok = (op == ">=") ? (v >= t) : (op == "<=") ? (v <= t) : (v < t); print ok ? "met" : "MISSED" }'
 }
+
+load() { cut -d' ' -f1-3 /proc/loadavg; }
+load_before=$(load)
 
 echo
 printf "parse benchmark: %d runs per program and file, median; page cache warm; %s\n" "$runs" \
   "$(nproc) cores"
 printf "simdjson %s, kernel %s\n" "$(dpkg-query -W -f='${Version}' libsimdjson-dev)" \
   "$("$walk" "$tiny" | sed 's/.*, //')"
-printf "process start-up (5 KB record, median): floor %s ms, korzuv %s ms, simdjson %s ms\n" \
+printf "process start-up (5 KB record, median): cat %s ms, floor %s ms, korzuv %s ms, simdjson %s ms\n" \
+  "$(awk -v n="$(median base-cat 1)" 'BEGIN { printf "%.1f", n / 1e6 }')" \
   "$(awk -v n="$(median base-floor 1)" 'BEGIN { printf "%.1f", n / 1e6 }')" \
   "$(awk -v n="$(median base-korzuv 1)" 'BEGIN { printf "%.1f", n / 1e6 }')" \
   "$(awk -v n="$(median base-simdjson 1)" 'BEGIN { printf "%.1f", n / 1e6 }')"
@@ -147,30 +159,36 @@ for i in "${!sizes[@]}"; do
 
   echo
   printf "%s: %s bytes  (%s)\n" "$(basename "$file")" "$bytes" "$(tail -n 1 "$tmp/check")"
-  printf "  %-28s %10s %9s %12s %14s %12s\n" "program" "seconds" "GB/s" "peak RSS" "beyond base" "of file"
+  printf "  %-28s %10s %9s %9s %12s %14s\n" "program" "seconds" "GB/s" "cpu s" "peak RSS" \
+    "beyond base"
   for p in "${programs[@]}"; do
     ns=$(median "$size-$p" 1)
     kib=$(median "$size-$p" 2)
+    cpu=$(median "$size-$p" 3)
     base=$(median "base-$p" 2)
     extra=$((kib > base ? kib - base : 0))
     gbs=$(awk -v b="$bytes" -v n="$ns" 'BEGIN { printf "%.2f", b / n }')
-    eval "gbs_$p=$gbs; extra_$p=$extra"
-    printf "  %-28s %10.3f %9s %9.1f MB %11.1f MB %11.3f %%\n" "$(label_of "$p")" \
-      "$(awk -v n="$ns" 'BEGIN { print n / 1e9 }')" "$gbs" \
+    eval "gbs_$p=$gbs; extra_$p=$extra; kib_$p=$kib; cpu_$p=$cpu"
+    printf "  %-28s %10.3f %9s %9.2f %9.1f MB %11.1f MB\n" "$(label_of "$p")" \
+      "$(awk -v n="$ns" 'BEGIN { print n / 1e9 }')" "$gbs" "$cpu" \
       "$(awk -v k="$kib" 'BEGIN { print k * 1024 / 1e6 }')" \
-      "$(awk -v k="$extra" 'BEGIN { print k * 1024 / 1e6 }')" \
-      "$(awk -v k="$extra" -v b="$bytes" 'BEGIN { print k * 1024 * 100 / b }')"
+      "$(awk -v k="$extra" 'BEGIN { print k * 1024 / 1e6 }')"
   done
-  vs_simdjson=$(awk -v a="$gbs_korzuv" -v b="$gbs_simdjson" 'BEGIN { printf "%.2f", a / b }')
-  vs_floor=$(awk -v a="$gbs_korzuv" -v b="$gbs_floor" 'BEGIN { printf "%.3f", a / b }')
-  memory=$(awk -v k="$extra_korzuv" -v b="$bytes" 'BEGIN { printf "%.4f", k * 1024 * 100 / b }')
+  ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
+  vs_cat=$(ratio "$gbs_korzuv" "$gbs_cat")
+  vs_cat_cpu=$(ratio "$cpu_cat" "$cpu_korzuv")
+  vs_floor=$(ratio "$gbs_korzuv" "$gbs_floor")
+  vs_simdjson=$(ratio "$gbs_korzuv" "$gbs_simdjson")
+  peak_mib=$(awk -v k="$kib_korzuv" 'BEGIN { printf "%.1f", k / 1024 }')
+  printf "  Parse / cat                    %8sx   (target >= 1.0)   %s\n" "$vs_cat" \
+    "$(verdict "$vs_cat" ">=" 1)"
+  printf "  Parse / cat, processor time    %8sx   (cat's cpu seconds / korzuv's)\n" "$vs_cat_cpu"
+  printf "  Parse / 1 MiB reads            %8sx\n" "$vs_floor"
   printf "  Parse / simdjson On-Demand     %8sx   (target >= 3)     %s\n" "$vs_simdjson" \
     "$(verdict "$vs_simdjson" ">=" 3)"
-  printf "  Parse / read floor             %8sx   (target >= 0.2)   %s\n" "$vs_floor" \
-    "$(verdict "$vs_floor" ">=" 0.2)"
-  printf "  Parse memory beyond base       %8s%%   (target < 1 %%)    %s\n" "$memory" \
-    "$(verdict "$memory" "<" 1)"
-  summary+=("$size: ${vs_simdjson}x simdjson, ${vs_floor}x floor, ${memory}% memory")
+  printf "  Parse peak RSS                 %8s MiB (target <= 64; mapped file pages included) %s\n" \
+    "$peak_mib" "$(verdict "$peak_mib" "<=" 64)"
+  summary+=("$size: ${vs_cat}x cat, ${vs_floor}x 1 MiB reads, ${vs_simdjson}x simdjson, peak RSS ${peak_mib} MiB")
 
   if [ "$keep" -eq 0 ] && [ "$bytes" -gt 1000000000 ]; then
     rm -f "$file"
@@ -179,3 +197,4 @@ for i in "${!sizes[@]}"; do
 done
 echo
 printf "summary: %s\n" "${summary[@]}"
+printf "load average (1, 5, 15 min): %s before, %s after\n" "$load_before" "$(load)"

@@ -10,6 +10,7 @@ as it now is. Read errors are injected with strace, as a failing disk or a pulle
 """
 import http.client
 import os
+import re
 import shutil
 import socket
 import subprocess
@@ -204,11 +205,14 @@ class ReadErrors(unittest.TestCase):
         return tracer
 
     def test_the_indexer_says_read_error_with_the_systems_reason(self):
+        # The indexer maps the record; a file the system does not map is read instead, and the
+        # failing read says why. (Failing pages of a mapped record: FailingPages below.)
         # A leak check cannot run under a tracer (sanitizer builds): it is left out here.
         env = dict(os.environ, ASAN_OPTIONS=os.environ.get("ASAN_OPTIONS", "") + ":detect_leaks=0")
         result = subprocess.run(
-            ["strace", "-f", "-o", os.devnull, "-P", self.record, "-einject=read:error=EIO",
-             KORZUV, "check", self.record], capture_output=True, text=True, env=env)
+            ["strace", "-f", "-o", os.devnull, "-P", self.record, "-einject=mmap:error=ENODEV",
+             "-einject=read:error=EIO", KORZUV, "check", self.record],
+            capture_output=True, text=True, env=env)
         self.assertEqual(result.returncode, 1)
         self.assertRegex(result.stderr.strip(),
                          rf"^{self.record}: read error at byte 0 \(Input/output error\)$")
@@ -230,6 +234,79 @@ class ReadErrors(unittest.TestCase):
             self.assertNotEqual((status, body), (200, history))
         except (ConnectionResetError, http.client.IncompleteRead):
             pass
+
+# The file system of failing pages runs on the system's own Python, which has its FUSE binding.
+SYSTEM_PYTHON = "/usr/bin/python3"
+FAILING_FS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "failing_fs.py")
+
+
+def fuse_usable():
+    return os.path.exists("/dev/fuse") and os.path.exists(SYSTEM_PYTHON) and subprocess.run(
+        [SYSTEM_PYTHON, "-c", "import fusepy"], capture_output=True).returncode == 0
+
+
+@unittest.skipUnless(fuse_usable(), "a FUSE file system gives the failing pages")
+class FailingPages(unittest.TestCase):
+    """The indexer scans the record through mapped views. A page that the file system cannot
+    read must give the read error with the system's reason, as a failing read does, never a
+    crash and never a record that looks complete or cut short."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.root = tempfile.mkdtemp(prefix="zuv-pages-")
+        cls.source = os.path.join(cls.root, "source.korzuv")
+        cls.size = len(generate(cls.source, "--hives", "2", "--years", "1"))
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.root)
+
+    def mount(self, fail_from):
+        """The source as mnt/r.korzuv on a file system whose reads fail from fail_from on."""
+        mount_point = tempfile.mkdtemp(dir=self.root)
+        server = subprocess.Popen([SYSTEM_PYTHON, FAILING_FS, self.source, str(fail_from),
+                                   mount_point], stdout=subprocess.DEVNULL,
+                                  stderr=subprocess.PIPE, text=True)
+        deadline = time.monotonic() + 10
+        while not os.path.ismount(mount_point):
+            if server.poll() is not None or time.monotonic() > deadline:
+                server.kill()
+                self.skipTest("no FUSE mount here: " + server.communicate()[1].strip()[-200:])
+            time.sleep(0.05)
+
+        def unmount():
+            subprocess.run(["umount", mount_point], check=True)
+            server.wait(10)
+            server.stderr.close()
+        self.addCleanup(unmount)
+        return os.path.join(mount_point, "r.korzuv")
+
+    def test_failing_pages_are_read_errors(self):
+        whole = korzuv("check", self.source)
+        self.assertEqual(whole.returncode, 0, whole.stderr)
+        cases = {"the first page": 0, "the middle": self.size // 2,
+                 "the last bytes": self.size - 10}
+        for name, fail_from in cases.items():
+            with self.subTest(name):
+                record = self.mount(fail_from)
+                result = korzuv("check", record)
+                self.assertEqual(result.returncode, 1, result.stdout)
+                match = re.fullmatch(rf"{re.escape(record)}: read error at byte (\d+) "
+                                     r"\(Input/output error\)\n", result.stderr.decode())
+                self.assertTrue(match, result.stderr)
+                self.assertLessEqual(int(match[1]), fail_from)
+
+    def test_a_record_whose_pages_all_read_is_indexed_as_it_is(self):
+        record = self.mount(self.size)
+        result = korzuv("check", record)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        # The summary line ends with the time it took.
+        summary = re.sub(rb", indexed in \d+ ms", b"", result.stdout)
+        self.assertEqual(summary, re.sub(rb", indexed in \d+ ms", b"",
+                                         korzuv("check", self.source).stdout))
+        self.assertEqual(korzuv("history", record, "2").stdout,
+                         korzuv("history", self.source, "2").stdout)
+
 
 if __name__ == "__main__":
     unittest.main(argv=sys.argv[:1], verbosity=2)

@@ -2,7 +2,9 @@
 
 #include "ExpectThrow.h"
 #include "JsonTestSupport.h"
+#include "KorUtils.h"
 #include "SysUtils.h"
+#include "TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -43,6 +45,20 @@ ParseResult ParseGrind(const std::string& text, const TJsonWantsParseEvent& obje
         EXPECT_EQ(split.Status.Offset, whole.Status.Offset) << "pieces of " << piece;
     }
     EXPECT_EQ(ParseText(text, 4097, objects, arrays).Dump, whole.Dump);
+    // From a file, which is read through views: from its start and from a position inside it,
+    // where offsets count from.
+    TempFolder folder;
+    for (const std::size_t origin : {0, 5}) {
+        auto file =
+            TKorFileStream::OpenRead(folder.Write("r.korzuv", std::string(origin, '#') + text));
+        file->SetPosition(static_cast<std::int64_t>(origin));
+        TJson index;
+        TJsonParseStatus status;
+        EXPECT_EQ(index.Parse(*file, objects, arrays, &status), whole.Accepted);
+        EXPECT_EQ(DumpIndex(index), whole.Dump) << "from a file at " << origin;
+        EXPECT_EQ(status.Error, whole.Status.Error) << "from a file at " << origin;
+        EXPECT_EQ(status.Offset, whole.Status.Offset) << "from a file at " << origin;
+    }
     return whole;
 }
 
