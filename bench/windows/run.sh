@@ -109,7 +109,7 @@ for size in "${sizes[@]}"; do
     eval "ms_$p=$ms"
     label=$([ "$p" = linux ] && echo "korzuv check (Linux build)" || echo "korzuv.exe check (Wine)")
     printf "  %-34s %9s ms %9s %13s ms\n" "$label" "$ms" \
-      "$(awk -v b="$bytes" -v m="$ms" 'BEGIN { printf "%.2f", m > 0 ? b / m / 1e6 : 0 }')" "$wall"
+      "$(awk -v b="$bytes" -v m="$ms" 'BEGIN { printf "%.2f", (m > 0) ? b / m / 1e6 : 0 }')" "$wall"
   done
   ratio=$(awk -v w="$ms_windows" -v l="$ms_linux" 'BEGIN { printf "%.2f", w / l }')
   verdict=$(awk -v r="$ratio" 'BEGIN { print r <= 1.3 ? "met" : "MISSED" }')
