@@ -10,11 +10,16 @@
 
 #include <commdlg.h>
 
+#include <utility>
+
 namespace {
 
-// The client area, its place on the screen, and the controls' places, in pixels.
+// The client area, its place on the screen, and the controls' places (left, top, width, height),
+// in pixels at 96 DPI; the window scales them to its screen's DPI. The place on the screen is
+// kept as it is.
 constexpr int kClientWidth = 161, kClientHeight = 105, kLeft = 916, kTop = 72;
 constexpr RECT kLabel1{8, 8, 145, 25}, kBitBtn1{8, 40, 145, 25}, kBitBtn2{8, 72, 145, 25};
+constexpr int kFontHeight = -11, kLabelFontHeight = -20;
 constexpr COLORREF kYellow = RGB(255, 255, 0);
 // A caption with the close button only, not resizable. Not a tool window: the program's only
 // window has its taskbar button and its place in Alt+Tab under the title "Zuvraview" (the tray
@@ -23,6 +28,31 @@ constexpr DWORD kStyle = WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;
 constexpr DWORD kExStyle = WS_EX_APPWINDOW;
 // Room for any path the dialog may give.
 constexpr std::size_t kFileNameCapacity = 32768;
+
+// The calls of Windows 10 (1607) and later, looked up so that the program still starts on an
+// older Windows, where the screen's DPI is the system's.
+template <typename F> F User32Call(const char* name) {
+    return reinterpret_cast<F>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"user32.dll"), name)));
+}
+
+UINT WindowDpi(HWND window) {
+    static const auto getDpiForWindow = User32Call<UINT(WINAPI*)(HWND)>("GetDpiForWindow");
+    if (getDpiForWindow)
+        if (const UINT dpi = getDpiForWindow(window))
+            return dpi;
+    HDC screen = GetDC(nullptr);
+    const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
+    ReleaseDC(nullptr, screen);
+    return dpi > 0 ? static_cast<UINT>(dpi) : 96;
+}
+
+void AdjustFrame(RECT& rect, DWORD style, DWORD exStyle, UINT dpi) {
+    static const auto adjustForDpi =
+        User32Call<BOOL(WINAPI*)(LPRECT, DWORD, BOOL, DWORD, UINT)>("AdjustWindowRectExForDpi");
+    if (!adjustForDpi || !adjustForDpi(&rect, style, FALSE, exStyle, dpi))
+        AdjustWindowRectEx(&rect, style, FALSE, exStyle);
+}
 
 HFONT ShellDlgFont(int height) {
     return CreateFontW(height, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
@@ -100,11 +130,9 @@ Form1::Form1(std::vector<std::string> args, TFormServices overrides,
         wc.lpszClassName = kWindowClass;
         RegisterClassExW(&wc);
     }
-    RECT frame{0, 0, kClientWidth, kClientHeight};
-    AdjustWindowRectEx(&frame, kStyle, FALSE, kExStyle);
+    // Sized for its screen's DPI once it exists (ApplyDpi).
     Window_ = CreateWindowExW(kExStyle, kWindowClass, L"Zuvraview", kStyle, kLeft, kTop,
-                              frame.right - frame.left, frame.bottom - frame.top, nullptr, nullptr,
-                              instance, this);
+                              kClientWidth, kClientHeight, nullptr, nullptr, instance, this);
     if (!Window_)
         throw Exception("The window could not be created");
     SendMessageW(Window_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(Icon_));
@@ -113,6 +141,7 @@ Form1::Form1(std::vector<std::string> args, TFormServices overrides,
     Logic_ = std::make_unique<TForm1>(WithDefaults(std::move(overrides), SystemServices()),
                                       ExecutableFolder(), std::move(args));
     CreateControls();
+    ApplyDpi(WindowDpi(Window_), nullptr);
     CreateTray(std::move(shellNotify));
 }
 
@@ -157,22 +186,42 @@ Form1::~Form1() {
 }
 
 void Form1::CreateControls() {
-    Font_ = ShellDlgFont(-11);
-    LabelFont_ = ShellDlgFont(-20);
     LabelBrush_ = CreateSolidBrush(kYellow);
-    SendMessageW(Window_, WM_SETFONT, reinterpret_cast<WPARAM>(Font_), FALSE);
     // Centred both ways, on its own yellow background (WM_CTLCOLORSTATIC).
     Label1_ = CreateChild(Window_, L"STATIC", L"Zuvraview", SS_CENTER | SS_CENTERIMAGE, kLabel1,
                           kLabel1Id);
-    SendMessageW(Label1_, WM_SETFONT, reinterpret_cast<WPARAM>(LabelFont_), FALSE);
     // Created in tab order: "Nahrát data" first.
     BitBtn1_ = CreateChild(Window_, L"BUTTON", L"Nahrát data", WS_TABSTOP | BS_PUSHBUTTON, kBitBtn1,
                            kBitBtn1Id);
     BitBtn2_ = CreateChild(Window_, L"BUTTON", L"Spustit prohlížeč", WS_TABSTOP | BS_PUSHBUTTON,
                            kBitBtn2, kBitBtn2Id);
+    Focused_ = BitBtn1_;
+}
+
+void Form1::ApplyDpi(UINT dpi, const RECT* suggested) {
+    Dpi_ = dpi;
+    const auto scale = [dpi](int pixels) { return MulDiv(pixels, static_cast<int>(dpi), 96); };
+    const HFONT oldFont = Font_, oldLabelFont = LabelFont_;
+    Font_ = ShellDlgFont(scale(kFontHeight));
+    LabelFont_ = ShellDlgFont(scale(kLabelFontHeight));
+    SendMessageW(Window_, WM_SETFONT, reinterpret_cast<WPARAM>(Font_), FALSE);
+    SendMessageW(Label1_, WM_SETFONT, reinterpret_cast<WPARAM>(LabelFont_), FALSE);
     for (HWND button : {BitBtn1_, BitBtn2_})
         SendMessageW(button, WM_SETFONT, reinterpret_cast<WPARAM>(Font_), FALSE);
-    Focused_ = BitBtn1_;
+    DeleteObject(oldFont);
+    DeleteObject(oldLabelFont);
+    for (const auto& [control, place] : {std::pair{Label1_, kLabel1}, std::pair{BitBtn1_, kBitBtn1},
+                                         std::pair{BitBtn2_, kBitBtn2}})
+        MoveWindow(control, scale(place.left), scale(place.top), scale(place.right),
+                   scale(place.bottom), FALSE);
+    RECT frame{0, 0, scale(kClientWidth), scale(kClientHeight)};
+    AdjustFrame(frame, kStyle, kExStyle, dpi);
+    RECT now;
+    GetWindowRect(Window_, &now);
+    const POINT at = suggested ? POINT{suggested->left, suggested->top} : POINT{now.left, now.top};
+    SetWindowPos(Window_, nullptr, at.x, at.y, frame.right - frame.left, frame.bottom - frame.top,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+    InvalidateRect(Window_, nullptr, TRUE);
 }
 
 void Form1::CreateTray(VKorTrayIcon::TShellNotify shellNotify) {
@@ -252,6 +301,11 @@ LRESULT Form1::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
         } else if (Focused_) {
             SetFocus(Focused_);
         }
+        return 0;
+    case WM_DPICHANGED:
+        // Moved to a screen of another DPI (or its scale changed): sizes and fonts follow, at
+        // the place the system suggests.
+        ApplyDpi(LOWORD(wParam), reinterpret_cast<const RECT*>(lParam));
         return 0;
     case WM_SIZE:
         if (wParam == SIZE_MINIMIZED)

@@ -43,6 +43,8 @@ public:
     void Show();
 
     HWND Handle() const { return Window_; }
+    // The DPI the window is laid out for: its screen's (96 where the system has no such notion).
+    UINT Dpi() const { return Dpi_; }
     HMENU PopupTrayMenu() const { return PopupTrayMenu_; }
     TForm1& Logic() { return *Logic_; }
     VKorTrayIcon& TrayIcon() { return *VKorTrayIcon1_; }
@@ -58,6 +60,9 @@ private:
     static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam);
     void CreateControls();
+    // Lays the window out for dpi: the sizes and fonts scaled from 96 DPI, the window at
+    // suggested (from WM_DPICHANGED) or where it is.
+    void ApplyDpi(UINT dpi, const RECT* suggested);
     void CreateTray(VKorTrayIcon::TShellNotify shellNotify);
     void Command(UINT id);
     TFormServices SystemServices();
@@ -67,6 +72,7 @@ private:
     HWND BitBtn1_ = nullptr;
     HWND BitBtn2_ = nullptr;
     HWND Focused_ = nullptr;
+    UINT Dpi_ = 96;
     HFONT Font_ = nullptr;
     HFONT LabelFont_ = nullptr;
     HBRUSH LabelBrush_ = nullptr;

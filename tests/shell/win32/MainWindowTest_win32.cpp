@@ -17,6 +17,7 @@
 #include <commdlg.h>
 #include <dlgs.h>
 
+#include <cstdlib>
 #include <fstream>
 
 using namespace std::chrono_literals;
@@ -113,6 +114,59 @@ TEST_F(MainWindowTest, ControlsAndTextsAreFoundThroughTheSystem) {
     EXPECT_STREQ(item, L"Načíst");
     GetMenuStringW(menu, 1, item, 64, MF_BYPOSITION);
     EXPECT_STREQ(item, L"Ukončit");
+}
+
+// The window's sizes are those at 96 DPI scaled to its screen's DPI (ZUV_EXPECT_DPI names the
+// DPI the run was started with), and follow a change of DPI to the place the system suggests.
+TEST_F(MainWindowTest, TheWindowIsLaidOutForItsDpiAndFollowsAChange) {
+    Form1 form({}, Recorders());
+    form.Show();
+    PumpFor(100ms);
+    if (const char* expected = std::getenv("ZUV_EXPECT_DPI"))
+        EXPECT_EQ(form.Dpi(), static_cast<UINT>(std::atoi(expected)));
+    // The client area is checked at the screen's real DPI only: a change of DPI sent by the test
+    // sizes the frame for a DPI the system does not draw it at.
+    const auto expectLaidOutFor = [&](UINT dpi, bool realDpi) {
+        SCOPED_TRACE(dpi);
+        const auto scale = [dpi](int pixels) { return MulDiv(pixels, static_cast<int>(dpi), 96); };
+        const RECT client = ClientOf(form.Handle());
+        if (realDpi) {
+            EXPECT_EQ(client.right - client.left, scale(161));
+            EXPECT_EQ(client.bottom - client.top, scale(105));
+        }
+        const struct {
+            int id;
+            RECT place;
+            int fontHeight;
+        } controls[] = {{Form1::kLabel1Id, {8, 8, 145, 25}, -20},
+                        {Form1::kBitBtn1Id, {8, 40, 145, 25}, -11},
+                        {Form1::kBitBtn2Id, {8, 72, 145, 25}, -11}};
+        for (const auto& c : controls) {
+            HWND control = GetDlgItem(form.Handle(), c.id);
+            RECT r;
+            GetWindowRect(control, &r);
+            MapWindowPoints(nullptr, form.Handle(), reinterpret_cast<POINT*>(&r), 2);
+            EXPECT_EQ(r.left, scale(c.place.left)) << c.id;
+            EXPECT_EQ(r.top, scale(c.place.top)) << c.id;
+            EXPECT_EQ(r.right - r.left, scale(c.place.right)) << c.id;
+            EXPECT_EQ(r.bottom - r.top, scale(c.place.bottom)) << c.id;
+            LOGFONTW font{};
+            GetObjectW(reinterpret_cast<HFONT>(SendMessageW(control, WM_GETFONT, 0, 0)),
+                       sizeof font, &font);
+            EXPECT_EQ(font.lfHeight, scale(c.fontHeight)) << c.id;
+        }
+    };
+    expectLaidOutFor(form.Dpi(), true);
+
+    RECT suggested{100, 50, 500, 400};
+    SendMessageW(form.Handle(), WM_DPICHANGED, MAKEWPARAM(192, 192),
+                 reinterpret_cast<LPARAM>(&suggested));
+    EXPECT_EQ(form.Dpi(), 192u);
+    expectLaidOutFor(192, false);
+    RECT frame;
+    GetWindowRect(form.Handle(), &frame);
+    EXPECT_EQ(frame.left, 100);
+    EXPECT_EQ(frame.top, 50);
 }
 
 TEST_F(MainWindowTest, TheOpenDialogHasItsTitleAndFilterAndItsChoiceIsRemembered) {
