@@ -98,9 +98,14 @@ public:
                     Apply(d, s, Today_[next++].Action);
                 Step(d, s);
             }
-            if (d >= OutFirstDay_)
+            if (d >= OutFirstDay_) {
                 Sink_.OnDayEnd(d - OutFirstDay_);
+                DayFood_.push_back(Food_);
+            }
+            Food_ = 0;
         }
+        if (Happenings_)
+            NoteFlows();
         std::stable_sort(Events_.begin(), Events_.end(),
                          [](const TGenEvent& a, const TGenEvent& b) { return a.Time < b.Time; });
         if (Happenings_)
@@ -290,6 +295,30 @@ private:
         return time;
     }
 
+    // The nectar flows of the output days, from what the colony stored less what it ate each day.
+    void NoteFlows() {
+        const int days = static_cast<int>(DayFood_.size());
+        for (int d = 0; d < days;) {
+            if (DayFood_[static_cast<std::size_t>(d)] < FlowDayKg) {
+                ++d;
+                continue;
+            }
+            int end = d;
+            for (int k = d + 1; k < days && k <= end + FlowGapDays + 1; ++k)
+                if (DayFood_[static_cast<std::size_t>(k)] >= FlowDayKg)
+                    end = k;
+            double mass = 0;
+            for (int k = d; k <= end; ++k)
+                mass += DayFood_[static_cast<std::size_t>(k)];
+            if (mass >= FlowListKg) {
+                TGenHappening flow{TGenHappening::TKind::Flow, StepTime(OutFirstDay_ + d, 0), mass};
+                flow.End = StepTime(OutFirstDay_ + end, 0);
+                Happenings_->push_back(flow);
+            }
+            d = end + 1;
+        }
+    }
+
     // Notes a happening of the event at time (none when the event was not written).
     void Note(std::int64_t time, TGenHappening happening) {
         if (!Happenings_ || time < 0)
@@ -446,6 +475,11 @@ private:
             }
         }
 
+        // The day's flow figure: what the colony, its stores and the water of its nectar and syrup
+        // gained in this step (bees reared, nectar stored, water evaporated, food eaten), the
+        // beekeeper's work and the swarms aside.
+        const double food = Colony_ + Stores_ + SuperHoney_ + Water_ + SyrupWater_;
+
         // Colony size follows the season; a swarmed colony rebuilds over a few weeks.
         SwarmStrength_ += (1 - SwarmStrength_) * (1.0 / (StepsPerDay * 25));
         const double strength = Strength_ * SwarmStrength_;
@@ -474,6 +508,7 @@ private:
         }
         Water_ -= Water_ * (1.0 / 54);
         SyrupWater_ -= SyrupWater_ * (1.0 / (StepsPerDay * 2));
+        Food_ += Colony_ + Stores_ + SuperHoney_ + Water_ + SyrupWater_ - food;
 
         // Rain soaks the roof; it dries in a few hours, faster in the sun.
         if (Climate_.Rain[k])
@@ -547,6 +582,8 @@ private:
     double ReturnHoney_ = 0;
     int OpeningSteps_ = 0;
     bool SuperOnClose_ = false;
+    double Food_ = 0;             // today's natural change of the colony and its food (see Step)
+    std::vector<double> DayFood_; // the same for every output day
     double SwarmStrength_ = 1;
     double SwarmLeft_ = 0;
     bool SwarmPending_ = false;

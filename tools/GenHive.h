@@ -36,16 +36,27 @@ public:
 // What the simulation did to a hive that shows in its weight: the truth that a reader of the
 // record can be checked against. Masses in kilograms.
 struct TGenHappening {
-    enum class TKind { Harvest, Swarm, Feeding };
+    enum class TKind { Harvest, Swarm, Feeding, Flow };
     TKind Kind;
-    std::int64_t Time; // the time of its event in "c"
+    std::int64_t Time; // the time of its event in "c"; a flow: 00:00 UTC of its first day
     // What the hive lost (harvest, swarm) or gained (feeding) for good: for a harvest the honey
     // extracted, and for the last harvest of the year also the supers taken off with the honey
     // left in them; for a swarm the bees and the honey they took; for a feeding the mass given.
+    // A flow: what the colony, its stores and the water of nectar and syrup gained over its days.
     double Mass;
-    double Honey = 0;   // harvests: the honey extracted
-    bool Final = false; // harvests: the supers stayed off
+    double Honey = 0;     // harvests: the honey extracted
+    bool Final = false;   // harvests: the supers stayed off
+    std::int64_t End = 0; // flows: 00:00 UTC of its last day
 };
+
+// A nectar flow as the truth names it: a run of days on each of which the colony, its stores and
+// the water of its nectar and syrup (bees reared and nectar brought in, less food eaten and water
+// evaporated) gained at least FlowDayKg,
+// where up to FlowGapDays days below that inside the run do not end it; listed when the run
+// gained at least FlowListKg in all.
+constexpr double FlowDayKg = 0.3;
+constexpr int FlowGapDays = 2;
+constexpr double FlowListKg = 1.0;
 
 struct TGenHiveSetup {
     int Id = 1;
@@ -57,8 +68,8 @@ struct TGenHiveSetup {
 // output days [outFirstDay, outFirstDay + outDays) (indexes into the climate's days) to sink.
 // Returns the events of those days in ascending time. The rows and events of a day never depend
 // on how many days follow it.
-// With happenings given, the harvests, swarms and feedings of the events returned are added to
-// it in time order.
+// With happenings given, the harvests, swarms and feedings of the events returned, and the nectar
+// flows of the output days, are added to it in time order.
 std::vector<TGenEvent> SimulateHive(const TGenHiveSetup& setup, const TGenClimate& climate,
                                     int outFirstDay, int outDays, TGenRowSink& sink,
                                     std::vector<TGenHappening>* happenings = nullptr);

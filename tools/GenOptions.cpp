@@ -22,7 +22,8 @@ const char* const UsageText =
     "  -o FILE              write to FILE instead of standard output\n"
     "  --truth FILE         also write what was simulated, per hive and season (1 March to the\n"
     "                       end of February), as JSON to FILE: the harvests, swarms and\n"
-    "                       feedings with their times, dates and masses\n"
+    "                       feedings with their times, dates and masses, and the nectar\n"
+    "                       flows with their first and last days and masses\n"
     "  --progress           report progress on standard error\n"
     "  --help               this text\n";
 

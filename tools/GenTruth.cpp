@@ -44,6 +44,10 @@ void PutList(const char* name, TGenHappening::TKind kind, const std::vector<TGen
         PutDate(h.Time / 86400, out);
         out.Put(",\"mass\":");
         PutKilograms(h.Mass, out);
+        if (kind == TGenHappening::TKind::Flow) {
+            out.Put(",\"end\":");
+            PutDate(h.End / 86400, out);
+        }
         if (kind == TGenHappening::TKind::Harvest) {
             out.Put(",\"honey\":");
             PutKilograms(h.Honey, out);
@@ -83,6 +87,7 @@ void WriteTruth(std::int64_t firstDay, int days,
             PutList("swarms", TGenHappening::TKind::Swarm, hives[i], from * 86400, to * 86400, out);
             PutList("feedings", TGenHappening::TKind::Feeding, hives[i], from * 86400, to * 86400,
                     out);
+            PutList("flows", TGenHappening::TKind::Flow, hives[i], from * 86400, to * 86400, out);
             out.Put("}");
         }
         out.Put("]}");

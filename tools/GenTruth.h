@@ -1,6 +1,7 @@
 // What a generated record's simulation did, written beside the record for checking readers of
 // it: for every hive and beekeeping season (1 March to the end of February) the harvests,
-// swarms and feedings with their times, dates and masses.
+// swarms and feedings with their times, dates and masses, and the nectar flows with their first
+// and last days and the honey they brought in.
 #pragma once
 
 #include "GenHive.h"

@@ -349,8 +349,10 @@ TEST(KorzuvGen, TheTruthIsWhatTheEventsSayAndTheWeightShows) {
     for (const TCheckedEntry& entry : record.History) {
         SCOPED_TRACE("hive " + std::to_string(entry.Hive));
         const std::vector<TRow> rows = Rows(entry);
-        const std::vector<TGenHappening>& happenings =
-            truth[static_cast<std::size_t>(entry.Hive) - 1];
+        // The beekeeper's and the swarms' happenings, which have their events; the flows apart.
+        std::vector<TGenHappening> happenings, flows;
+        for (const TGenHappening& h : truth[static_cast<std::size_t>(entry.Hive) - 1])
+            (h.Kind == TGenHappening::TKind::Flow ? flows : happenings).push_back(h);
         std::size_t next = 0;
         int finals = 0;
         for (const TEvent& e : Events(entry)) {
@@ -384,6 +386,30 @@ TEST(KorzuvGen, TheTruthIsWhatTheEventsSayAndTheWeightShows) {
         }
         EXPECT_EQ(next, happenings.size());
         EXPECT_EQ(finals, 2);
+
+        // Flows: whole days in order, apart by more than the days that do not end one, each
+        // as large as listed at least; the weight shows each: its steps of a reading that are
+        // not the beekeeper's (under 0.4 kg) add up to about the flow's mass.
+        EXPECT_GE(flows.size(), 4u) << "two years have their spring and summer flows";
+        for (std::size_t i = 0; i < flows.size(); ++i) {
+            const TGenHappening& f = flows[i];
+            SCOPED_TRACE("flow from day " + std::to_string(f.Time / 86400));
+            EXPECT_EQ(f.Time % 86400, 0);
+            EXPECT_EQ(f.End % 86400, 0);
+            EXPECT_GE(f.End, f.Time);
+            EXPECT_GE(f.Mass, FlowListKg);
+            if (i)
+                EXPECT_GT(f.Time - flows[i - 1].End, FlowGapDays * 86400);
+            double natural = 0;
+            for (std::size_t r = RowAtOrBefore(rows, f.Time) + 1;
+                 r < rows.size() && rows[r].Time <= f.End + 86400; ++r) {
+                const double step = Kg(rows[r].Weight) - Kg(rows[r - 1].Weight);
+                if (rows[r].Weight != NotMeasured && rows[r - 1].Weight != NotMeasured &&
+                    std::abs(step) < 0.4)
+                    natural += step;
+            }
+            EXPECT_NEAR(natural, f.Mass, 0.5 + 0.25 * f.Mass);
+        }
     }
 }
 
@@ -394,7 +420,8 @@ TEST(KorzuvGen, TheTruthIsWrittenBySeason) {
     const std::vector<std::vector<TGenHappening>> hives = {
         {{TGenHappening::TKind::Swarm, first * 86400 + 3600, 2.25},
          {TGenHappening::TKind::Harvest, (first + 2) * 86400 + 36000, 19.3045, 8.4, true},
-         {TGenHappening::TKind::Feeding, (first + 3) * 86400, 6.5}},
+         {TGenHappening::TKind::Feeding, (first + 3) * 86400, 6.5},
+         {TGenHappening::TKind::Flow, (first + 2) * 86400, 2.5, 0, false, (first + 3) * 86400}},
         {}};
     std::string text;
     TGenOutput out(text);
@@ -405,16 +432,18 @@ TEST(KorzuvGen, TheTruthIsWrittenBySeason) {
               "  {\"season\":2022,\"from\":\"2023-02-27\",\"to\":\"2023-02-28\","
               "\"harvests\":[],\"swarms\":[\n"
               "    {\"time\":1677459600,\"date\":\"2023-02-27\",\"mass\":2.250}],"
-              "\"feedings\":[]},\n"
+              "\"feedings\":[],\"flows\":[]},\n"
               "  {\"season\":2023,\"from\":\"2023-03-01\",\"to\":\"2023-03-02\",\"harvests\":[\n"
               "    {\"time\":1677664800,\"date\":\"2023-03-01\",\"mass\":19.305,"
               "\"honey\":8.400,\"final\":true}],\"swarms\":[],\"feedings\":[\n"
-              "    {\"time\":1677715200,\"date\":\"2023-03-02\",\"mass\":6.500}]}]},\n"
+              "    {\"time\":1677715200,\"date\":\"2023-03-02\",\"mass\":6.500}],\"flows\":[\n"
+              "    {\"time\":1677628800,\"date\":\"2023-03-01\",\"mass\":2.500,"
+              "\"end\":\"2023-03-02\"}]}]},\n"
               "{\"id\":2,\"seasons\":[\n"
               "  {\"season\":2022,\"from\":\"2023-02-27\",\"to\":\"2023-02-28\","
-              "\"harvests\":[],\"swarms\":[],\"feedings\":[]},\n"
+              "\"harvests\":[],\"swarms\":[],\"feedings\":[],\"flows\":[]},\n"
               "  {\"season\":2023,\"from\":\"2023-03-01\",\"to\":\"2023-03-02\","
-              "\"harvests\":[],\"swarms\":[],\"feedings\":[]}]}\n"
+              "\"harvests\":[],\"swarms\":[],\"feedings\":[],\"flows\":[]}]}\n"
               "]}\n");
 }
 
