@@ -4,7 +4,8 @@
 //     and the same run: fetching the same history answer and JSON.parse of it (target <= 1.5x);
 //  2. redrawing on zoom and range switches on that data (target: median <= 16 ms, one frame);
 //  3. the season balances of 10 hives x 10 years (every season of every hive, from their
-//     analyses; target < 100 ms), against fetch + JSON.parse of the same 10 answers.
+//     analyses; target < 100 ms), and with them the nectar flows and each hive's gain over
+//     them, against fetch + JSON.parse of the same 10 answers.
 // Usage: node bench/web/run.js [--trials N] [--build DIR]
 'use strict';
 const fs = require('fs');
@@ -110,7 +111,7 @@ async function balanceBench(dir, page) {
       await page.goto(prog.url + '?prefetch=0&select=0');
       await page.waitForSelector('.zv-hive[data-id="10"]');
       runs.push(await page.evaluate(async () => {
-        const r = { fetchParse: 0, analyse: 0, balance: 0, seasons: 0, rows: 0 };
+        const r = { fetchParse: 0, analyse: 0, balance: 0, flows: 0, flowCount: 0, seasons: 0, rows: 0 };
         for (let id = 1; id <= 10; id++) {
           let t = performance.now();
           const value = JSON.parse(await (await fetch('index.php?r=dbget/history&hiveid=' + id, { cache: 'no-store' })).text());
@@ -122,6 +123,13 @@ async function balanceBench(dir, page) {
           t = performance.now();
           const all = ZV.balance.balances(h, an);
           r.balance += performance.now() - t;
+          // The nectar flows, which the analysis finds in its pass over the days, again alone;
+          // and the gain of the hive over each of its flows, as the ranking by a flow asks.
+          t = performance.now();
+          const flows = ZV.analysis.flows(an.daily, an.options);
+          flows.forEach((f) => ZV.balance.gainOver(an.daily, f.from, f.to));
+          r.flows += performance.now() - t;
+          r.flowCount += flows.length;
           r.seasons += Object.keys(all).length;
           r.rows += h.n;
         }
@@ -133,6 +141,9 @@ async function balanceBench(dir, page) {
     console.log(`  balance ${f1(m('balance'))} ms (target < 100 ms) ${m('balance') < 100 ? 'OK' : 'OVER'}; ` +
       `fetch + JSON.parse of the 10 answers ${f1(m('fetchParse'))} ms, read + analysis ${f1(m('analyse'))} ms`);
     console.log(`  ratio balance / (fetch + JSON.parse): ${(m('balance') / m('fetchParse')).toFixed(4)}x`);
+    const both = m('balance') + m('flows');
+    console.log(`  nectar flows (${runs[0].flowCount}) with the gain over each ${f1(m('flows'))} ms; with the balances ${f1(both)} ms ` +
+      `(target < 100 ms) ${both < 100 ? 'OK' : 'OVER'}; ratio to fetch + JSON.parse ${(both / m('fetchParse')).toFixed(4)}x`);
     return runs;
   } finally {
     await prog.stop();

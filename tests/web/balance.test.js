@@ -105,21 +105,36 @@ test('the balance of a season built by hand', async (t) => {
 // readings. So each figure may be off by at most about 0.25 kg, and its date is the mark's day.
 const TOLERANCE = 250;
 const skip = H.tool('korzuv-gen') && H.tool('korzuv') ? false : 'korzuv-gen and korzuv are not built';
+const SEEDS = [3, 8, 21, 5];
+
+// A generated record of 3 hives × 3 years and its truth, made once per seed for the tests below;
+// each hive's history read and analysed.
+const generated = (() => {
+  const made = {};
+  let dir = null;
+  return (seed) => {
+    if (made[seed]) return made[seed];
+    if (!dir) { dir = H.tempDir('zv-truth-'); process.on('exit', () => fs.rmSync(dir, { recursive: true, force: true })); }
+    const record = path.join(dir, `s${seed}.korzuv`), truthFile = path.join(dir, `s${seed}.json`);
+    execFileSync(H.tool('korzuv-gen'), ['--hives', '3', '--years', '3', '--seed', String(seed), '--swarm-rate', '0.7',
+      '-o', record, '--truth', truthFile]);
+    const truth = JSON.parse(fs.readFileSync(truthFile, 'utf8'));
+    const hives = truth.hives.map((hive) => {
+      const h = R.parseHistory(JSON.parse(H.korzuv('history', record, String(hive.id))));
+      return { truth: hive, h, an: A.analyse(h) };
+    });
+    return (made[seed] = hives);
+  };
+})();
 
 test('the balances agree with what the generator simulated', { skip }, async (t) => {
-  const dir = H.tempDir('zv-truth-');
   const day = (time) => new Date(time * 1000).toLocaleDateString('en-CA');
-  try {
-    for (const seed of [3, 8, 21]) {
+  {
+    for (const seed of SEEDS.slice(0, 3)) {
       await t.test(`seed ${seed}`, () => {
-        const record = path.join(dir, `s${seed}.korzuv`), truthFile = path.join(dir, `s${seed}.json`);
-        execFileSync(H.tool('korzuv-gen'), ['--hives', '3', '--years', '3', '--seed', String(seed), '--swarm-rate', '0.7',
-          '-o', record, '--truth', truthFile]);
-        const truth = JSON.parse(fs.readFileSync(truthFile, 'utf8'));
         let checked = 0;
-        for (const hive of truth.hives) {
-          const h = R.parseHistory(JSON.parse(H.korzuv('history', record, String(hive.id))));
-          const all = B.balances(h, A.analyse(h));
+        for (const { truth: hive, h, an } of generated(seed)) {
+          const all = B.balances(h, an);
           for (const s of hive.seasons) {
             const b = all[s.season], where = `seed ${seed}, hive ${hive.id}, season ${s.season}`;
             const same = (got, want, what) => {
@@ -138,5 +153,47 @@ test('the balances agree with what the generator simulated', { skip }, async (t)
         assert.ok(checked > 30, 'the records hold harvests, feedings and swarms to check');
       });
     }
-  } finally { fs.rmSync(dir, { recursive: true, force: true }); }
+  }
+});
+
+// The flows found against the flows simulated (the truth's `flows`: the days on which the
+// colony, its stores and the water of its nectar gained at least 0.3 kg, the page's default day
+// limit). The scale sees more than that: foragers out by day, rain on the roof, the natural
+// change hidden inside the beekeeper's steps, the temperature's pull on the load cell. So a day
+// near the limit can fall on either side of it: a flow may be found split in two, or two flows at
+// most a week apart as one. Every simulated flow of at least 6 kg is found: the flows found on its
+// days begin within 3 days of the first simulated flow they cover and end within 3 days of the
+// last, and gain within 25 % of what those simulated flows gained. Every flow found lies on a
+// simulated one (of 1 kg or more, the truth's smallest).
+const FLOW_SIZE = 6000, FLOW_DAYS = 3, FLOW_JOIN = 7;
+test('the nectar flows agree with what the generator simulated', { skip }, async (t) => {
+  const dayNo = (date) => Date.parse(date) / 864e5;
+  const localDay = (time) => dayNo(new Date(time * 1000).toLocaleDateString('en-CA'));
+  const text = (f) => `${new Date(f.a * 864e5).toISOString().slice(0, 10)}…${new Date(f.b * 864e5).toISOString().slice(0, 10)} ${(f.mass / 1000).toFixed(2)} kg`;
+  const total = (list) => list.reduce((sum, f) => sum + f.mass, 0);
+  let compared = 0;
+  for (const seed of SEEDS) {
+    await t.test(`seed ${seed}`, () => {
+      for (const { truth, an } of generated(seed)) {
+        const simulated = truth.seasons.flatMap((s) => s.flows).map((f) => ({ a: dayNo(f.date), b: dayNo(f.end), mass: f.mass * 1000 }));
+        const found = an.flows.map((f) => ({ a: localDay(f.from), b: localDay(f.to), mass: f.gain }));
+        const where = `seed ${seed}, hive ${truth.id}`;
+        for (const s of simulated.filter((f) => f.mass >= FLOW_SIZE)) {
+          const on = found.filter((f) => f.b >= s.a && f.a <= s.b);
+          assert.ok(on.length, `${where}: the flow ${text(s)} is found`);
+          const a = Math.min(...on.map((f) => f.a)), b = Math.max(...on.map((f) => f.b));
+          const covered = simulated.filter((f) => f.b >= a && f.a <= b);
+          const why = `${where}: ${on.map(text).join(', ')} found for ${covered.map(text).join(', ')}`;
+          covered.slice(1).forEach((f, i) => assert.ok(f.a - covered[i].b <= FLOW_JOIN + 1, why));
+          assert.ok(Math.abs(a - covered[0].a) <= FLOW_DAYS && Math.abs(b - covered[covered.length - 1].b) <= FLOW_DAYS, why);
+          assert.ok(Math.abs(total(on) - total(covered)) <= 0.25 * total(covered), why);
+          compared++;
+        }
+        for (const f of found) {
+          assert.ok(simulated.some((s) => f.b >= s.a - FLOW_DAYS && f.a <= s.b + FLOW_DAYS), `${where}: ${text(f)} was not simulated`);
+        }
+      }
+    });
+  }
+  assert.ok(compared >= 30, `${compared} flows compared`);
 });

@@ -109,7 +109,7 @@ describe('the season views on a generated record', { skip: skip || false }, () =
     await page.waitForFunction(() => document.getElementById('balance-table').dataset.season === '2023');
     await balanceReady(page);
     const table = await balanceTable(page);
-    const aside = () => page.$$eval('#hive-balance dd', (dds) => Object.fromEntries(dds.map((d) => [d.dataset.key, d.textContent])));
+    const aside = () => page.$$eval('#hive-balance dd[data-key]', (dds) => Object.fromEntries(dds.map((d) => [d.dataset.key, d.textContent])));
     const asideTitle = () => page.textContent('#hive-balance h3');
     // Beside the charts: the season of the range shown, whatever season the table shows.
     for (const [from, to, season, title] of [['2023-06-01', '2023-06-30', '2023', '2023/24'], ['2024-12-01', '2024-12-31', '2024', '2024/25'],
@@ -127,11 +127,11 @@ describe('the season views on a generated record', { skip: skip || false }, () =
     assert.match(csv.name, /2023-24\.csv$/);
     const rows = CSV.parse(csv.bytes.toString('utf8'), ';');
     const col = (title) => rows[0].indexOf(title);
-    assert.deepEqual(rows.slice(1).map((r) => r[0]), ['Úl 1', 'Úl 2', 'Úl 3']);
+    assert.deepEqual(rows.slice(1).map((r) => r[col('Úl')]).sort(), ['Úl 1', 'Úl 2', 'Úl 3']);
     // Within 0.25 kg a harvest or feeding (see balance.test.js for why).
     for (const hive of truth.hives) {
       const s = hive.seasons.find((x) => x.season === 2023);
-      const r = rows[hive.id];
+      const r = rows.find((x) => x[col('Úl')] === 'Úl ' + hive.id);
       const total = (list) => list.reduce((a, x) => a + x.mass, 0);
       assert.ok(Math.abs(czNumber(r[col('Vytočeno')]) - total(s.harvests)) <= 0.25 * s.harvests.length, `hive ${hive.id} harvests`);
       assert.equal(+r[col('Vytočeno') + 1], s.harvests.length);
@@ -142,6 +142,92 @@ describe('the season views on a generated record', { skip: skip || false }, () =
     }
     await page.click('#balance-table tr[data-id="2"]');
     await waitDrawn(page, '2');
+  });
+
+  it('finds the nectar flows: bands on the weight chart, listed beside it, the hives ranked by them', async () => {
+    const page = b.page;
+    await page.click('.zv-hive[data-id="1"]');
+    await waitDrawn(page, '1');
+    await showRange(page, '2023-03-01', '2023-10-31');
+    const flows = await page.evaluate(() => ZV.app.lastRender().model.flows.map((f) => ({ t0: f.t0, t1: f.t1, gain: f.gain })));
+    assert.ok(flows.length >= 2, 'a season has its flows');
+    assert.equal(await page.textContent('#count-flows'), String(flows.length));
+    const marks = await page.$$eval('.zv-mark.zv-flow', (ms) => ms.map((m) => m.getAttribute('aria-label')));
+    assert.equal(marks.length, flows.length);
+    marks.forEach((m) => assert.match(m, /^Snůška \d+\. \d+\. – \d+\. \d+\.: \+\d+,\d\d kg, nejlepší den \+\d+,\d\d kg \(\d+\. \d+\.\)$/));
+    // The band under the curve: light green pixels low in the plot within each flow, none in
+    // the winter days outside them.
+    const green = (t) => page.evaluate((t) => {
+      const u = ZV.app.charts().plots.weight, ctx = u.ctx, x = Math.round(u.valToPos(t, 'x', true));
+      let n = 0;
+      for (let y = u.bbox.top + 2; y < u.bbox.top + u.bbox.height - 2; y += 4) {
+        // The canvas is transparent but for what is drawn: the band is its colour at 13 %.
+        const [r, g, bl, a] = ctx.getImageData(x, y, 1, 1).data;
+        if (a > 20 && a < 60 && Math.abs(r - 30) < 25 && Math.abs(g - 123) < 25 && Math.abs(bl - 68) < 25) n++;
+      }
+      return n;
+    }, t);
+    // (Probed at a few times of each flow: an intervention's band may lie over one of them.)
+    for (const f of flows) {
+      const counts = [];
+      for (const q of [0.2, 0.4, 0.6, 0.8]) counts.push(await green(f.t0 + q * (f.t1 - f.t0)));
+      assert.ok(Math.max(...counts) > 20, `a band across the flow ${counts}`);
+    }
+    assert.equal(await green(new Date(2023, 9, 25).getTime() / 1000), 0, 'no band in late October');
+    await page.screenshot({ path: H.screenshotPath('flows-chart.png'), fullPage: false });
+    await page.uncheck('input[data-series="flows"]');
+    assert.equal(await green((flows[0].t0 + flows[0].t1) / 2), 0, 'switched off');
+    assert.equal(await page.$$eval('.zv-mark.zv-flow', (ms) => ms.length), 0);
+    await page.check('input[data-series="flows"]');
+    // Beside the charts, each flow of the season on its own line.
+    const lines = await page.$$eval('#hive-balance .zv-figure-list li', (lis) => lis.map((l) => l.textContent));
+    const seasonFlows = await page.evaluate(() => ZV.app.state.data['1'].balances[2023].flows.items.length);
+    assert.equal(lines.length, seasonFlows);
+
+    // The table ranked by the season's flows, then by the gain over one flow of hive 1.
+    await page.selectOption('#balance-season', '2023');
+    await balanceReady(page);
+    const ranking = () => page.$$eval('#balance-table tbody tr', (trs) => trs.map((tr) => ({ id: tr.dataset.id,
+      rank: tr.querySelector('.zv-rank').textContent, flows: tr.querySelector('[data-key="flows"]').textContent,
+      by: (tr.querySelector('[data-key="rank"]') || {}).textContent })));
+    const kg = (text) => czNumber(text.replace(/^\+/, '').split(' ')[0]);
+    let table = await ranking();
+    assert.deepEqual(table.map((r) => r.rank), ['1.', '2.', '3.']);
+    table.slice(1).forEach((r, i) => assert.ok(kg(r.flows) <= kg(table[i].flows), 'largest season flow gain first'));
+    const options = await page.$$eval('#balance-rank option', (os) => os.map((o) => ({ value: o.value, text: o.textContent })));
+    assert.equal(options.length, 1 + seasonFlows);
+    assert.match(options[1].text, /^snůšky \d+\. \d+\. – \d+\. \d+\. \(Úl 1\)$/);
+    // The largest flow of hive 1.
+    const big = await page.evaluate(() => { const f = ZV.app.state.data['1'].balances[2023].flows.items.slice().sort((a, b) => b.gain - a.gain)[0]; return f.from + '-' + f.to; });
+    await page.selectOption('#balance-rank', big);
+    await page.waitForFunction(() => document.querySelector('#balance-table [data-key="rank"]'));
+    table = await ranking();
+    table.slice(1).forEach((r, i) => assert.ok(kg(r.by) <= kg(table[i].by), 'largest gain over the flow first'));
+    const own = await page.evaluate((v) => ZV.app.state.data['1'].balances[2023].flows.items.find((f) => f.from + '-' + f.to === v).gain, big);
+    const mine = table.find((r) => r.id === '1').by;
+    assert.equal(mine, (own / 1000 >= 0 ? '+' : '') + (own / 1000).toFixed(2).replace('.', ',') + ' kg', 'hive 1 gained its own flow\'s gain over it');
+    table.filter((r) => r.id !== '1').forEach((r) => assert.ok(kg(r.by) > 0, `hive ${r.id} gained too over a flow of the same weather`));
+    await page.screenshot({ path: H.screenshotPath('flows-ranking.png'), fullPage: true });
+    const csv = CSV.parse((await download(page, '#export-balance')).bytes.toString('utf8'), ';');
+    assert.deepEqual(csv[0].slice(0, 3), ['Pořadí', 'Úl', 'Přírůstek ve snůšce']);
+    assert.deepEqual(csv.slice(1).map((r) => r[1]), table.map((r) => 'Úl ' + r.id), 'the CSV in the table\'s order');
+    csv.slice(1).forEach((r, i) => assert.ok(Math.abs(czNumber(r[2]) - kg(table[i].by)) <= 0.005, `${r[2]} kg in the CSV, ${table[i].by} in the table`));
+
+    // The limits in "Nastavení": no flow of 50 kg; the default again finds them all.
+    await page.click('#settings-toggle');
+    assert.deepEqual([await page.inputValue('#set-flow-day'), await page.inputValue('#set-flow-min')], ['0.3', '2']);
+    await setSetting(page, 'set-flow-min', 50);
+    await page.waitForFunction(() => document.getElementById('count-flows').textContent === '0');
+    assert.equal(await page.$$eval('#balance-rank option', (os) => os.length), 1, 'no flow to rank by');
+    await page.reload();
+    await waitDrawn(page, '1');
+    assert.equal(await page.evaluate(() => ZV.app.state.flowMin), 50000, 'remembered');
+    await page.click('#settings-toggle');
+    await setSetting(page, 'set-flow-min', 2);
+    await showRange(page, '2023-03-01', '2023-10-31');
+    assert.equal(await page.textContent('#count-flows'), String(flows.length));
+    await page.click('#settings-toggle');
+    await page.selectOption('#balance-rank', 'season');
   });
 
   it('applies the detection rules and the offset at once, and remembers them', async () => {
@@ -209,7 +295,7 @@ describe('the season views on a generated record', { skip: skip || false }, () =
     for (let n = 1; n <= 3; n++) {
       const text = execFileSync('pdftotext', ['-f', String(n), '-l', String(n), '-layout', pdf, '-']).toString();
       assert.match(text, new RegExp(`Úl ${n}\\s`), `page ${n} is hive ${n}'s`);
-      assert.match(text, /Hmotnost \[kg\][\s\S]*Denní změna[\s\S]*Teplota \[°C\], Vlhkost \[%\][\s\S]*Bilance sezóny \d{4}\/\d\d[\s\S]*Jarní přírůstek[\s\S]*Události v rozsahu/, `page ${n}`);
+      assert.match(text, /Hmotnost \[kg\][\s\S]*Denní změna[\s\S]*Teplota \[°C\], Vlhkost \[%\][\s\S]*Bilance sezóny \d{4}\/\d\d[\s\S]*Jarní přírůstek[\s\S]*Snůšky[\s\S]*Události v rozsahu/, `page ${n}`);
       assert.doesNotMatch(text, /Nastavení|Porovnat|Zobrazit|Zrušit přiblížení/, `page ${n} has no controls`);
     }
     // The pages as pictures: the charts are drawn in colour (a blank or grey page has no

@@ -16,8 +16,12 @@
     swarmLimit: 1000,         // grams lost within the swarm window
     swarmMax: 5000,           // a larger drop is the beekeeper's (supers taken off), not a swarm
     swarmWindow: 1200,        // seconds: a swarm leaves within about 20 minutes
-    swarmNoReturn: 3600       // seconds after the drop in which the weight must not come back
+    swarmNoReturn: 3600,      // seconds after the drop in which the weight must not come back
+    flowDay: 300,             // grams a day of a nectar flow gains at least
+    flowMin: 2000             // grams a nectar flow gains at least in all
   };
+  // Days below flowDay inside a flow that do not end it (a day or two of rain).
+  var FLOW_GAP_DAYS = 2;
 
   // Calendar days in the browser's time zone: start of the day holding t, and the next day's start.
   var localCalendar = {
@@ -136,9 +140,10 @@
   // minus the last weight of the day before, less the interventions in between). `level` is the
   // sum of all natural and swarm steps from the first row to the day's last valid weight: the
   // weight the hive would have without the beekeeper's work, up to a constant (NaN on days
-  // without a weight).
+  // without a weight). `natural` is the same without the swarms: what the colony brought in
+  // and ate.
   var DAILY_FIELDS = ['start', 'end', 'wMin', 'wMean', 'wMax', 'wLast', 'wCount',
-    'tMin', 'tMean', 'tMax', 'hMin', 'hMean', 'hMax', 'change', 'level'];
+    'tMin', 'tMean', 'tMax', 'hMin', 'hMean', 'hMax', 'change', 'level', 'natural'];
 
   function dailyArrays(cap) {
     var out = { n: 0 };
@@ -155,7 +160,7 @@
     var start = out.start, end = out.end, wMin = out.wMin, wMax = out.wMax, wLast = out.wLast;
     var tMin = out.tMin, tMax = out.tMax, hMin = out.hMin, hMax = out.hMax;
     var dayEnd = -Infinity, k = -1;
-    var wSum = 0, wc = 0, tSum = 0, tc = 0, hSum = 0, hc = 0, ch = 0, lv = 0;
+    var wSum = 0, wc = 0, tSum = 0, tc = 0, hSum = 0, hc = 0, ch = 0, lv = 0, sw = 0, nat = 0;
     var wlo = 0, whi = 0, tlo = 0, thi = 0, hlo = 0, hhi = 0, wl = NaN;
     for (var i = 0; i <= n; i++) {
       if (i === n || t[i] >= dayEnd) {
@@ -168,7 +173,9 @@
           var ok = wc > 0 && k > 0 && out.wCount[k - 1] > 0 && end[k - 1] === start[k];
           out.change[k] = ok ? ch : NaN;
           lv += ch;
+          nat += ch - sw;
           out.level[k] = wc ? lv : NaN;
+          out.natural[k] = wc ? nat : NaN;
         }
         if (i === n) break;
         k++;
@@ -182,13 +189,16 @@
         var st = cal.dayStart(t[i]);
         dayEnd = cal.nextDay(st);
         start[k] = st; end[k] = dayEnd;
-        wSum = 0; wc = 0; tSum = 0; tc = 0; hSum = 0; hc = 0; ch = 0; wl = NaN;
+        wSum = 0; wc = 0; tSum = 0; tc = 0; hSum = 0; hc = 0; ch = 0; sw = 0; wl = NaN;
       }
       var v = w[i];
       if (v === v) {
         if (wc === 0) { wlo = v; whi = v; } else { if (v < wlo) wlo = v; if (v > whi) whi = v; }
         wl = v; wSum += v; wc++;
-        if (prev[i] >= 0 && flags[i] !== 1) ch += v - w[prev[i]];
+        if (prev[i] >= 0 && flags[i] !== 1) {
+          ch += v - w[prev[i]];
+          if (flags[i] === 2) sw += v - w[prev[i]];
+        }
       }
       v = temp[i];
       if (v === v) {
@@ -203,6 +213,32 @@
     }
     out.n = k + 1;
     for (var g = 0; g < DAILY_FIELDS.length; g++) out[DAILY_FIELDS[g]] = out[DAILY_FIELDS[g]].subarray(0, out.n);
+    return out;
+  }
+
+  // The nectar flows in the daily aggregates: runs of flow days (each gaining at least flowDay
+  // on the natural level, interventions and swarms never counting, and not losing half of that
+  // again the next day), where up to FLOW_GAP_DAYS days below
+  // that inside a run do not end it, and whose gain from the evening before the first day to the
+  // evening of the last is at least flowMin. A day's gain needs a weight on it and on the day
+  // before. Returns [{ from, to (day starts of the first and the last day), end (the last day's
+  // end), gain, best: { value, day } }], oldest first.
+  function flows(d, o) {
+    var nat = d.natural, n = d.n, out = [];
+    var gain = function (k) { return k > 0 && k < n && d.end[k - 1] === d.start[k] ? nat[k] - nat[k - 1] : NaN; };
+    // A flow day gains at least flowDay, and the day after does not take back half of it: rain on
+    // the roof at midnight weighs for one evening only.
+    var flowDay = function (k) { var g = gain(k); return g >= o.flowDay && !(gain(k + 1) < -g / 2); };
+    for (var k = 0; k < n; k++) {
+      if (!flowDay(k)) continue;
+      var last = k, best = k;
+      for (var j = k + 1; j < n && d.start[j] < d.end[last] + (FLOW_GAP_DAYS + 0.5) * DAY; j++) {
+        if (flowDay(j)) { last = j; if (gain(j) > gain(best)) best = j; }
+      }
+      var total = nat[last] - nat[k - 1];
+      if (total >= o.flowMin) out.push({ from: d.start[k], to: d.start[last], end: d.end[last], gain: total, best: { value: gain(best), day: d.start[best] } });
+      k = last;
+    }
     return out;
   }
 
@@ -239,6 +275,7 @@
   function analyse(h, opts) {
     var o = options(opts);
     var steps = classifySteps(h, o);
+    var days = daily(h, steps, o);
     return {
       options: o,
       rowOffset: 0,
@@ -246,7 +283,8 @@
       steps: steps,
       interventions: steps.interventions,
       swarms: steps.swarms,
-      daily: daily(h, steps, o),
+      daily: days,
+      flows: flows(days, o),
       summary: summary(h, steps)
     };
   }
@@ -295,6 +333,7 @@
     withOffset: withOffset,
     classifySteps: classifySteps,
     daily: daily,
+    flows: flows,
     summary: summary,
     analyse: analyse,
     analyseTail: analyseTail,

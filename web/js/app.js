@@ -21,11 +21,14 @@
     interventionPer: store.get('interventionPer', A.DEFAULTS.interventionPer),   // seconds
     swarmLimit: store.get('swarmLimit', A.DEFAULTS.swarmLimit),
     swarmWindow: store.get('swarmWindow', A.DEFAULTS.swarmWindow),               // seconds
+    flowDay: store.get('flowDay', A.DEFAULTS.flowDay),                           // grams a day
+    flowMin: store.get('flowMin', A.DEFAULTS.flowMin),                           // grams
     offsets: store.get('offsets', {}),                // hive id -> grams added to every weight
     barScale: store.get('barScale', 2000),           // grams
-    show: Object.assign({ weight: true, change: true, temp: true, hum: true, events: true, interventions: true, swarms: true, seasons: false },
+    show: Object.assign({ weight: true, change: true, temp: true, hum: true, events: true, interventions: true, swarms: true, flows: true, seasons: false },
       store.get('show', {})),
     season: null,    // the season of the balance; null: that of the chosen hive's last reading
+    rankBy: 'season', // the balance table's order: by the season's flows, or 'from-to' of one flow
     hives: [], selected: null, compare: {},
     preset: store.get('preset', 'p30'), base: null, range: null,
     data: {},        // id -> { raw, h, an, summary, balances } (raw, h and an dropped for hives out of the cache)
@@ -104,7 +107,7 @@
 
   function analyseOpts() {
     return { interventionLimit: state.interventionLimit, interventionPer: state.interventionPer,
-      swarmLimit: state.swarmLimit, swarmWindow: state.swarmWindow };
+      swarmLimit: state.swarmLimit, swarmWindow: state.swarmWindow, flowDay: state.flowDay, flowMin: state.flowMin };
   }
   // The analysis of an entry, and its season balances once the whole history is analysed.
   function setAnalysis(e, an) {
@@ -202,7 +205,10 @@
     Object.keys(state.data).forEach(function (id) {
       if (keep.indexOf(id) < 0 && id !== state.selected && !state.compare[id] && state.data[id].h) {
         var old = state.data[id];
-        state.data[id] = { summary: old.summary, problems: old.problems, balances: old.balances };
+        // The natural level by day stays for the gain of every hive over a chosen flow.
+        var d = old.an.daily;
+        state.data[id] = { summary: old.summary, problems: old.problems, balances: old.balances,
+          days: { n: d.n, start: d.start, end: d.end, natural: d.natural } };
       }
     });
   }
@@ -373,7 +379,7 @@
     $('chart-area').classList.add('zv-hidden');
     $('toggles').classList.add('zv-hidden');
     $('status-range').textContent = ''; $('status-detail').textContent = '';
-    ['count-events', 'count-interventions', 'count-swarms'].forEach(function (k) { $(k).textContent = '0'; });
+    ['count-events', 'count-interventions', 'count-swarms', 'count-flows'].forEach(function (k) { $(k).textContent = '0'; });
     $('no-data').style.display = events ? '' : 'none';
     $('no-data-range').style.display = 'none';
     $('range-from').value = ''; $('range-to').value = '';
@@ -412,7 +418,7 @@
     // The readings drawn: the weights, or for a hive that never weighed, its climate readings.
     var points = has.w ? S.countPoints(view.w) : Math.max(has.temp ? S.countPoints(view.temp) : 0, has.hum ? S.countPoints(view.hum) : 0);
     // Series without data are not offered.
-    ['weight', 'change', 'interventions', 'swarms'].forEach(function (k) { toggleVisible(k, has.w); });
+    ['weight', 'change', 'interventions', 'swarms', 'flows'].forEach(function (k) { toggleVisible(k, has.w); });
     toggleVisible('temp', has.temp); toggleVisible('hum', has.hum); toggleVisible('events', h.events.length > 0);
     $('chart-weight-box').style.display = model.show.weight ? '' : 'none';
     $('chart-change-box').style.display = model.show.change ? '' : 'none';
@@ -424,6 +430,7 @@
     $('count-events').textContent = model.events.length;
     $('count-interventions').textContent = model.interventions.length;
     $('count-swarms').textContent = model.swarms.length;
+    $('count-flows').textContent = model.flows.length;
     markPreset();
     if (panelSeason !== seasonOfRange()) showBalancesSoon();
     // A range without a reading: the sentence instead of empty axes.
@@ -523,7 +530,7 @@
     var rows = balanceRows(year);
     var box = $('balance-table');
     box.textContent = '';
-    box.appendChild(ZV.balanceView.table(rows, ctx, function (id) { select(id, true); }));
+    box.appendChild(ZV.balanceView.table(rows, ctx, function (id) { select(id, true); }, ranking(year)));
     box.setAttribute('data-season', String(year));
     box.setAttribute('data-ready', rows.every(function (r) { return r.balance; }) ? '1' : '0');
     var aside = $('hive-balance');
@@ -539,9 +546,28 @@
     if (b) aside.appendChild(ZV.balanceView.figures(b, ctx));
     else { var wait = document.createElement('p'); wait.className = 'zv-hint'; wait.textContent = '…'; aside.appendChild(wait); }
   }
+  // The order of the balance table: by the season's flows, or by each hive's gain over one flow
+  // of the chosen hive (the list offers that hive's flows of the season). Fills the list.
+  function ranking(year) {
+    var b = state.selected && hiveById(state.selected) ? balanceOf(state.selected, year) : null;
+    var choices = [{ value: 'season', text: i18n.t('rankSeason') }].concat((b && b.flows ? b.flows.items : []).map(function (f) {
+      return { value: f.from + '-' + f.to, flow: f,
+        text: i18n.t('rankFlow', { from: i18n.dayMonth(f.from), to: i18n.dayMonth(f.to), hive: hiveName(hiveById(state.selected)) }) };
+    }));
+    var chosen = choices.filter(function (c) { return c.value === state.rankBy; })[0] || choices[0];
+    var sel = $('balance-rank');
+    sel.innerHTML = choices.map(function (c) { return '<option value="' + c.value + '">' + esc(c.text) + '</option>'; }).join('');
+    sel.value = chosen.value;
+    var f = chosen.flow;
+    if (!f) return { title: null, value: function (r) { return r.balance.flows ? r.balance.flows.total : null; } };
+    return { title: i18n.t('flowGainCol'), value: function (r) {
+      var e = state.data[r.hive.id], d = e && (e.an ? e.an.daily : e.days);
+      return d && r.balance.flows ? ZV.balance.gainOver(d, f.from, f.to) : null;
+    } };
+  }
   function exportBalance() {
     var year = tableSeason();
-    var text = ZV.balanceView.csv(balanceRows(year), balanceCtx());
+    var text = ZV.balanceView.csv(balanceRows(year), balanceCtx(), ranking(year));
     download(new Blob(['\ufeff' + text], { type: 'text/csv;charset=utf-8' }), 'zuvraview-' + i18n.t('balanceFile') + '-' + seasonText(year).replace('/', '-') + '.csv');
   }
 
@@ -563,7 +589,7 @@
     if (rows && e.h.has.w) {
       completeAnalysis(e);
       model = ZV.model.build(e, range, { hive: h, name: hiveName, i18n: i18n, weight: weightUnit(), temp: tempUnit(), barScale: state.barScale,
-        show: { weight: true, change: true, temp: true, hum: true, events: true, interventions: true, swarms: true }, compare: [], fmtWeight: fmtWeight }).model;
+        show: { weight: true, change: true, temp: true, hum: true, events: true, interventions: true, swarms: true, flows: true }, compare: [], fmtWeight: fmtWeight }).model;
     }
     return ZV.report.page({ title: document.title, name: hiveName(h), color: h.color,
       rangeText: range ? i18n.date(range.from, false) + ' – ' + i18n.date(range.to, false) : '–',
@@ -751,6 +777,7 @@
     $('export-balance').addEventListener('click', exportBalance);
     $('print-report').addEventListener('click', printReport);
     $('balance-season').addEventListener('change', function () { state.season = +$('balance-season').value; showBalances(); });
+    $('balance-rank').addEventListener('change', function () { state.rankBy = $('balance-rank').value; showBalances(); });
     $('export-png').addEventListener('click', exportPng);
     $('settings-toggle').addEventListener('click', function () { showSettings($('settings').style.display === 'none'); });
     // Escape closes the settings from anywhere in them, and gives the focus back to their button.
@@ -782,6 +809,8 @@
     num('set-intervention-per', function (v) { state.interventionPer = v * 60; store.set('interventionPer', v * 60); reanalyse(); });
     num('set-swarm', function (v) { state.swarmLimit = Math.round(weightUnit().toGrams(v)); store.set('swarmLimit', state.swarmLimit); reanalyse(); });
     num('set-swarm-window', function (v) { state.swarmWindow = v * 60; store.set('swarmWindow', v * 60); reanalyse(); });
+    num('set-flow-day', function (v) { state.flowDay = Math.round(weightUnit().toGrams(v)); store.set('flowDay', state.flowDay); reanalyse(); });
+    num('set-flow-min', function (v) { state.flowMin = Math.round(weightUnit().toGrams(v)); store.set('flowMin', state.flowMin); reanalyse(); });
     num('set-bar-scale', function (v) { state.barScale = weightUnit().toGrams(v); store.set('barScale', state.barScale); render(); });
   }
   function showSettings(open) {
@@ -795,6 +824,8 @@
     $('set-intervention-per').value = state.interventionPer / 60;
     $('set-swarm').value = +u(state.swarmLimit).toFixed(2);
     $('set-swarm-window').value = state.swarmWindow / 60;
+    $('set-flow-day').value = +u(state.flowDay).toFixed(3);
+    $('set-flow-min').value = +u(state.flowMin).toFixed(2);
     $('set-bar-scale').value = +weightUnit().fromGrams(state.barScale).toFixed(2);
   }
   function refreshAll() {

@@ -75,7 +75,7 @@
   function empty(year) {
     var r = seasonRange(year);
     return { season: year, from: r.from, to: r.to, days: 0, first: null, last: null,
-      springGain: null, bestDay: null, harvests: null, feedings: null, winter: null, swarms: [] };
+      springGain: null, bestDay: null, harvests: null, feedings: null, winter: null, swarms: [], flows: null };
   }
 
   // The balance of one season. h: the history (its events); an: its whole analysis.
@@ -89,6 +89,8 @@
   //               from 1 July on (without one, the highest level of September to November) to
   //               the season's last day with a weight; partial when that is before the end
   //   swarms      [{ t, drop }]: the probable swarms
+  //   flows       { total, items: [{ from, to, gain, best }] }: the nectar flows that begin in
+  //               the season (analysis.js: flows)
   // Figures that the season's readings cannot give are null.
   function seasonBalance(h, an, year) {
     var d = an.daily, r = seasonRange(year);
@@ -127,6 +129,9 @@
       out.winter = { value: level[ws] - level[last], from: d.start[ws], to: d.end[last], partial: d.end[last] < r.to };
     }
 
+    var flows = an.flows.filter(function (x) { return x.from >= r.from && x.from < r.to; });
+    out.flows = { total: sum(flows, function (x) { return x.gain; }), items: flows };
+
     for (var s = 0; s < an.swarms.length; s++) {
       var x = an.swarms[s];
       if (x.t >= r.from && x.t < r.to) out.swarms.push({ t: x.t, drop: x.drop });
@@ -137,6 +142,16 @@
   function firstWith(a, k0, k1) { for (var k = k0; k < k1; k++) if (a[k] === a[k]) return k; return -1; }
   function lastWith(a, k0, k1) { for (var k = k1 - 1; k >= k0; k--) if (a[k] === a[k]) return k; return -1; }
 
+  // The natural gain (interventions and swarms left out) from the evening before day `from` to the
+  // evening of day `to` (day starts), from the daily `natural` level (d: the analysis' daily
+  // aggregates): a hive's gain over another hive's flow. null without a weight on both days.
+  function gainOver(d, from, to) {
+    var k0 = A.lowerBound(d.start, from) - 1, k1 = A.lowerBound(d.start, to);
+    if (k0 < 0 || k1 >= d.n || d.end[k0] !== from || d.start[k1] !== to) return null;
+    var a = d.natural[k0], b = d.natural[k1];
+    return a === a && b === b ? b - a : null;
+  }
+
   // Every season of a history: { year -> balance }.
   function balances(h, an) {
     var out = {};
@@ -145,5 +160,5 @@
   }
 
   return { MARK_WINDOW: MARK_WINDOW, seasonOf: seasonOf, seasonRange: seasonRange, seasonsOf: seasonsOf,
-    markedChanges: markedChanges, empty: empty, seasonBalance: seasonBalance, balances: balances };
+    markedChanges: markedChanges, empty: empty, seasonBalance: seasonBalance, gainOver: gainOver, balances: balances };
 });

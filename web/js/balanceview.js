@@ -22,6 +22,17 @@
         text: function (b) { return b.bestDay ? ctx.fmt(b.bestDay.value, true) + ' (' + day(b.bestDay.day) + ')' : dash; },
         csv: [mass(T.bestDay, function (b) { return b.bestDay && b.bestDay.value; }),
           plain(T.csvDate, function (b) { return b.bestDay && date(b.bestDay.day); })] },
+      { key: 'flows', title: T.flows, hint: T.flowsHint,
+        text: function (b) { return b.flows ? ctx.fmt(b.flows.total, true) + ' (' + b.flows.items.length + '×)' : dash; },
+        // Each flow on its own line beside the charts and in the report.
+        detail: function (b) {
+          return b.flows ? b.flows.items.map(function (f) {
+            return ctx.i18n.t('flowAt', { from: day(f.from), to: day(f.to), gain: ctx.fmt(f.gain, true), best: ctx.fmt(f.best.value, true), day: day(f.best.day) });
+          }) : [];
+        },
+        csv: [mass(T.flows, function (b) { return b.flows && b.flows.total; }),
+          plain(T.csvCount, function (b) { return b.flows && b.flows.items.length; }),
+          plain(T.csvDates, function (b) { return b.flows && b.flows.items.map(function (f) { return date(f.from) + '/' + date(f.to); }).join(' '); })] },
       { key: 'harvests', title: T.harvestsCol, hint: T.harvestsHint,
         text: function (b) { return b.harvests ? ctx.fmt(b.harvests.total) + (b.harvests.items.length ? ' (' + b.harvests.items.length + '×)' : '') : dash; },
         csv: [mass(T.harvestsCol, function (b) { return b.harvests && b.harvests.total; }),
@@ -56,18 +67,45 @@
       var pair = document.createElement('div');
       pair.appendChild(dt);
       pair.appendChild(dd);
+      // The items of the figure (each flow) as a second description of it.
+      var more = c.detail ? c.detail(b) : [];
+      if (more.length) {
+        var list = document.createElement('dd');
+        list.className = 'zv-figure-list';
+        var ul = document.createElement('ul');
+        more.forEach(function (line) { var li = document.createElement('li'); li.textContent = line; ul.appendChild(li); });
+        list.appendChild(ul);
+        pair.appendChild(list);
+      }
       dl.appendChild(pair);
     });
     return dl;
   }
 
-  // The table of all hives for one season. rows: [{ hive, name, balance | null (not loaded) }].
-  function table(rows, ctx, onChoose) {
+  // The rows in the order of a ranking: rank { title (of its own column, or null), value(row) ->
+  // grams or null }; the largest first, those without a value last in their order. Each row
+  // gets its `rank` (1 for the first; equal values share it) and `rankValue`.
+  function ranked(rows, rank) {
+    var out = rows.map(function (r, i) { return Object.assign({ order: i, rankValue: r.balance ? rank.value(r) : null }, r); });
+    out.sort(function (a, b) {
+      var x = a.rankValue, y = b.rankValue;
+      if (x == null || y == null) return (x == null) - (y == null) || a.order - b.order;
+      return y - x || a.order - b.order;
+    });
+    out.forEach(function (r, i) { r.rank = r.rankValue == null ? null : i && out[i - 1].rankValue === r.rankValue ? out[i - 1].rank : i + 1; });
+    return out;
+  }
+
+  // The table of all hives for one season, ranked (see ranked). rows: [{ hive, name, balance |
+  // null (not loaded) }].
+  function table(rows, ctx, onChoose, rank) {
     var T = ctx.i18n.texts, cols = columns(ctx);
+    rows = ranked(rows, rank);
+    var byFlow = rank.title != null;
     var t = document.createElement('table');
     t.className = 'table table-condensed table-hover zv-balance-table';
     var head = t.createTHead().insertRow();
-    [{ title: T.hiveCol, hint: '' }].concat(cols).forEach(function (c) {
+    [{ title: T.rankCol, hint: '' }, { title: T.hiveCol, hint: '' }].concat(byFlow ? [{ title: rank.title, hint: '' }] : [], cols).forEach(function (c) {
       var th = document.createElement('th');
       th.textContent = c.title;
       if (c.hint) th.title = c.hint;
@@ -77,6 +115,7 @@
     rows.forEach(function (r) {
       var tr = body.insertRow();
       tr.setAttribute('data-id', r.hive.id);
+      ZV.tables.cell(tr, r.rank == null ? '–' : r.rank + '.', 'zv-num zv-rank');
       // The hive's name chooses it (a button, for the keyboard); so does a click on its row.
       var name = ZV.tables.cell(tr, '', 'zv-balance-hive');
       var sw = document.createElement('span');
@@ -89,6 +128,7 @@
       label.title = r.name;
       if (onChoose) { label.type = 'button'; label.className = 'zv-choose'; }
       name.appendChild(label);
+      if (byFlow) ZV.tables.cell(tr, r.rankValue == null ? r.balance ? '–' : '…' : ctx.fmt(r.rankValue, true), 'zv-num').setAttribute('data-key', 'rank');
       cols.forEach(function (c) {
         ZV.tables.cell(tr, r.balance ? c.text(r.balance) : '…', 'zv-num').setAttribute('data-key', c.key);
       });
@@ -97,9 +137,12 @@
     return t;
   }
 
-  // The CSV of that table, in the page's units and language.
-  function csv(rows, ctx) {
-    var cols = [{ title: ctx.i18n.texts.hiveCol, value: function (i) { return rows[i].name; } }];
+  // The CSV of that table, in its order and the page's units and language.
+  function csv(rows, ctx, rank) {
+    rows = ranked(rows, rank);
+    var cols = [{ title: ctx.i18n.texts.rankCol, digits: 0, value: function (i) { return rows[i].rank; } },
+      { title: ctx.i18n.texts.hiveCol, value: function (i) { return rows[i].name; } }];
+    if (rank.title != null) cols.push({ title: rank.title, digits: 3, value: function (i) { var g = rows[i].rankValue; return g == null ? null : ctx.kg(g); } });
     columns(ctx).forEach(function (c) {
       c.csv.forEach(function (x) {
         cols.push({ title: x.title, digits: x.digits, value: function (i) { return rows[i].balance ? x.value(rows[i].balance) : null; } });
@@ -108,5 +151,5 @@
     return ZV.csv.build(cols, rows.length, { sep: ctx.i18n.csvSep, decimal: ctx.i18n.decimal });
   }
 
-  ZV.balanceView = { columns: columns, figures: figures, table: table, csv: csv };
+  ZV.balanceView = { columns: columns, figures: figures, ranked: ranked, table: table, csv: csv };
 })(self);

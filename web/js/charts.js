@@ -20,6 +20,7 @@
   // (each at least 3:1 against white, as the hive colours)
   var YEAR_COLORS = ['#2e86c1', '#1e8449', '#8e44ad', '#c0392b', '#16a085', '#687778', '#d35400', '#2c3e50', '#6e2c00'];
   var SWARM_COLOR = '#c0392b';
+  var FLOW_COLOR = '#1e7b44';
 
   function kindOf(kind) { return KIND_ICON[kind] ? kind : 'other'; }
 
@@ -385,7 +386,8 @@
     u.series.forEach(function (s, i) { if (i > 0 && s.label.indexOf(prefix) === 0) u.setSeries(i, { show: false }); });
   };
 
-  // Interventions and swarms as shaded spans under the weight curve; events as thin lines.
+  // Nectar flows, interventions and swarms as shaded spans under the weight curve; events as
+  // thin lines.
   Charts.prototype.drawMarkBands = function (u) {
     var m = this.model, ctx = u.ctx, b = u.bbox;
     ctx.save();
@@ -401,6 +403,7 @@
         ctx.fillRect(x0 - (w - (x1 - x0)) / 2, b.top, w, b.height);
       }
     };
+    if (m.show.flows) span(m.flows, 'rgba(30,123,68,0.13)');
     if (m.show.interventions) span(m.interventions, m.mode === 'raw' ? 'rgba(230,126,34,0.22)' : 'rgba(230,126,34,0.12)');
     if (m.show.swarms) span(m.swarms, 'rgba(192,57,43,0.28)');
     if (m.show.events && m.events.length <= 40) {
@@ -447,8 +450,8 @@
   };
 
   // DOM marks over the weight chart: icons on the time axis strip for the events, and tags at
-  // the top for interventions and swarms. Marks closer than a few pixels are drawn as one, with
-  // a count; each shows its texts on hover.
+  // the top for interventions, swarms and nectar flows. Marks closer than a few pixels are drawn
+  // as one, with a count; each shows its texts on hover.
   Charts.prototype.makeMarks = function (u) {
     var m = this.model, T = m.i18n.texts;
     var layer = document.createElement('div');
@@ -456,7 +459,7 @@
     layer.setAttribute('role', 'group');
     layer.setAttribute('aria-label', T.marks);
     u.over.appendChild(layer);
-    var groups = { event: [], intervention: [], swarm: [] };
+    var groups = { event: [], intervention: [], swarm: [], flow: [] };
     if (m.show.events) m.events.forEach(function (e) {
       var k = kindOf(e.kind);
       groups.event.push({ t: e.t, t0: e.t, t1: e.t, kind: k,
@@ -470,6 +473,11 @@
       groups.swarm.push({ t: (x.t0 + x.t1) / 2, t0: x.t0, t1: x.t1, kind: 'swarm',
         text: m.i18n.date(x.t1, true) + ' · ' + m.i18n.t('swarmAt', { drop: m.fmtWeight(x.drop, false) }) });
     });
+    if (m.show.flows) m.flows.forEach(function (x) {
+      groups.flow.push({ t: (x.t0 + x.t1) / 2, t0: x.t0, t1: x.t1, kind: 'flow',
+        text: m.i18n.t('flowAt', { from: m.i18n.dayMonth(x.t0), to: m.i18n.dayMonth(x.to), gain: m.fmtWeight(x.gain, true),
+          best: m.fmtWeight(x.best.value, true), day: m.i18n.dayMonth(x.best.day) }) });
+    });
     this.markLayer = layer;
     this.markGroups = groups;
     this.placeMarks(u);
@@ -478,7 +486,8 @@
   var MARK_STYLE = {
     event: function (kinds) { var k = kinds.length === 1 ? kinds[0] : null; return { icon: k ? KIND_ICON[k] : 'glyphicon-flag', color: k ? KIND_COLOR[k] : '#5b4d36' }; },
     intervention: function () { return { icon: 'glyphicon-wrench', color: INTERVENTION_COLOR }; },
-    swarm: function () { return { icon: 'glyphicon-export', color: SWARM_COLOR }; }
+    swarm: function () { return { icon: 'glyphicon-export', color: SWARM_COLOR }; },
+    flow: function () { return { icon: 'glyphicon-tint', color: FLOW_COLOR }; }
   };
 
   Charts.prototype.placeMarks = function (u) {
@@ -588,7 +597,7 @@
     });
     if (name === 'weight') {
       (this.placed || []).forEach(function (mk) {
-        var label = mk.cls === 'intervention' ? T.interventions : mk.cls === 'swarm' ? T.swarms : mk.kinds.length === 1 ? T.eventKinds[mk.kinds[0]] : T.events;
+        var label = mk.cls === 'intervention' ? T.interventions : mk.cls === 'swarm' ? T.swarms : mk.cls === 'flow' ? T.flows : mk.kinds.length === 1 ? T.eventKinds[mk.kinds[0]] : T.events;
         if (!seen[label + mk.color]) { seen[label + mk.color] = true; items.push({ color: mk.color, label: label, mark: true }); }
       });
     }
@@ -637,7 +646,7 @@
       if (n === 'weight') {
         (self.placed || []).forEach(function (mk) {
           var x = 10 * pr + u.bbox.left + mk.x * pr;
-          dot(x, y + (mk.cls === 'event' ? u.bbox.top + u.bbox.height - 12 * pr : u.bbox.top + (mk.cls === 'swarm' ? 33 : 12) * pr), mk.color, mk.count);
+          dot(x, y + (mk.cls === 'event' ? u.bbox.top + u.bbox.height - 12 * pr : u.bbox.top + ({ swarm: 33, flow: 54 }[mk.cls] || 12) * pr), mk.color, mk.count);
         });
       }
       y += u.ctx.canvas.height + 4 * pr;

@@ -13,7 +13,7 @@
 
   // e: the hive's entry { h, an } (an analysed at least from two days before range.from on).
   // o: { hive, name(hive), i18n, weight (units.weight), temp (units.temperature), barScale (g),
-  //      show {weight, change, temp, hum, events, interventions, swarms, seasons},
+  //      show {weight, change, temp, hum, events, interventions, swarms, flows, seasons},
   //      compare [{ hive, e }], fmtWeight }
   // Returns { view, model }: view is the series.raw / series.daily of the hive (for the CSV).
   function build(e, range, o) {
@@ -61,11 +61,12 @@
       show: {
         weight: show.weight && has.w, change: show.change && has.w, temp: show.temp && has.temp,
         hum: show.hum && has.hum, events: show.events, interventions: show.interventions && has.w,
-        swarms: show.swarms && has.w
+        swarms: show.swarms && has.w, flows: show.flows && has.w
       },
       weight: weight, bars: has.w ? { x: bars.x, gain: conv(bars.gain, g2u), loss: conv(bars.loss, g2u) } : null,
       climate: climate, seasons: seasons,
       events: inRange(h.events), interventions: inRange(an.interventions), swarms: inRange(an.swarms),
+      flows: inRange(an.flows.map(function (f) { return { t0: f.from, t1: f.end, to: f.to, gain: f.gain, best: f.best }; })),
       fmtWeight: o.fmtWeight
     };
     return { view: view, model: model };
