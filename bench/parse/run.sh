@@ -174,7 +174,8 @@ for i in "${!sizes[@]}"; do
       "$(awk -v k="$kib" 'BEGIN { print k * 1024 / 1e6 }')" \
       "$(awk -v k="$extra" 'BEGIN { print k * 1024 / 1e6 }')"
   done
-  ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
+  # a / b; "n/a" where b is 0 (processor time below the 10 ms that time(1) counts in).
+  ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else printf "n/a" }'; }
   vs_cat=$(ratio "$gbs_korzuv" "$gbs_cat")
   vs_cat_cpu=$(ratio "$cpu_cat" "$cpu_korzuv")
   vs_floor=$(ratio "$gbs_korzuv" "$gbs_floor")
