@@ -137,9 +137,13 @@ Function ${PREFIX}EndRunningProgram
         ${EndIf}
         DetailPrint "$(Ending)$R3"
         SendMessage $R0 ${WM_COMMAND} ${EXIT_COMMAND} 0 /TIMEOUT=5000
-        System::Call 'kernel32::WaitForSingleObject(p R2, i ${END_WAIT}) i'
-        ; The window list changed: look through it from its start again.
-        StrCpy $R0 0
+        System::Call 'kernel32::WaitForSingleObject(p R2, i ${END_WAIT}) i .R3'
+        ; Ended (WAIT_OBJECT_0): the window list changed, look through it from its start again.
+        ; A program that did not end is passed over; its files stay in use, which the caller
+        ; finds.
+        ${If} $R3 == 0
+          StrCpy $R0 0
+        ${EndIf}
       ${EndIf}
       System::Call 'kernel32::CloseHandle(p R2)'
     ${EndIf}
