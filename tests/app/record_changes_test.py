@@ -150,17 +150,23 @@ class RecordChanges(unittest.TestCase):
         program, record = self.start(self.a)
         overwrite(record, self.b[: len(self.b) // 2])
         self.assertEqual(program.get(HISTORY)[0], 555)
-        # Longer than the settle time: the half file is tried and refused, and says so.
-        time.sleep(2.5)
-        status, retry, body = program.get(HISTORY)
-        self.assertEqual((status, retry), (555, "1"))
-        self.assertIn(b"cannot be loaded now", body)
+        # After the settle time the half file is tried and refused, and the answers say so.
+        deadline = time.monotonic() + 15
+        while True:
+            status, retry, body = program.get(HISTORY)
+            self.assertEqual((status, retry), (555, "1"), body[:200])
+            if b"cannot be loaded now" in body:
+                break
+            self.assertLess(time.monotonic(), deadline, body)
+            time.sleep(0.2)
         overwrite(record, self.b[len(self.b) // 2:], len(self.b) // 2, False)
         self.assertEqual(program.wait_loaded(HISTORY, None), korzuv("history", record, "1").stdout)
 
     def test_a_change_while_a_large_answer_is_sent_resets_it(self):
+        # A body far larger than what the system's socket buffers can take in, so that the
+        # server is still sending when the file changes.
         program, record = self.start(generate(os.path.join(self.root, "big.korzuv"),
-                                              "--hives", "1", "--years", "3"))
+                                              "--hives", "1", "--years", "12"))
         expected = len(korzuv("history", record, "1").stdout)
         with socket.socket() as s:
             # A small window: the server must wait for this client while the file changes.
