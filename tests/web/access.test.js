@@ -64,6 +64,17 @@ describe('every view of the page passes axe-core (WCAG 2.1 A and AA)', { skip: s
       await page.check('input[data-series="seasons"]');
       await page.waitForSelector('#chart-seasons .uplot');
     }],
+    ['hives compared by gain, ranked by a flow', {}, () => prog, async (page) => {
+      await page.click('button[data-preset="season"]');
+      for (const id of ['2', '3']) await page.check(`.zv-hive[data-id="${id}"] .zv-compare input`);
+      await page.check('input[data-series="relative"]');
+      await page.waitForFunction(() => document.querySelectorAll('#compare-table tbody tr').length === 3);
+      await page.waitForFunction(() => document.getElementById('balance-table').dataset.ready === '1', null, { timeout: 60000 });
+      const flow = await page.$$eval('#balance-rank option', (os) => os.length > 1 ? os[1].value : null);
+      assert.ok(flow, 'the chosen hive has a flow to rank by');
+      await page.selectOption('#balance-rank', flow);
+      await page.waitForSelector('#balance-table [data-key="rank"]');
+    }],
     ['settings open', {}, () => prog, async (page) => { await page.click('#settings-toggle'); await page.waitForSelector('#settings', { state: 'visible' }); }],
     ['English', { locale: 'en-US' }, () => prog, async (page) => { assert.equal(await page.textContent('button[data-preset="p7"]'), '7 days'); }],
     ['odd record', {}, () => oddProg, async (page) => { await page.waitForSelector('#messages .alert-warning'); }],

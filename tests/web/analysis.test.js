@@ -360,3 +360,43 @@ test('the same window in every year, aligned by day of the year', () => {
   assert.equal(S.sideBySide(h, an.daily, at(2021, 1, 1), at(2022, 12, 31)), null, 'longer than a year');
   if (saved === undefined) delete process.env.TZ; else process.env.TZ = saved;
 });
+
+// Hives compared over a range: 10 days every 10 minutes (UTC days); the colony gains 144 g a
+// day (1 g a reading) but loses 400 g on day 4; the beekeeper adds 5 kg on day 2 at noon, and a
+// 2 kg swarm leaves on day 6 at noon.
+test('the gain since the start of a range and the figures of a hive over it', async (t) => {
+  const w = [];
+  let g = 30000;
+  for (let i = 0; i < 1440; i++) {
+    g += Math.floor(i / 144) === 4 ? -400 / 144 : 1;
+    if (i === 2 * 144 + 72) g += 5000;
+    if (i >= 6 * 144 + 72 && i < 6 * 144 + 74) g -= 1000;
+    w.push(Math.round(g));
+  }
+  const { h, an } = analyse(series(T0, w));
+  assert.equal(an.interventions.length, 1);
+  assert.equal(an.swarms.length, 1);
+  const near = (a, b, what) => assert.ok(Math.abs(a - b) <= 8, `${what}: ${a} vs ${b}`);
+  await t.test('range figures of days 1 to 8', () => {
+    const f = S.rangeFigures(an, T0 + 86400, T0 + 9 * 86400 - 1);
+    // 7 days of 144 g and one of -400 g, less the swarm's 2 kg; the 5 kg never counts.
+    near(f.gain, 7 * 144 - 400 - 2000, 'gain');
+    near(f.losses, -400 - (2000 - 144), 'losses: day 4 and the swarm\'s day');
+    near(f.bestDay.value, 144, 'best day');
+    assert.equal(f.weight, w[9 * 144 - 1], 'the last weight of the last day');
+    assert.equal(f.weightDay, T0 + 8 * 86400);
+    assert.deepEqual(f.swarms.map((x) => x.t), an.swarms.map((x) => x.t));
+    assert.equal(S.rangeFigures(an, T0 + 20 * 86400, T0 + 30 * 86400), null, 'no day with a weight');
+  });
+  await t.test('the gain line of a daily view ends at the range gain; a raw view starts at 0', () => {
+    const from = T0 + 86400, to = T0 + 9 * 86400 - 1;
+    const daily = S.gainSince(S.daily(an.daily, from, to), h, an);
+    near(daily[0], 144, 'the first day\'s own gain');
+    near(daily[daily.length - 1], S.rangeFigures(an, from, to).gain, 'the last day');
+    const view = S.raw(h, T0 + 2 * 86400, T0 + 3 * 86400 - 1);
+    const raw = S.gainSince(view, h, an);
+    assert.equal(raw[0], 0);
+    near(raw[raw.length - 1], 143, 'a day of readings after the first, the intervention left out');
+    assert.ok(Math.abs(raw[80] - raw[70]) < 20, 'no jump at the intervention');
+  });
+});

@@ -14,6 +14,8 @@ const { waitDrawn, download, watchErrors, openPage } = H;
 const havePoppler = ['pdfinfo', 'pdftotext', 'pdftoppm'].every((p) => fs.existsSync('/usr/bin/' + p));
 const skip = H.missing() || (havePoppler ? false : 'pdfinfo, pdftotext and pdftoppm are missing (Debian package poppler-utils)');
 const czNumber = (s) => +String(s).replace(',', '.');
+// A mass as the page shows it ("+1,25 kg", "−0,40 kg") in kilograms.
+const kg = (text) => czNumber(text.replace(/^\+/, '').replace('−', '-').split(' ')[0]);
 
 async function showRange(page, from, to) {
   await page.fill('#range-from', from);
@@ -190,7 +192,6 @@ describe('the season views on a generated record', { skip: skip || false }, () =
     const ranking = () => page.$$eval('#balance-table tbody tr', (trs) => trs.map((tr) => ({ id: tr.dataset.id,
       rank: tr.querySelector('.zv-rank').textContent, flows: tr.querySelector('[data-key="flows"]').textContent,
       by: (tr.querySelector('[data-key="rank"]') || {}).textContent })));
-    const kg = (text) => czNumber(text.replace(/^\+/, '').split(' ')[0]);
     let table = await ranking();
     assert.deepEqual(table.map((r) => r.rank), ['1.', '2.', '3.']);
     table.slice(1).forEach((r, i) => assert.ok(kg(r.flows) <= kg(table[i].flows), 'largest season flow gain first'));
@@ -228,6 +229,53 @@ describe('the season views on a generated record', { skip: skip || false }, () =
     assert.equal(await page.textContent('#count-flows'), String(flows.length));
     await page.click('#settings-toggle');
     await page.selectOption('#balance-rank', 'season');
+  });
+
+  it('compares hives over the range: their gain since its start drawn and ranked, with a CSV', async () => {
+    const page = b.page;
+    await page.click('.zv-hive[data-id="1"]');
+    await waitDrawn(page, '1');
+    await showRange(page, '2023-04-01', '2023-06-30');
+    const table = () => page.$$eval('#compare-table tbody tr', (trs) => trs.map((tr) => ({ id: tr.dataset.id,
+      rank: tr.querySelector('.zv-rank').textContent,
+      ...Object.fromEntries([...tr.querySelectorAll('td[data-key]')].map((td) => [td.dataset.key, td.textContent])) })));
+    assert.deepEqual((await table()).map((r) => r.id), ['1'], 'the chosen hive alone');
+    // Its gain is the sum of the daily changes drawn (every day of the range has readings).
+    const bars = await page.evaluate(() => ZV.app.lastRender().model.bars);
+    const sum = bars.gain.concat(bars.loss).reduce((a, v) => a + (v || 0), 0);
+    assert.ok(Math.abs(kg((await table())[0].gain) - sum) <= 0.01, `gain ${(await table())[0].gain}, daily changes ${sum}`);
+    for (const id of ['2', '3']) await page.check(`.zv-hive[data-id="${id}"] .zv-compare input`);
+    await page.waitForFunction(() => document.querySelectorAll('#compare-table tbody tr').length === 3);
+    let rows = await table();
+    assert.deepEqual(rows.map((r) => r.rank), ['1.', '2.', '3.']);
+    rows.slice(1).forEach((r, i) => assert.ok(kg(r.gain) <= kg(rows[i].gain), 'the largest gain first'));
+    rows.forEach((r) => assert.match(r.weight, /^\d+,\d\d kg \(30\. 6\.\)$/));
+
+    // Drawn as the gain since the range's start: each line ends at its hive's gain in the table.
+    await page.check('input[data-series="relative"]');
+    await page.waitForFunction(() => ZV.app.charts().plots.weight.axes[1].label.startsWith('Přírůstek'));
+    const ends = await page.evaluate(() => ZV.app.charts().plots.weight.data.slice(1).map((v) => v.filter((x) => x != null).pop()));
+    const names = await page.evaluate(() => ZV.app.charts().plots.weight.series.slice(1).map((s) => s.label));
+    assert.deepEqual(names, ['Úl 1', 'Úl 2', 'Úl 3'], 'no min-max band');
+    ends.forEach((v, i) => assert.ok(Math.abs(v - kg(rows.find((r) => r.id === String(i + 1)).gain)) <= 0.006, `hive ${i + 1}: line ends at ${v}`));
+    await page.screenshot({ path: H.screenshotPath('compare-gain.png'), fullPage: true });
+    // Raw readings over a short range: every line starts at 0.
+    await showRange(page, '2023-05-10', '2023-05-20');
+    const starts = await page.evaluate(() => ZV.app.charts().plots.weight.data.slice(1).map((v) => v.find((x) => x != null)));
+    assert.deepEqual(starts, [0, 0, 0]);
+    rows = await table();
+    const csv = await download(page, '#export-compare');
+    assert.match(csv.name, /^zuvraview-porovnani-2023-05-10-2023-05-20\.csv$/);
+    const lines = CSV.parse(csv.bytes.toString('utf8'), ';');
+    assert.deepEqual(lines[0], ['Pořadí', 'Úl', 'Přírůstek', 'Hmotnost', 'Datum', 'Nejlepší den', 'Datum', 'Úbytky', 'Rojení', 'Data']);
+    assert.deepEqual(lines.slice(1).map((r) => r[1]), rows.map((r) => 'Úl ' + r.id), 'in the table\'s order');
+    lines.slice(1).forEach((r, i) => {
+      assert.ok(Math.abs(czNumber(r[2]) - kg(rows[i].gain)) <= 0.005 && Math.abs(czNumber(r[7]) - kg(rows[i].losses)) <= 0.005, r.join(';'));
+      assert.equal(r[4], '2023-05-20');
+    });
+    await page.uncheck('input[data-series="relative"]');
+    for (const id of ['2', '3']) await page.uncheck(`.zv-hive[data-id="${id}"] .zv-compare input`);
+    await page.waitForFunction(() => document.querySelectorAll('#compare-table tbody tr').length === 1);
   });
 
   it('applies the detection rules and the offset at once, and remembers them', async () => {

@@ -25,7 +25,7 @@
     flowMin: store.get('flowMin', A.DEFAULTS.flowMin),                           // grams
     offsets: store.get('offsets', {}),                // hive id -> grams added to every weight
     barScale: store.get('barScale', 2000),           // grams
-    show: Object.assign({ weight: true, change: true, temp: true, hum: true, events: true, interventions: true, swarms: true, flows: true, seasons: false },
+    show: Object.assign({ weight: true, change: true, temp: true, hum: true, events: true, interventions: true, swarms: true, flows: true, seasons: false, relative: false },
       store.get('show', {})),
     season: null,    // the season of the balance; null: that of the chosen hive's last reading
     rankBy: 'season', // the balance table's order: by the season's flows, or 'from-to' of one flow
@@ -387,6 +387,7 @@
     var list = $('event-list');
     list.textContent = '';
     if (events && events.length) list.appendChild(ZV.tables.events(events, i18n));
+    showComparison();
     showBalancesSoon();
   }
 
@@ -418,7 +419,7 @@
     // The readings drawn: the weights, or for a hive that never weighed, its climate readings.
     var points = has.w ? S.countPoints(view.w) : Math.max(has.temp ? S.countPoints(view.temp) : 0, has.hum ? S.countPoints(view.hum) : 0);
     // Series without data are not offered.
-    ['weight', 'change', 'interventions', 'swarms', 'flows'].forEach(function (k) { toggleVisible(k, has.w); });
+    ['weight', 'change', 'interventions', 'swarms', 'flows', 'relative'].forEach(function (k) { toggleVisible(k, has.w); });
     toggleVisible('temp', has.temp); toggleVisible('hum', has.hum); toggleVisible('events', h.events.length > 0);
     $('chart-weight-box').style.display = model.show.weight ? '' : 'none';
     $('chart-change-box').style.display = model.show.change ? '' : 'none';
@@ -435,13 +436,43 @@
     if (panelSeason !== seasonOfRange()) showBalancesSoon();
     // A range without a reading: the sentence instead of empty axes.
     $('no-data-range').style.display = points ? 'none' : '';
-    if (!points) { $('chart-area').classList.add('zv-hidden'); lastRender = null; return; }
+    if (!points) { $('chart-area').classList.add('zv-hidden'); lastRender = null; showComparison(); return; }
 
     if (!charts) charts = new ZV.charts.Charts({ weight: $('chart-weight'), seasons: $('chart-seasons'), change: $('chart-change'), climate: $('chart-climate'), tip: $('tip') },
       { onZoom: zoom, onReset: resetZoom });
     charts.render(model);
     lastRender = { view: view, model: model, hive: hive, e: e };
     if ($('data-box').open) fillDataTable();
+    showComparison();
+  }
+
+  // ---- comparison over the range ----------------------------------------------------------
+  // The chosen hive and the compared ones over the range shown, ranked by their gain.
+  function comparisonRows() {
+    var r = state.range, ids = [state.selected].concat(state.hives.filter(function (x) {
+      return state.compare[x.id] && x.id !== state.selected && state.data[x.id] && state.data[x.id].an;
+    }).map(function (x) { return x.id; }));
+    return ids.map(function (id) {
+      var e = state.data[id], hive = hiveById(id);
+      if (r.from < e.an.covered) completeAnalysis(e);
+      var figures = e.h.has.w ? S.rangeFigures(e.an, r.from, r.to) : null;
+      return { hive: hive, name: hiveName(hive), balance: figures, empty: !figures };
+    });
+  }
+  var BY_GAIN = { title: null, value: function (r) { return r.balance.gain; } };
+  function showComparison() {
+    var box = $('compare-table');
+    box.textContent = '';
+    $('compare-range').textContent = '';
+    if (!lastRender) return;
+    $('compare-range').textContent = $('status-range').textContent;
+    box.appendChild(ZV.balanceView.table(comparisonRows(), balanceCtx(), function (id) { select(id, true); }, BY_GAIN,
+      ZV.balanceView.compareColumns(balanceCtx())));
+  }
+  function exportComparison() {
+    if (!lastRender) return;
+    var text = ZV.balanceView.csv(comparisonRows(), balanceCtx(), BY_GAIN, ZV.balanceView.compareColumns(balanceCtx()));
+    downloadCsv(text, 'zuvraview-' + i18n.t('compareFile') + '-' + i18n.isoDate(state.range.from, false) + '-' + i18n.isoDate(state.range.to, false) + '.csv');
   }
   function setStatus(r, mode, points) {
     var status = $('status');
@@ -568,7 +599,7 @@
   function exportBalance() {
     var year = tableSeason();
     var text = ZV.balanceView.csv(balanceRows(year), balanceCtx(), ranking(year));
-    download(new Blob(['\ufeff' + text], { type: 'text/csv;charset=utf-8' }), 'zuvraview-' + i18n.t('balanceFile') + '-' + seasonText(year).replace('/', '-') + '.csv');
+    downloadCsv(text, 'zuvraview-' + i18n.t('balanceFile') + '-' + seasonText(year).replace('/', '-') + '.csv');
   }
 
   // ---- report --------------------------------------------------------------------------------
@@ -709,7 +740,7 @@
   }
   function exportCsv() {
     if (!lastRender) return;
-    download(new Blob(['\ufeff' + csvOfView()], { type: 'text/csv;charset=utf-8' }), fileBase() + '.csv');
+    downloadCsv(csvOfView(), fileBase() + '.csv');
   }
   // The charts' data as a table (their text alternative in full), filled only while it is open.
   function fillDataTable() {
@@ -738,6 +769,8 @@
     var name = hiveName(lastRender.hive).normalize('NFD').replace(/[\u0300-\u036f]/g, '').replace(/[^A-Za-z0-9]+/g, '-');
     return 'zuvraview-' + name + '-' + i18n.isoDate(r.from, false) + '-' + i18n.isoDate(r.to, false);
   }
+  // A CSV with a byte-order mark, so that spreadsheets read the diacritics.
+  function downloadCsv(text, name) { download(new Blob(['\ufeff' + text], { type: 'text/csv;charset=utf-8' }), name); }
   function download(blob, name) {
     var a = document.createElement('a');
     a.href = URL.createObjectURL(blob);
@@ -775,6 +808,7 @@
     $('export-csv').addEventListener('click', exportCsv);
     $('data-box').addEventListener('toggle', fillDataTable);
     $('export-balance').addEventListener('click', exportBalance);
+    $('export-compare').addEventListener('click', exportComparison);
     $('print-report').addEventListener('click', printReport);
     $('balance-season').addEventListener('change', function () { state.season = +$('balance-season').value; showBalances(); });
     $('balance-rank').addEventListener('change', function () { state.rankBy = $('balance-rank').value; showBalances(); });

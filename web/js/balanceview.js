@@ -1,5 +1,6 @@
 // The season balance on the page: the figures of the chosen hive beside its charts, the table of
-// all hives side by side, and that table's CSV. The figures come from balance.js.
+// all hives side by side, and that table's CSV. The figures come from balance.js. The same
+// ranked table and CSV serve the comparison of hives over the range shown.
 (function (root) {
   'use strict';
   var ZV = root.ZV = root.ZV || {};
@@ -53,6 +54,31 @@
     ];
   }
 
+  // The columns of the comparison of hives over a range (series.js: rangeFigures), as above.
+  function compareColumns(ctx) {
+    var T = ctx.i18n.texts, day = function (t) { return ctx.i18n.dayMonth(t); };
+    var date = function (t) { return t == null ? null : ctx.i18n.isoDate(t, false); };
+    var mass = function (title, f) { return { title: title, digits: 3, value: function (x) { return ctx.kg(f(x)); } }; };
+    return [
+      { key: 'gain', title: T.gainCol, hint: T.gainHint, text: function (x) { return ctx.fmt(x.gain, true); },
+        csv: [mass(T.gainCol, function (x) { return x.gain; })] },
+      { key: 'weight', title: T.weightEndCol, hint: T.weightEndHint,
+        text: function (x) { return x.weight === x.weight ? ctx.fmt(x.weight) + ' (' + day(x.weightDay) + ')' : '–'; },
+        csv: [{ title: T.weightEndCol, digits: 3, value: function (x) { return x.weight === x.weight ? ctx.kg(x.weight) : null; } },
+          { title: T.csvDate, digits: 0, value: function (x) { return date(x.weightDay); } }] },
+      { key: 'bestDay', title: T.bestDay, hint: T.bestDayHint,
+        text: function (x) { return x.bestDay ? ctx.fmt(x.bestDay.value, true) + ' (' + day(x.bestDay.day) + ')' : '–'; },
+        csv: [{ title: T.bestDay, digits: 3, value: function (x) { return x.bestDay && ctx.kg(x.bestDay.value); } },
+          { title: T.csvDate, digits: 0, value: function (x) { return x.bestDay && date(x.bestDay.day); } }] },
+      { key: 'losses', title: T.lossesCol, hint: T.lossesHint, text: function (x) { return ctx.fmt(x.losses, true); },
+        csv: [mass(T.lossesCol, function (x) { return x.losses; })] },
+      { key: 'swarms', title: T.swarms, hint: T.swarmsHint,
+        text: function (x) { return x.swarms.length ? x.swarms.map(function (w) { return day(w.t) + ' ' + ctx.fmt(-w.drop, true); }).join(', ') : '0'; },
+        csv: [{ title: T.swarms, digits: 0, value: function (x) { return x.swarms.length; } },
+          { title: T.csvDates, digits: 0, value: function (x) { return x.swarms.map(function (w) { return date(w.t); }).join(' '); } }] }
+    ];
+  }
+
   // The figures of one hive's season as a definition list.
   function figures(b, ctx) {
     var dl = document.createElement('dl');
@@ -97,9 +123,11 @@
   }
 
   // The table of all hives for one season, ranked (see ranked). rows: [{ hive, name, balance |
-  // null (not loaded) }].
-  function table(rows, ctx, onChoose, rank) {
-    var T = ctx.i18n.texts, cols = columns(ctx);
+  // null (not loaded; with `empty`, nothing to show) }]; cols: the columns (those of the season
+  // balance when not given).
+  function table(rows, ctx, onChoose, rank, cols) {
+    var T = ctx.i18n.texts;
+    cols = cols || columns(ctx);
     rows = ranked(rows, rank);
     var byFlow = rank.title != null;
     var t = document.createElement('table');
@@ -130,7 +158,7 @@
       name.appendChild(label);
       if (byFlow) ZV.tables.cell(tr, r.rankValue == null ? r.balance ? '–' : '…' : ctx.fmt(r.rankValue, true), 'zv-num').setAttribute('data-key', 'rank');
       cols.forEach(function (c) {
-        ZV.tables.cell(tr, r.balance ? c.text(r.balance) : '…', 'zv-num').setAttribute('data-key', c.key);
+        ZV.tables.cell(tr, r.balance ? c.text(r.balance) : r.empty ? '–' : '…', 'zv-num').setAttribute('data-key', c.key);
       });
       if (onChoose) tr.addEventListener('click', function () { onChoose(r.hive.id); });
     });
@@ -138,18 +166,18 @@
   }
 
   // The CSV of that table, in its order and the page's units and language.
-  function csv(rows, ctx, rank) {
+  function csv(rows, ctx, rank, cols) {
     rows = ranked(rows, rank);
-    var cols = [{ title: ctx.i18n.texts.rankCol, digits: 0, value: function (i) { return rows[i].rank; } },
+    var out = [{ title: ctx.i18n.texts.rankCol, digits: 0, value: function (i) { return rows[i].rank; } },
       { title: ctx.i18n.texts.hiveCol, value: function (i) { return rows[i].name; } }];
-    if (rank.title != null) cols.push({ title: rank.title, digits: 3, value: function (i) { var g = rows[i].rankValue; return g == null ? null : ctx.kg(g); } });
-    columns(ctx).forEach(function (c) {
+    if (rank.title != null) out.push({ title: rank.title, digits: 3, value: function (i) { var g = rows[i].rankValue; return g == null ? null : ctx.kg(g); } });
+    (cols || columns(ctx)).forEach(function (c) {
       c.csv.forEach(function (x) {
-        cols.push({ title: x.title, digits: x.digits, value: function (i) { return rows[i].balance ? x.value(rows[i].balance) : null; } });
+        out.push({ title: x.title, digits: x.digits, value: function (i) { return rows[i].balance ? x.value(rows[i].balance) : null; } });
       });
     });
-    return ZV.csv.build(cols, rows.length, { sep: ctx.i18n.csvSep, decimal: ctx.i18n.decimal });
+    return ZV.csv.build(out, rows.length, { sep: ctx.i18n.csvSep, decimal: ctx.i18n.decimal });
   }
 
-  ZV.balanceView = { columns: columns, figures: figures, ranked: ranked, table: table, csv: csv };
+  ZV.balanceView = { columns: columns, compareColumns: compareColumns, figures: figures, ranked: ranked, table: table, csv: csv };
 })(self);

@@ -238,7 +238,7 @@
   // and last value in the range (the full data are in the table below the charts).
   Charts.prototype.describe = function () {
     var m = this.model, i18n = m.i18n, T = i18n.texts, self = this;
-    var titles = { weight: T.weight, seasons: T.sideBySide, change: T.dailyChange + ' (' + T.excluded + ')', climate: T.temperature + ', ' + T.humidity };
+    var titles = { weight: m.weight && m.weight.relative ? T.gainSinceStart : T.weight, seasons: T.sideBySide, change: T.dailyChange + ' (' + T.excluded + ')', climate: T.temperature + ', ' + T.humidity };
     var range = i18n.date(m.range.from, m.mode === 'raw') + ' – ' + i18n.date(m.range.to, m.mode === 'raw');
     Object.keys(this.plots).forEach(function (k) {
       var u = self.plots[k], x = u.data[0], parts = [i18n.t('chartSummary', { chart: titles[k], range: range })];
@@ -288,9 +288,12 @@
       return function (u, v) { return v == null ? '–' : self.model.i18n.number(v, digits) + ' ' + unit; };
     };
 
-    var weightAxis = valueAxis('y', T.weight + ' [' + m.weightUnit + ']', function (u, v, ax, space, incr) {
-      return v.map(function (x) { return self.model.i18n.number(x, incr < 0.1 ? 2 : incr < 1 ? 1 : 0); });
-    });
+    var massAxis = function (title) {
+      return valueAxis('y', title + ' [' + m.weightUnit + ']', function (u, v, ax, space, incr) {
+        return v.map(function (x) { return self.model.i18n.number(x, incr < 0.1 ? 2 : incr < 1 || incr % 1 ? 1 : 0); });
+      });
+    };
+    var weightAxis = massAxis(T.weight);
     var weightRange = function (u, lo, hi) { var p = Math.max(0.5, (hi - lo) * 0.06); return [lo - p, hi + p]; };
 
     if (m.weight && m.show.weight) {
@@ -309,7 +312,7 @@
           o.series.push({ label: s.label, stroke: s.color, width: width, value: numFmt(2, m.weightUnit), points: { show: false } });
         }
       });
-      o.axes = [axisStyle({ values: timeValues(m.i18n), space: 60 }), weightAxis, valueAxis('y', null, null, 1)];
+      o.axes = [axisStyle({ values: timeValues(m.i18n), space: 60 }), m.weight.relative ? massAxis(T.gainSinceStart) : weightAxis, valueAxis('y', null, null, 1)];
       o.scales.y = { range: weightRange };
       o.hooks.drawClear = [function (u) { self.drawMarkBands(u); }];
       o.hooks.draw = [function (u) { self.placeMarks(u); }];

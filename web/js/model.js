@@ -13,7 +13,8 @@
 
   // e: the hive's entry { h, an } (an analysed at least from two days before range.from on).
   // o: { hive, name(hive), i18n, weight (units.weight), temp (units.temperature), barScale (g),
-  //      show {weight, change, temp, hum, events, interventions, swarms, flows, seasons},
+  //      show {weight, change, temp, hum, events, interventions, swarms, flows, seasons, relative
+  //      (the weights as the gain since the range's start)},
   //      compare [{ hive, e }], fmtWeight }
   // Returns { view, model }: view is the series.raw / series.daily of the hive (for the CSV).
   function build(e, range, o) {
@@ -23,17 +24,21 @@
     var view = mode === 'raw' ? S.raw(h, r.from, r.to) : S.daily(an.daily, r.from, r.to);
 
     var weight = null;
+    // The weights themselves, or (relative) each hive's gain since the start of the range.
+    var relative = !!o.show.relative;
+    var band = mode === 'daily' && !relative;
+    var weights = function (v, e) { return conv(relative ? S.gainSince(v, e.h, e.an) : v.w, g2u); };
     if (has.w) {
-      var tables = [[view.x, conv(view.w, g2u)].concat(mode === 'daily' ? [conv(view.wMin, g2u), conv(view.wMax, g2u)] : [])];
+      var tables = [[view.x, weights(view, e)].concat(band ? [conv(view.wMin, g2u), conv(view.wMax, g2u)] : [])];
       o.compare.forEach(function (c) {
         var v = mode === 'raw' ? S.raw(c.e.h, r.from, r.to) : S.daily(c.e.an.daily, r.from, r.to);
-        tables.push([v.x, conv(v.w, g2u)]);
+        tables.push([v.x, weights(v, c.e)]);
       });
       var joined = tables.length > 1 ? S.join(tables) : tables[0];
-      var series = [{ label: o.name(o.hive), color: o.hive.color, values: joined[1], band: mode === 'daily' ? [joined[2], joined[3]] : null }];
-      var col = mode === 'daily' ? 4 : 2;
+      var series = [{ label: o.name(o.hive), color: o.hive.color, values: joined[1], band: band ? [joined[2], joined[3]] : null }];
+      var col = band ? 4 : 2;
       o.compare.forEach(function (c) { series.push({ label: o.name(c.hive), color: c.hive.color, values: joined[col++] }); });
-      weight = { x: joined[0], series: series };
+      weight = { x: joined[0], series: series, relative: relative };
     }
     var seasons = null;
     if (has.w && o.show.seasons) {
@@ -61,7 +66,7 @@
       show: {
         weight: show.weight && has.w, change: show.change && has.w, temp: show.temp && has.temp,
         hum: show.hum && has.hum, events: show.events, interventions: show.interventions && has.w,
-        swarms: show.swarms && has.w, flows: show.flows && has.w
+        swarms: show.swarms && has.w, flows: show.flows && has.w, relative: relative && has.w
       },
       weight: weight, bars: has.w ? { x: bars.x, gain: conv(bars.gain, g2u), loss: conv(bars.loss, g2u) } : null,
       climate: climate, seasons: seasons,

@@ -33,13 +33,18 @@
     return { mode: 'raw', x: x, w: w, temp: temp, hum: hum, rows: rows, from: from, to: to };
   }
 
-  // Daily values of the days whose middle lies in [from, to] (the days a chart of that range
-  // shows); x is the middle of the day.
-  function daily(d, from, to) {
-    var x = [], wMin = [], wMean = [], wMax = [], tMin = [], tMean = [], tMax = [], hMean = [], change = [], days = [];
+  // The days whose middle lies in [from, to] (the days a chart of that range shows): [k0, k1).
+  function dayRange(d, from, to) {
     var k0 = A.upperBound(d.end, from), k1 = A.upperBound(d.start, to);
     if (k0 < k1 && (d.start[k0] + d.end[k0]) / 2 < from) k0++;
     if (k0 < k1 && (d.start[k1 - 1] + d.end[k1 - 1]) / 2 > to) k1--;
+    return { k0: k0, k1: k1 };
+  }
+
+  // Daily values of the days of [from, to] (dayRange); x is the middle of the day.
+  function daily(d, from, to) {
+    var x = [], wMin = [], wMean = [], wMax = [], tMin = [], tMean = [], tMax = [], hMean = [], change = [], days = [];
+    var r = dayRange(d, from, to), k0 = r.k0, k1 = r.k1;
     for (var k = k0; k < k1; k++) {
       if (k > k0 && d.start[k] !== d.end[k - 1]) {
         x.push((d.start[k] + d.end[k - 1]) / 2);
@@ -58,10 +63,8 @@
   // Daily change bars of the days whose middle lies in [from, to] (one per day, whatever the mode).
   function changeBars(d, from, to) {
     var x = [], gain = [], loss = [], days = [];
-    var k0 = A.upperBound(d.end, from), k1 = A.upperBound(d.start, to);
-    if (k0 < k1 && (d.start[k0] + d.end[k0]) / 2 < from) k0++;
-    if (k0 < k1 && (d.start[k1 - 1] + d.end[k1 - 1]) / 2 > to) k1--;
-    for (var k = k0; k < k1; k++) {
+    var r = dayRange(d, from, to);
+    for (var k = r.k0; k < r.k1; k++) {
       var c = d.change[k];
       x.push((d.start[k] + d.end[k]) / 2);
       gain.push(c === c && c >= 0 ? c : null);
@@ -69,6 +72,60 @@
       days.push(k);
     }
     return { x: x, gain: gain, loss: loss, days: days };
+  }
+
+  // The last level before day k: that of the evening before it (0 at the record's first reading).
+  function levelBefore(level, k) {
+    for (k--; k >= 0; k--) if (level[k] === level[k]) return level[k];
+    return 0;
+  }
+
+  // The figures of one hive over the days of [from, to] (dayRange), to compare hives by:
+  //   gain     the level's rise from the evening before the first day to the last day with a
+  //            weight (interventions never count; swarms do, the colony lost that weight)
+  //   weight   the last weight of that day, and its day (weightDay)
+  //   bestDay  { value, day }: the largest daily change, or null
+  //   losses   the daily changes below zero added up (0 or less)
+  //   swarms   [{ t, drop }]: the probable swarms of those days
+  // null when no day of the range has a weight.
+  function rangeFigures(an, from, to) {
+    var d = an.daily, r = dayRange(d, from, to), level = d.level, k, last = -1, best = -1, losses = 0;
+    for (k = r.k1 - 1; k >= r.k0 && last < 0; k--) if (level[k] === level[k]) last = k;
+    if (last < 0) return null;
+    for (k = r.k0; k < r.k1; k++) {
+      var c = d.change[k];
+      if (c !== c) continue;
+      if (best < 0 || c > d.change[best]) best = k;
+      if (c < 0) losses += c;
+    }
+    var t0 = d.start[r.k0], t1 = d.end[r.k1 - 1];
+    return { gain: level[last] - levelBefore(level, r.k0), weight: d.wLast[last], weightDay: d.start[last],
+      bestDay: best >= 0 ? { value: d.change[best], day: d.start[best] } : null, losses: losses,
+      swarms: an.swarms.filter(function (x) { return x.t >= t0 && x.t < t1; }) };
+  }
+
+  // The weight of a view (raw or daily, of the hive h whose analysis is `an`) as the gain since
+  // the start of its range, in grams: the sum of the natural and swarm steps (interventions never
+  // count) from the first reading shown, or in a daily view the level less that of the evening
+  // before the first day. Breaks stay null.
+  function gainSince(view, h, an) {
+    var out = new Array(view.x.length), base = NaN, i;
+    if (view.mode === 'daily') {
+      var level = an.daily.level, days = view.days;
+      for (i = 0; i < days.length && base !== base; i++) if (days[i] >= 0) base = levelBefore(level, days[i]);
+      for (i = 0; i < days.length; i++) out[i] = days[i] < 0 || level[days[i]] !== level[days[i]] ? null : level[days[i]] - base;
+      return out;
+    }
+    var st = an.steps, off = an.rowOffset || 0, rows = view.rows, acc = null;
+    for (i = 0; i < rows.length; i++) {
+      var row = rows[i];
+      if (row < 0 || view.w[i] == null) { out[i] = null; continue; }
+      var j = row - off;
+      if (acc == null) acc = 0;
+      else if (st.prev[j] >= 0 && st.flags[j] !== 1) acc += h.w[row] - h.w[st.prev[j] + off];
+      out[i] = acc;
+    }
+    return out;
   }
 
   // Joins tables [x, y1, y2, ...] with ascending x into one table on the union of their x.
@@ -140,5 +197,6 @@
   }
 
   return { RAW_MAX_DAYS: RAW_MAX_DAYS, SIDE_BY_SIDE_MAX_DAYS: SIDE_BY_SIDE_MAX_DAYS, modeFor: modeFor, raw: raw,
-    daily: daily, changeBars: changeBars, join: join, sideBySide: sideBySide, countPoints: countPoints };
+    dayRange: dayRange, daily: daily, changeBars: changeBars, gainSince: gainSince, rangeFigures: rangeFigures,
+    join: join, sideBySide: sideBySide, countPoints: countPoints };
 });
