@@ -5,7 +5,8 @@
 //  2. redrawing on zoom and range switches on that data (target: median <= 16 ms, one frame);
 //  3. the season balances of 10 hives x 10 years (every season of every hive, from their
 //     analyses; target < 100 ms), and with them the nectar flows and each hive's gain over
-//     them, against fetch + JSON.parse of the same 10 answers.
+//     them and the 10 hives compared over their 10 years, against fetch + JSON.parse of the
+//     same 10 answers.
 // Usage: node bench/web/run.js [--trials N] [--build DIR]
 'use strict';
 const fs = require('fs');
@@ -111,7 +112,7 @@ async function balanceBench(dir, page) {
       await page.goto(prog.url + '?prefetch=0&select=0');
       await page.waitForSelector('.zv-hive[data-id="10"]');
       runs.push(await page.evaluate(async () => {
-        const r = { fetchParse: 0, analyse: 0, balance: 0, flows: 0, flowCount: 0, seasons: 0, rows: 0 };
+        const r = { fetchParse: 0, analyse: 0, balance: 0, flows: 0, flowCount: 0, compare: 0, seasons: 0, rows: 0 };
         for (let id = 1; id <= 10; id++) {
           let t = performance.now();
           const value = JSON.parse(await (await fetch('index.php?r=dbget/history&hiveid=' + id, { cache: 'no-store' })).text());
@@ -130,6 +131,12 @@ async function balanceBench(dir, page) {
           flows.forEach((f) => ZV.balance.gainOver(an.daily, f.from, f.to));
           r.flows += performance.now() - t;
           r.flowCount += flows.length;
+          // The hive in the comparison over its whole history: its figures and its gain line.
+          t = performance.now();
+          const all10 = ZV.series.daily(an.daily, h.t[0], h.t[h.n - 1]);
+          ZV.series.rangeFigures(an, h.t[0], h.t[h.n - 1]);
+          ZV.series.gainSince(all10, h, an);
+          r.compare += performance.now() - t;
           r.seasons += Object.keys(all).length;
           r.rows += h.n;
         }
@@ -141,9 +148,10 @@ async function balanceBench(dir, page) {
     console.log(`  balance ${f1(m('balance'))} ms (target < 100 ms) ${m('balance') < 100 ? 'OK' : 'OVER'}; ` +
       `fetch + JSON.parse of the 10 answers ${f1(m('fetchParse'))} ms, read + analysis ${f1(m('analyse'))} ms`);
     console.log(`  ratio balance / (fetch + JSON.parse): ${(m('balance') / m('fetchParse')).toFixed(4)}x`);
-    const both = m('balance') + m('flows');
-    console.log(`  nectar flows (${runs[0].flowCount}) with the gain over each ${f1(m('flows'))} ms; with the balances ${f1(both)} ms ` +
-      `(target < 100 ms) ${both < 100 ? 'OK' : 'OVER'}; ratio to fetch + JSON.parse ${(both / m('fetchParse')).toFixed(4)}x`);
+    const all = m('balance') + m('flows') + m('compare');
+    console.log(`  nectar flows (${runs[0].flowCount}) with the gain over each ${f1(m('flows'))} ms; the 10 hives compared over ` +
+      `their 10 years (figures and gain lines) ${f1(m('compare'))} ms; with the balances ${f1(all)} ms ` +
+      `(target < 100 ms) ${all < 100 ? 'OK' : 'OVER'}; ratio to fetch + JSON.parse ${(all / m('fetchParse')).toFixed(4)}x`);
     return runs;
   } finally {
     await prog.stop();

@@ -236,7 +236,12 @@ describe('the season views on a generated record', { skip: skip || false }, () =
     await page.click('.zv-hive[data-id="1"]');
     await waitDrawn(page, '1');
     await showRange(page, '2023-04-01', '2023-06-30');
-    const table = () => page.$$eval('#compare-table tbody tr', (trs) => trs.map((tr) => ({ id: tr.dataset.id,
+    // The table follows the range after the drawing.
+    const table = async () => {
+      await page.waitForFunction(() => document.getElementById('compare-table').dataset.range === ZV.app.state.range.from + '-' + ZV.app.state.range.to);
+      return compareRows();
+    };
+    const compareRows = () => page.$$eval('#compare-table tbody tr', (trs) => trs.map((tr) => ({ id: tr.dataset.id,
       rank: tr.querySelector('.zv-rank').textContent,
       ...Object.fromEntries([...tr.querySelectorAll('td[data-key]')].map((td) => [td.dataset.key, td.textContent])) })));
     assert.deepEqual((await table()).map((r) => r.id), ['1'], 'the chosen hive alone');

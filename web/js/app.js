@@ -387,7 +387,7 @@
     var list = $('event-list');
     list.textContent = '';
     if (events && events.length) list.appendChild(ZV.tables.events(events, i18n));
-    showComparison();
+    showComparisonSoon();
     showBalancesSoon();
   }
 
@@ -436,14 +436,14 @@
     if (panelSeason !== seasonOfRange()) showBalancesSoon();
     // A range without a reading: the sentence instead of empty axes.
     $('no-data-range').style.display = points ? 'none' : '';
-    if (!points) { $('chart-area').classList.add('zv-hidden'); lastRender = null; showComparison(); return; }
+    if (!points) { $('chart-area').classList.add('zv-hidden'); lastRender = null; showComparisonSoon(); return; }
 
     if (!charts) charts = new ZV.charts.Charts({ weight: $('chart-weight'), seasons: $('chart-seasons'), change: $('chart-change'), climate: $('chart-climate'), tip: $('tip') },
       { onZoom: zoom, onReset: resetZoom });
     charts.render(model);
     lastRender = { view: view, model: model, hive: hive, e: e };
     if ($('data-box').open) fillDataTable();
-    showComparison();
+    showComparisonSoon();
   }
 
   // ---- comparison over the range ----------------------------------------------------------
@@ -460,10 +460,19 @@
     });
   }
   var BY_GAIN = { title: null, value: function (r) { return r.balance.gain; } };
+  // After the drawing, like the balances: the charts come first. The table says which range it
+  // shows (data-range "from-to").
+  var comparisonPending = false;
+  function showComparisonSoon() {
+    if (comparisonPending) return;
+    comparisonPending = true;
+    setTimeout(function () { comparisonPending = false; showComparison(); }, 0);
+  }
   function showComparison() {
     var box = $('compare-table');
     box.textContent = '';
     $('compare-range').textContent = '';
+    box.setAttribute('data-range', lastRender ? state.range.from + '-' + state.range.to : '');
     if (!lastRender) return;
     $('compare-range').textContent = $('status-range').textContent;
     box.appendChild(ZV.balanceView.table(comparisonRows(), balanceCtx(), function (id) { select(id, true); }, BY_GAIN,
