@@ -43,7 +43,7 @@ def timed(action, times):
 
 def korzuv_check(build):
     return timed(lambda: subprocess.run([os.path.join(build, "tools", "korzuv"), "check", record],
-                                        check=True, capture_output=True), 1)
+                                        check=True, capture_output=True), 5)
 
 
 small = ["/", "/index.php?r=dbget/hives", "/index.php?r=dbget/history&hiveid=424242"]
@@ -61,7 +61,7 @@ for program, _ in programs.values():
     program.terminate()
     program.wait()
 
-labels = {"check": "korzuv check, one run", "small": "start page + hive list + small history, x400",
+labels = {"check": "korzuv check, x5", "small": "start page + hive list + small history, x400",
           "large": "large history answer, x30"}
 print(f"{'':48}{'before (s)':>12}{'after (s)':>12}{'after/before':>14}")
 for key, label in labels.items():
