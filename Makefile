@@ -18,8 +18,8 @@ CMAKE_GEN  := -G Ninja
 .PHONY: deps build test test-asan test-tsan fuzz format-check run clean windows test-windows \
         deb test-deb
 
-# The Windows build: mingw-w64 (posix threads), GoogleTest's sources, Wine for the tests, each
-# test program under Wine in a prefix of its own inside the build folder.
+# The Windows build: mingw-w64 (posix threads), GoogleTest's sources, Wine for the tests: every
+# test program under Wine in one prefix inside the build folder (the installer test boots its own).
 WIN_BUILD    ?= build-windows
 WIN_PACKAGES := g++-mingw-w64-x86-64-posix googletest wine64 nsis xvfb x11-utils
 WINE_ENV     := WINEPREFIX=$(CURDIR)/$(WIN_BUILD)/wine WINEDEBUG=-all

@@ -43,9 +43,12 @@ bool IsShut(SOCKET socket) {
     return gShut.count(socket) != 0;
 }
 
-// Waits until socket is readable (writable when forWriting), has an error condition or is shut
-// down: 1, 0 after timeoutMs (< 0: no limit), kSocketError when select fails. select on Windows
-// takes a set of handles, not a bit mask: any socket value works.
+// Waits until socket is readable (writable when forWriting) or is shut down: 1, 0 after
+// timeoutMs (< 0: no limit), kSocketError when select fails. select on Windows takes a set of
+// handles, not a bit mask: any socket value works. An error on a connected or listening socket
+// makes it readable and writable, so the set of exceptions is not asked for: it reports only
+// failed connects and urgent data, and a socket in two sets of one select was seen to bring down
+// Wine's server (every program of its prefix with it) now and then.
 int WaitReady(SOCKET socket, bool forWriting, int timeoutMs) {
     for (int left = timeoutMs;;) {
         if (IsShut(socket))
@@ -54,10 +57,9 @@ int WaitReady(SOCKET socket, bool forWriting, int timeoutMs) {
         fd_set ready;
         FD_ZERO(&ready);
         FD_SET(socket, &ready);
-        fd_set failed = ready;
         timeval limit{0, slice * 1000};
         const int n = select(0, forWriting ? nullptr : &ready, forWriting ? &ready : nullptr,
-                             &failed, &limit);
+                             nullptr, &limit);
         if (n == SOCKET_ERROR)
             return kSocketError;
         if (n > 0)
