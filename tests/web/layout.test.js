@@ -281,12 +281,12 @@ describe('the other hives loaded in the background', { skip: skip || false }, ()
       await waitDrawn(page, '1');
       // The chosen hive's whole history is analysed on the page's thread right after its first
       // drawing; the background loading is what follows.
-      await page.waitForFunction(() => ZV.app.state.data['1'].an.covered === -Infinity);
+      await page.waitForFunction(() => ZV.app.cache.entry('1').an.covered === -Infinity);
       await page.evaluate(() => {
         window.__tasks = [];
         new PerformanceObserver((l) => l.getEntries().forEach((e) => window.__tasks.push(e.duration))).observe({ type: 'longtask' });
       });
-      await page.waitForFunction(() => ['2', '3', '4'].every((id) => ZV.app.state.data[id]), null, { timeout: 120000 });
+      await page.waitForFunction(() => ['2', '3', '4'].every((id) => ZV.app.cache.entry(id)), null, { timeout: 120000 });
       await page.waitForTimeout(200);
       const tasks = await page.evaluate(() => window.__tasks);
       // The peer, in the same page: one history read and analysed on the page's thread.
@@ -379,7 +379,7 @@ describe('pan and zoom by mouse, wheel, touch and keyboard', { skip: skip || fal
       await page.waitForFunction((s) => +document.getElementById('status').dataset.from !== s.from || +document.getElementById('status').dataset.to !== s.to, before, { timeout: 5000 });
       const after = await status(page);
       const span = before.to - before.from;
-      const bounds = await page.evaluate(() => { const h = ZV.app.state.data[ZV.app.state.selected].h; return [h.t[0], h.t[h.n - 1]]; });
+      const bounds = await page.evaluate(() => { const h = ZV.app.cache.entry(ZV.app.state.selected).h; return [h.t[0], h.t[h.n - 1]]; });
       const want = a === 'first' ? [bounds[0], bounds[0] + span] : z === 'last' ? [bounds[1] - span, bounds[1]] : [before.from + a * span, before.from + z * span];
       // A pixel of the drag is ~1/600 of the span; the wheel and the keys are exact.
       assert.ok(Math.abs(after.from - want[0]) < 0.02 * span && Math.abs(after.to - want[1]) < 0.02 * span,

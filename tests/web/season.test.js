@@ -183,7 +183,7 @@ describe('the season views on a generated record', { skip: skip || false }, () =
     await page.check('input[data-series="flows"]');
     // Beside the charts, each flow of the season on its own line.
     const lines = await page.$$eval('#hive-balance .zv-figure-list li', (lis) => lis.map((l) => l.textContent));
-    const seasonFlows = await page.evaluate(() => ZV.app.state.data['1'].balances[2023].flows.items.length);
+    const seasonFlows = await page.evaluate(() => ZV.app.cache.entry('1').balances[2023].flows.items.length);
     assert.equal(lines.length, seasonFlows);
 
     // The table ranked by the season's flows, then by the gain over one flow of hive 1.
@@ -199,12 +199,12 @@ describe('the season views on a generated record', { skip: skip || false }, () =
     assert.equal(options.length, 1 + seasonFlows);
     assert.match(options[1].text, /^snůšky \d+\. \d+\. – \d+\. \d+\. \(Úl 1\)$/);
     // The largest flow of hive 1.
-    const big = await page.evaluate(() => { const f = ZV.app.state.data['1'].balances[2023].flows.items.slice().sort((a, b) => b.gain - a.gain)[0]; return f.from + '-' + f.to; });
+    const big = await page.evaluate(() => { const f = ZV.app.cache.entry('1').balances[2023].flows.items.slice().sort((a, b) => b.gain - a.gain)[0]; return f.from + '-' + f.to; });
     await page.selectOption('#balance-rank', big);
     await page.waitForFunction(() => document.querySelector('#balance-table [data-key="rank"]'));
     table = await ranking();
     table.slice(1).forEach((r, i) => assert.ok(kg(r.by) <= kg(table[i].by), 'largest gain over the flow first'));
-    const own = await page.evaluate((v) => ZV.app.state.data['1'].balances[2023].flows.items.find((f) => f.from + '-' + f.to === v).gain, big);
+    const own = await page.evaluate((v) => ZV.app.cache.entry('1').balances[2023].flows.items.find((f) => f.from + '-' + f.to === v).gain, big);
     const mine = table.find((r) => r.id === '1').by;
     assert.equal(mine, (own / 1000 >= 0 ? '+' : '') + (own / 1000).toFixed(2).replace('.', ',') + ' kg', 'hive 1 gained its own flow\'s gain over it');
     table.filter((r) => r.id !== '1').forEach((r) => assert.ok(kg(r.by) > 0, `hive ${r.id} gained too over a flow of the same weather`));
@@ -222,7 +222,7 @@ describe('the season views on a generated record', { skip: skip || false }, () =
     assert.equal(await page.$$eval('#balance-rank option', (os) => os.length), 1, 'no flow to rank by');
     await page.reload();
     await waitDrawn(page, '1');
-    assert.equal(await page.evaluate(() => ZV.app.state.flowMin), 50000, 'remembered');
+    assert.equal(await page.evaluate(() => ZV.app.settings.flowMin), 50000, 'remembered');
     await page.click('#settings-toggle');
     await setSetting(page, 'set-flow-min', 2);
     await showRange(page, '2023-03-01', '2023-10-31');
@@ -399,7 +399,7 @@ describe('the season views on a generated record', { skip: skip || false }, () =
     }
     // A limit entered in pounds is kept in grams: 2.2 lb is 998 g, shown again as 2.2 lb.
     await setSetting(page, 'set-swarm', 2.2);
-    assert.equal(await page.evaluate(() => ZV.app.state.swarmLimit), 998);
+    assert.equal(await page.evaluate(() => ZV.app.settings.swarmLimit), 998);
     await setSetting(page, 'set-swarm', 2.2046226);
     await page.click('input[name="weight-unit"][value="kg"]');
     assert.equal(await page.inputValue('#set-swarm'), '1');

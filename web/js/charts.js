@@ -40,7 +40,7 @@
         var d = new Date(v * 1000);
         if (incr >= 365 * 86400 - 1) return '' + d.getFullYear();
         if (incr >= 28 * 86400) return ms[d.getMonth()] + (d.getMonth() === 0 && !noYear ? ' ' + d.getFullYear() : '');
-        var day = i18n.lang === 'cs' ? d.getDate() + '. ' + (d.getMonth() + 1) + '.' : d.getDate() + ' ' + ms[d.getMonth()];
+        var day = i18n.dayMonth(v);
         if (incr >= 86400) return day;
         if (d.getHours() === 0 && d.getMinutes() === 0) return day;
         return pad(d.getHours()) + ':' + pad(d.getMinutes());
@@ -443,7 +443,7 @@
         ctx.beginPath();
         ctx.moveTo(px - 5 * pr, y + (top ? 7 : -7) * pr);
         ctx.lineTo(px + 5 * pr, y + (top ? 7 : -7) * pr);
-        ctx.lineTo(px, y + (top ? 0 : 0));
+        ctx.lineTo(px, y);
         ctx.closePath();
         ctx.fill();
         ctx.fillText(m.i18n.number(v, 1), px, y + (top ? 18 : -10) * pr);

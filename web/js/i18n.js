@@ -9,7 +9,7 @@
 
   var TEXTS = {
     cs: {
-      time: 'Čas', hives: 'Úly', latest: 'Poslední hmotnost', change7: 'Za 7 dní', compare: 'Porovnat',
+      time: 'Čas', hives: 'Úly', hiveNamed: 'Úl {id}', latest: 'Poslední hmotnost', change7: 'Za 7 dní', compare: 'Porovnat',
       latestAt: 'k {date}', in7days: 'za 7 dní',
       compareHint: 'Přidat do grafu hmotnosti pro porovnání', noHives: 'Záznam neobsahuje žádné úly.',
       choose: 'Vyberte úl vlevo.', loading: 'Načítám data…',
@@ -87,7 +87,7 @@
       monthsShort: ['led', 'úno', 'bře', 'dub', 'kvě', 'čvn', 'čvc', 'srp', 'zář', 'říj', 'lis', 'pro']
     },
     en: {
-      time: 'Time', hives: 'Hives', latest: 'Latest weight', change7: '7 days', compare: 'Compare',
+      time: 'Time', hives: 'Hives', hiveNamed: 'Hive {id}', latest: 'Latest weight', change7: '7 days', compare: 'Compare',
       latestAt: 'on {date}', in7days: 'in 7 days',
       compareHint: 'Add to the weight chart for comparison', noHives: 'The record holds no hives.',
       choose: 'Choose a hive on the left.', loading: 'Loading data…',
@@ -212,6 +212,8 @@
         var s = d.getFullYear() + '-' + pad(d.getMonth() + 1) + '-' + pad(d.getDate());
         return withClock ? s + ' ' + pad(d.getHours()) + ':' + pad(d.getMinutes()) : s;
       },
+      // A count with the language's digit grouping: 12 345 / 12,345.
+      count: function (n) { return n.toLocaleString(lang); },
       number: function (v, digits) {
         if (v == null || v !== v) return '–';
         var s = v.toFixed(digits);

@@ -1,0 +1,163 @@
+// Unit tests of the page's hive cache (no browser): one request per hive however many ask, a
+// failure never kept as an answer, the hives last used kept whole and the others shrunk to their
+// figures, and settings that change while a hive loads.
+'use strict';
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const A = require('../../web/js/analysis.js');
+const R = require('../../web/js/record.js');
+const C = require('../../web/js/hivecache.js');
+
+const T0 = 1685577600; // 2023-06-01 00:00 UTC
+// A history answer: 20 days of readings every 10 minutes, gaining 500 g a day.
+function answer(id) {
+  const d = [];
+  for (let i = 0; i < 20 * 144; i++) d.push(T0 + i * 600, 40000 + Math.round(i * 500 / 144), 1200, 500);
+  return { hive: Number(id), d, c: [] };
+}
+
+// A cache over requests the test answers itself: fetch(id) waits until answer(id) or fail(id).
+function harness(extra = {}) {
+  const pending = {}, asked = [], changed = [], completed = [], later = [];
+  const settings = { options: { ...A.DEFAULTS }, offsets: {}, pinned: new Set() };
+  const cache = C.create({
+    fetch: (id) => { asked.push(id); return new Promise((resolve, reject) => { pending[id] = { resolve, reject }; }); },
+    background: null,
+    options: () => ({ ...settings.options }),
+    offset: (id) => settings.offsets[id] || 0,
+    pinned: (id) => settings.pinned.has(id),
+    keep: 2,
+    later: (f) => later.push(f),
+    onChange: (id) => changed.push(id),
+    onBalances: () => {},
+    onComplete: (id) => completed.push(id),
+    ...extra
+  });
+  return {
+    cache, asked, changed, completed, later, settings,
+    answer: (id) => { pending[id].resolve({ value: answer(id), fetchMs: 1, parseMs: 1 }); delete pending[id]; },
+    fail: (id) => { const e = new Error('down'); e.kind = 'net'; pending[id].reject(e); delete pending[id]; },
+    // Loads one hive to the end.
+    loaded: async function (id) { const p = cache.load(id); if (pending[id]) this.answer(id); return p; }
+  };
+}
+
+test('one request for a hive however many ask while it loads, none once it is kept', async () => {
+  const t = harness();
+  const a = t.cache.load('1'), b = t.cache.load('1');
+  assert.equal(t.cache.loading('1'), true);
+  t.answer('1');
+  const [ea, eb] = await Promise.all([a, b]);
+  assert.equal(ea, eb);
+  assert.equal(ea.h.n, 20 * 144);
+  assert.equal(await t.cache.load('1'), ea);
+  assert.deepEqual(t.asked, ['1']);
+  assert.equal(t.cache.loading('1'), false);
+});
+
+test('a failed request is remembered but not kept: the next load asks again', async () => {
+  const t = harness();
+  const first = t.cache.load('1');
+  const again = t.cache.load('1');
+  t.fail('1');
+  await assert.rejects(first, { kind: 'net' });
+  await assert.rejects(again, { kind: 'net' });
+  assert.equal(t.cache.entry('1'), undefined);
+  assert.equal(t.cache.failure('1').kind, 'net');
+  assert.equal(t.cache.loading('1'), false);
+  assert.ok(t.changed.includes('1'), 'the list is told of the failure');
+
+  const retry = t.cache.load('1');
+  t.answer('1');
+  assert.equal((await retry).h.n, 20 * 144);
+  assert.equal(t.cache.failure('1'), null);
+  assert.deepEqual(t.asked, ['1', '1']);
+});
+
+test('the hives last used are kept whole, the others keep their figures and are fetched again', async () => {
+  const t = harness();
+  t.settings.pinned.add('1');   // the chosen hive, used first
+  for (const id of ['1', '2', '3', '4']) await t.loaded(id);
+  const whole = (id) => !!t.cache.entry(id).h;
+  assert.deepEqual(['1', '2', '3', '4'].map(whole), [true, false, true, true], 'keep 2, and the pinned one');
+  const shrunk = t.cache.entry('2');
+  assert.deepEqual(Object.keys(shrunk).sort(), ['balances', 'days', 'problems', 'summary']);
+  assert.ok(shrunk.summary.latest > 40000);
+  assert.equal(shrunk.days.n, 20);
+  assert.ok(shrunk.balances[2023], 'the season balances stay for the table');
+
+  // Using a kept hive again makes it the most recent: the other one goes.
+  await t.cache.load('3');
+  await t.loaded('5');
+  assert.deepEqual(['3', '4', '5'].map(whole), [true, false, true]);
+  // A shrunk hive needed whole is fetched again.
+  const asked = t.asked.length;
+  await t.loaded('2');
+  assert.equal(t.asked.length, asked + 1);
+  assert.ok(whole('2'));
+});
+
+test('a first look at the end of a history is completed after the first drawing', async () => {
+  const t = harness();
+  const p = t.cache.load('1', (h) => h.t[h.n - 1] - 3 * 86400);
+  t.answer('1');
+  const e = await p;
+  assert.ok(e.an.covered > T0, 'the first analysis covers the last days only');
+  assert.equal(e.balances, undefined);
+  assert.equal(t.later.length, 1);
+  t.later[0]();
+  assert.equal(e.an.covered, -Infinity);
+  assert.ok(e.balances[2023]);
+  assert.deepEqual(t.completed, ['1']);
+});
+
+test('a hive loaded on another thread with settings changed meanwhile is analysed with the new ones', async (t) => {
+  const cases = [
+    { name: 'same settings', change: () => {}, swarmLimit: A.DEFAULTS.swarmLimit, offset: 0 },
+    { name: 'a detection limit changed', change: (s) => { s.options.swarmLimit = 2500; }, swarmLimit: 2500, offset: 0 },
+    { name: 'the hive\'s offset changed', change: (s) => { s.offsets['1'] = -1000; }, swarmLimit: A.DEFAULTS.swarmLimit, offset: -1000 }
+  ];
+  for (const c of cases) {
+    await t.test(c.name, async () => {
+      let finish;
+      const h = harness({
+        // Like the worker: reads and analyses with the settings it was given.
+        background: (id, offset, options) => new Promise((resolve) => {
+          finish = () => {
+            const raw = R.parseHistory(answer(id));
+            const hh = A.withOffset(raw, offset);
+            resolve({ raw, h: hh, an: A.analyse(hh, options), timing: {} });
+          };
+        })
+      });
+      const p = h.cache.load('1', null, true);
+      c.change(h.settings);
+      finish();
+      const e = await p;
+      assert.deepEqual(h.asked, [], 'not fetched on the page\'s thread');
+      assert.equal(e.an.options.swarmLimit, c.swarmLimit);
+      assert.equal(e.h.w[0], 40000 + c.offset);
+      assert.equal(e.summary.latest, e.h.w[e.h.n - 1]);
+    });
+  }
+  await t.test('no other thread to be had: loaded here', async () => {
+    const h = harness({ background: () => null });
+    const p = h.cache.load('1', null, true);
+    h.answer('1');
+    assert.equal((await p).h.n, 20 * 144);
+    assert.deepEqual(h.asked, ['1']);
+  });
+});
+
+test('new settings: the whole hives are analysed again, the shrunk ones dropped to be loaded again', async () => {
+  const t = harness();
+  for (const id of ['1', '2', '3']) await t.loaded(id);
+  assert.equal(t.cache.entry('1').h, undefined);
+  t.settings.offsets['3'] = 2000;
+  t.changed.length = 0;
+  t.cache.reanalyse();
+  assert.equal(t.cache.entry('1'), undefined);
+  assert.equal(t.cache.entry('3').h.w[0], 42000);
+  assert.equal(t.cache.entry('3').summary.latest, t.cache.entry('3').h.w[t.cache.entry('3').h.n - 1]);
+  assert.deepEqual(t.changed.sort(), ['1', '2', '3']);
+});

@@ -1,0 +1,112 @@
+// The "Nastavení" panel: units, language, the detection limits and the change chart's scale in
+// the shown unit, a weight offset per hive, and the series switches beside the charts. Values go
+// through settings.js, which keeps only valid ones; the panel shows what was kept.
+(function (root) {
+  'use strict';
+  var ZV = (root.ZV = root.ZV || {});
+
+  // page: { $, i18n, state (hives), settings, weightUnit(), hiveName, applyTexts(), setLanguage(lang),
+  //   refreshAll(), reanalyse(ids), render() }
+  function create(page) {
+    var $ = page.$, settings = page.settings, set = settings.values;
+    // The inputs of a mass (in the shown unit, with their digits) and of a time (in minutes).
+    var MASS = { 'set-intervention': ['interventionLimit', 3], 'set-swarm': ['swarmLimit', 2], 'set-flow-day': ['flowDay', 3], 'set-flow-min': ['flowMin', 2] };
+    var MINUTES = { 'set-intervention-per': 'interventionPer', 'set-swarm-window': 'swarmWindow' };
+
+    function sync() {
+      var u = page.weightUnit().fromGrams;
+      Object.keys(MASS).forEach(function (id) { $(id).value = +u(set[MASS[id][0]]).toFixed(MASS[id][1]); });
+      Object.keys(MINUTES).forEach(function (id) { $(id).value = set[MINUTES[id]] / 60; });
+      $('set-bar-scale').value = +u(set.barScale).toFixed(2);
+    }
+    function number(input) {
+      var v = parseFloat(String(input.value).replace(',', '.'));
+      return v > 0 && isFinite(v) ? v : null;
+    }
+    function show(open) {
+      $('settings').style.display = open ? '' : 'none';
+      $('settings-toggle').classList.toggle('active', open);
+      $('settings-toggle').setAttribute('aria-expanded', String(open));
+    }
+    // A weight offset per hive (a scale's known tare error), in the shown unit.
+    function renderOffsets() {
+      var box = $('set-offsets'), wu = page.weightUnit();
+      box.textContent = '';
+      page.state.hives.forEach(function (h) {
+        var row = document.createElement('label');
+        row.className = 'zv-offset';
+        var name = document.createElement('span');
+        name.className = 'zv-offset-name';
+        name.textContent = page.hiveName(h);
+        name.title = page.hiveName(h);
+        var input = document.createElement('input');
+        input.type = 'number';
+        input.step = '0.1';
+        input.className = 'form-control input-sm';
+        input.setAttribute('data-id', h.id);
+        input.value = +wu.fromGrams(set.offsets[h.id] || 0).toFixed(3);
+        input.addEventListener('change', function () {
+          var v = parseFloat(String(input.value).replace(',', '.'));
+          var offsets = Object.assign({}, set.offsets);
+          offsets[h.id] = isFinite(v) ? Math.round(page.weightUnit().toGrams(v)) : 0;
+          settings.set('offsets', offsets);
+          page.reanalyse([h.id]);
+        });
+        row.appendChild(name);
+        row.appendChild(input);
+        box.appendChild(row);
+      });
+    }
+
+    function bind() {
+      $('settings-toggle').addEventListener('click', function () { show($('settings').style.display === 'none'); });
+      // Escape closes the settings from anywhere in them, and gives the focus back to their button.
+      $('settings').addEventListener('keydown', function (ev) {
+        if (ev.key === 'Escape') { show(false); $('settings-toggle').focus(); }
+      });
+      Array.prototype.forEach.call(document.querySelectorAll('[data-series]'), function (box) {
+        var k = box.getAttribute('data-series');
+        box.checked = !!set.show[k];
+        box.addEventListener('change', function () {
+          var shown = Object.assign({}, set.show);
+          shown[k] = box.checked;
+          settings.set('show', shown);
+          page.render();
+        });
+      });
+      var radios = function (name, key, after) {
+        Array.prototype.forEach.call(document.querySelectorAll('input[name="' + name + '"]'), function (r) {
+          r.checked = r.value === set[key];
+          r.addEventListener('change', function () { if (r.checked && settings.set(key, r.value)) after(); });
+        });
+      };
+      radios('weight-unit', 'weightUnit', function () { sync(); page.applyTexts(); renderOffsets(); page.refreshAll(); });
+      radios('temp-unit', 'tempUnit', page.refreshAll);
+      radios('lang', 'lang', function () { page.setLanguage(set.lang); renderOffsets(); });
+      sync();
+      // A number that is not a valid setting leaves the setting as it was, and the input shows it.
+      Object.keys(MASS).forEach(function (id) {
+        $(id).addEventListener('change', function () {
+          var v = number($(id));
+          if (v != null && settings.set(MASS[id][0], Math.round(page.weightUnit().toGrams(v)))) page.reanalyse();
+          sync();
+        });
+      });
+      Object.keys(MINUTES).forEach(function (id) {
+        $(id).addEventListener('change', function () {
+          var v = number($(id));
+          if (v != null && settings.set(MINUTES[id], v * 60)) page.reanalyse();
+          sync();
+        });
+      });
+      $('set-bar-scale').addEventListener('change', function () {
+        var v = number($('set-bar-scale'));
+        if (v != null && settings.set('barScale', page.weightUnit().toGrams(v))) page.render();
+        sync();
+      });
+    }
+    return { bind: bind, renderOffsets: renderOffsets };
+  }
+
+  ZV.settingsPanel = { create: create };
+})(self);
