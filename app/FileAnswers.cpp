@@ -1,10 +1,10 @@
-#include "FileAnswers.h"
+#include "app/FileAnswers.h"
 
-#include "KorUtils.h"
-#include "Paths.h"
-#include "SysUtils.h"
-#include "Utf8Path.h"
-#include "WholeFile.h"
+#include "platform/Paths.h"
+#include "platform/SysUtils.h"
+#include "platform/Utf8Path.h"
+#include "platform/WholeFile.h"
+#include "record/KorUtils.h"
 
 #include <algorithm>
 #include <array>

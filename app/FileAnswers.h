@@ -2,7 +2,7 @@
 // names a file inside the web folder, and the start page with the device's name in it.
 #pragma once
 
-#include "FileStamp.h"
+#include "platform/FileStamp.h"
 
 #include <optional>
 #include <string>

@@ -1,8 +1,8 @@
-#include "HeadlessProgram.h"
+#include "app/HeadlessProgram.h"
 
-#include "Shell.h"
-#include "Ticks.h"
-#include "UnitMain.h"
+#include "app/UnitMain.h"
+#include "platform/Shell.h"
+#include "platform/Ticks.h"
 
 #include <atomic>
 #include <chrono>

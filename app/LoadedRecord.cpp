@@ -1,8 +1,8 @@
-#include "LoadedRecord.h"
+#include "app/LoadedRecord.h"
 
-#include "HexDigits.h"
-#include "KorSpliceStream.h"
-#include "SysUtils.h"
+#include "platform/HexDigits.h"
+#include "platform/SysUtils.h"
+#include "record/KorSpliceStream.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -13,10 +13,10 @@
 // cached texts) while a lookup fills them.
 #pragma once
 
-#include "FileStamp.h"
-#include "KorBigJSON.h"
-#include "KorUtils.h"
-#include "SysUtils.h"
+#include "platform/FileStamp.h"
+#include "platform/SysUtils.h"
+#include "record/KorBigJSON.h"
+#include "record/KorUtils.h"
 
 #include <atomic>
 #include <functional>

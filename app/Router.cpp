@@ -1,10 +1,10 @@
-#include "Router.h"
+#include "app/Router.h"
 
-#include "FileAnswers.h"
-#include "IdLimits.h"
-#include "IdStrings.h"
-#include "KorUtils.h"
-#include "SysUtils.h"
+#include "app/FileAnswers.h"
+#include "http/IdLimits.h"
+#include "http/IdStrings.h"
+#include "platform/SysUtils.h"
+#include "record/KorUtils.h"
 
 #include <algorithm>
 #include <array>

@@ -11,10 +11,10 @@
 // "Retry-After", since the record is loaded again in a moment.
 #pragma once
 
-#include "IdHTTPRequestInfo.h"
-#include "IdHTTPResponseInfo.h"
-#include "LoadedRecord.h"
-#include "WebFileCache.h"
+#include "app/LoadedRecord.h"
+#include "app/WebFileCache.h"
+#include "http/IdHTTPRequestInfo.h"
+#include "http/IdHTTPResponseInfo.h"
 
 #include <functional>
 #include <memory>

@@ -1,10 +1,10 @@
-#include "UnitMain.h"
+#include "app/UnitMain.h"
 
-#include "Paths.h"
-#include "ProcessEnd.h"
-#include "SysUtils.h"
-#include "Ticks.h"
-#include "Utf8Path.h"
+#include "platform/Paths.h"
+#include "platform/ProcessEnd.h"
+#include "platform/SysUtils.h"
+#include "platform/Ticks.h"
+#include "platform/Utf8Path.h"
 
 #include <filesystem>
 #include <utility>

@@ -8,12 +8,12 @@
 // in as TFormServices.
 #pragma once
 
-#include "Classes.h"
-#include "FormServices.h"
-#include "IdHTTPServer.h"
-#include "LoadedRecord.h"
-#include "Router.h"
-#include "Settings.h"
+#include "app/FormServices.h"
+#include "app/LoadedRecord.h"
+#include "app/Router.h"
+#include "http/IdHTTPServer.h"
+#include "platform/Classes.h"
+#include "platform/Settings.h"
 
 #include <atomic>
 #include <cstdint>

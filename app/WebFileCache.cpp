@@ -1,9 +1,9 @@
-#include "WebFileCache.h"
+#include "app/WebFileCache.h"
 
-#include "FileAnswers.h"
-#include "KorUtils.h"
-#include "Paths.h"
-#include "SysUtils.h"
+#include "app/FileAnswers.h"
+#include "platform/Paths.h"
+#include "platform/SysUtils.h"
+#include "record/KorUtils.h"
 
 namespace {
 

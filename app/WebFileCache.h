@@ -10,8 +10,8 @@
 // kMaxCachedSize are not kept and are sent from the open file.
 #pragma once
 
-#include "Classes.h"
-#include "FileStamp.h"
+#include "platform/Classes.h"
+#include "platform/FileStamp.h"
 
 #include <cstdint>
 #include <list>

@@ -3,19 +3,19 @@
 // On Windows this is a window program (no console of its own): it shows its window and tray icon
 // unless asked for --headless, whose output goes where its standard output already leads (a pipe
 // or a file), else to the console it was started from.
-#include "CommandLine.h"
-#include "Console.h"
-#include "HeadlessProgram.h"
-#include "Shell.h"
+#include "app/CommandLine.h"
+#include "app/HeadlessProgram.h"
+#include "platform/Console.h"
+#include "platform/Shell.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
 #ifdef _WIN32
-#include "DesktopMain_win32.h"
+#include "shell/win32/DesktopMain_win32.h"
 #else
-#include "ChildCheck.h"
+#include "platform/ChildCheck.h"
 
 #include <fcntl.h>
 #include <unistd.h>

@@ -1,7 +1,7 @@
-#include "IdBuffer.h"
+#include "http/IdBuffer.h"
 
-#include "IdException.h"
-#include "IdLimits.h"
+#include "http/IdException.h"
+#include "http/IdLimits.h"
 
 void TIdManagedBuffer::Remove(std::size_t count) {
     if (count > Size())

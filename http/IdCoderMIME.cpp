@@ -1,6 +1,6 @@
-#include "IdCoderMIME.h"
+#include "http/IdCoderMIME.h"
 
-#include "IdException.h"
+#include "http/IdException.h"
 
 #include <array>
 

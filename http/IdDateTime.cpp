@@ -1,6 +1,6 @@
-#include "IdDateTime.h"
+#include "http/IdDateTime.h"
 
-#include "LocalTime.h"
+#include "platform/LocalTime.h"
 
 #include <array>
 #include <chrono>

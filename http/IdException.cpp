@@ -1,6 +1,6 @@
-#include "IdException.h"
+#include "http/IdException.h"
 
-#include "Sockets.h"
+#include "platform/Sockets.h"
 
 EIdSocketError::EIdSocketError(int code)
     : EIdException("Socket Error # " + std::to_string(code) + "\r\n" + SocketErrorText(code)),

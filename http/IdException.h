@@ -1,7 +1,7 @@
 // The exception classes of the HTTP server family, with their fixed message texts.
 #pragma once
 
-#include "SysUtils.h"
+#include "platform/SysUtils.h"
 
 #include <string>
 

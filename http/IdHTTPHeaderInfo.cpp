@@ -1,4 +1,4 @@
-#include "IdHTTPHeaderInfo.h"
+#include "http/IdHTTPHeaderInfo.h"
 
 #include <charconv>
 

@@ -2,8 +2,8 @@
 // request has.
 #pragma once
 
-#include "IdDateTime.h"
-#include "IdStrings.h"
+#include "http/IdDateTime.h"
+#include "http/IdStrings.h"
 
 #include <cstdint>
 #include <string>

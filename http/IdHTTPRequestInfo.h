@@ -1,9 +1,9 @@
 // TIdHTTPRequestInfo: one request as the request loop read it.
 #pragma once
 
-#include "IdHTTPHeaderInfo.h"
+#include "http/IdHTTPHeaderInfo.h"
 
-#include "Classes.h"
+#include "platform/Classes.h"
 
 #include <memory>
 #include <string>

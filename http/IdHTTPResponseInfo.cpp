@@ -1,8 +1,8 @@
-#include "IdHTTPResponseInfo.h"
+#include "http/IdHTTPResponseInfo.h"
 
-#include "IdException.h"
-#include "IdHTTPStatus.h"
-#include "IdTCPConnection.h"
+#include "http/IdException.h"
+#include "http/IdHTTPStatus.h"
+#include "http/IdTCPConnection.h"
 
 namespace {
 

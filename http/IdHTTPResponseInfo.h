@@ -5,9 +5,9 @@
 // body. An owned body stream is freed with the record even when it was never sent.
 #pragma once
 
-#include "IdHTTPHeaderInfo.h"
+#include "http/IdHTTPHeaderInfo.h"
 
-#include "Classes.h"
+#include "platform/Classes.h"
 
 #include <functional>
 #include <memory>

@@ -1,8 +1,8 @@
-#include "IdHTTPServer.h"
+#include "http/IdHTTPServer.h"
 
-#include "IdCoderMIME.h"
-#include "IdURI.h"
-#include "Sockets.h"
+#include "http/IdCoderMIME.h"
+#include "http/IdURI.h"
+#include "platform/Sockets.h"
 
 TIdCustomHTTPServer::TIdCustomHTTPServer(TComponent* owner) : TIdTCPServer(owner) {
     DefaultPort = IdLimits::kDefaultHTTPPort;

@@ -35,10 +35,10 @@
 // the answer 500 "Internal Server Error" with the message as its body.
 #pragma once
 
-#include "IdException.h"
-#include "IdHTTPRequestInfo.h"
-#include "IdHTTPResponseInfo.h"
-#include "IdTCPServer.h"
+#include "http/IdException.h"
+#include "http/IdHTTPRequestInfo.h"
+#include "http/IdHTTPResponseInfo.h"
+#include "http/IdTCPServer.h"
 
 #include <functional>
 #include <memory>

@@ -1,6 +1,6 @@
-#include "IdHTTPStatus.h"
+#include "http/IdHTTPStatus.h"
 
-#include "SortedTable.h"
+#include "platform/SortedTable.h"
 
 namespace {
 

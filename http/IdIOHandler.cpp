@@ -1,6 +1,6 @@
-#include "IdIOHandler.h"
+#include "http/IdIOHandler.h"
 
-#include "IdException.h"
+#include "http/IdException.h"
 
 bool TIdIOHandler::Readable(int timeoutMs) {
     if (!Connected())

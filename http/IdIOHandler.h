@@ -5,7 +5,7 @@
 // drive the same request loop without a port.
 #pragma once
 
-#include "FileHandle.h"
+#include "platform/FileHandle.h"
 
 #include <cstdint>
 #include <string>

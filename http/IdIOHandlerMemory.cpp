@@ -1,4 +1,4 @@
-#include "IdIOHandlerMemory.h"
+#include "http/IdIOHandlerMemory.h"
 
 #include <algorithm>
 #include <cstring>

@@ -6,7 +6,7 @@
 // makes sends fail once SendLimit bytes have gone out.
 #pragma once
 
-#include "IdIOHandler.h"
+#include "http/IdIOHandler.h"
 
 #include <atomic>
 #include <string>

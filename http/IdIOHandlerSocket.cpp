@@ -1,7 +1,7 @@
-#include "IdIOHandlerSocket.h"
+#include "http/IdIOHandlerSocket.h"
 
-#include "IdException.h"
-#include "IdLimits.h"
+#include "http/IdException.h"
+#include "http/IdLimits.h"
 
 int TIdIOHandlerSocket::DoWaitReadable(int timeoutMs, int& errorCode) {
     const int rc = SocketWaitReadable(Binding_.Handle(), timeoutMs);

@@ -1,8 +1,8 @@
 // TIdIOHandlerSocket: the channel of an accepted connection, over one socket binding.
 #pragma once
 
-#include "IdIOHandler.h"
-#include "IdSocketHandle.h"
+#include "http/IdIOHandler.h"
+#include "http/IdSocketHandle.h"
 
 #include <functional>
 #include <memory>

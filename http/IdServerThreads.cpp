@@ -1,9 +1,9 @@
-#include "IdServerThreads.h"
+#include "http/IdServerThreads.h"
 
-#include "IdException.h"
-#include "IdTCPServer.h"
-#include "IdThreadMgr.h"
-#include "Sockets.h"
+#include "http/IdException.h"
+#include "http/IdTCPServer.h"
+#include "http/IdThreadMgr.h"
+#include "platform/Sockets.h"
 
 TIdPeerThread::~TIdPeerThread() {
     // The thread must have ended before its connection goes (the manager joins it first).

@@ -3,8 +3,8 @@
 // waits for the next one instead of ending.
 #pragma once
 
-#include "IdTCPConnection.h"
-#include "IdThread.h"
+#include "http/IdTCPConnection.h"
+#include "http/IdThread.h"
 
 #include <any>
 #include <memory>

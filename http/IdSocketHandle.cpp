@@ -1,6 +1,6 @@
-#include "IdSocketHandle.h"
+#include "http/IdSocketHandle.h"
 
-#include "IdException.h"
+#include "http/IdException.h"
 
 void TIdSocketHandle::AllocateSocket() {
     Socket_.Close();

@@ -2,7 +2,7 @@
 // connection, its local and peer address.
 #pragma once
 
-#include "Sockets.h"
+#include "platform/Sockets.h"
 
 #include <string>
 

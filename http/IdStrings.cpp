@@ -1,4 +1,4 @@
-#include "IdStrings.h"
+#include "http/IdStrings.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
-#include "IdTCPConnection.h"
+#include "http/IdTCPConnection.h"
 
-#include "IdException.h"
-#include "Sockets.h"
+#include "http/IdException.h"
+#include "platform/Sockets.h"
 
 #include <algorithm>
 #include <cstring>

@@ -6,12 +6,12 @@
 // Interrupt(), which wakes a blocked read or write so that the owner ends the connection.
 #pragma once
 
-#include "IdBuffer.h"
-#include "IdIOHandler.h"
-#include "IdLimits.h"
-#include "IdStrings.h"
+#include "http/IdBuffer.h"
+#include "http/IdIOHandler.h"
+#include "http/IdLimits.h"
+#include "http/IdStrings.h"
 
-#include "Classes.h"
+#include "platform/Classes.h"
 
 #include <cstdint>
 #include <functional>

@@ -1,8 +1,8 @@
-#include "IdTCPServer.h"
+#include "http/IdTCPServer.h"
 
-#include "IdException.h"
+#include "http/IdException.h"
 
-#include "ProcessEnd.h"
+#include "platform/ProcessEnd.h"
 
 #include <chrono>
 #include <thread>

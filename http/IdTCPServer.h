@@ -8,13 +8,13 @@
 // threads its stop could not end ends the process with them.
 #pragma once
 
-#include "IdIOHandlerSocket.h"
-#include "IdLimits.h"
-#include "IdServerThreads.h"
-#include "IdSocketHandle.h"
-#include "IdThreadMgr.h"
+#include "http/IdIOHandlerSocket.h"
+#include "http/IdLimits.h"
+#include "http/IdServerThreads.h"
+#include "http/IdSocketHandle.h"
+#include "http/IdThreadMgr.h"
 
-#include "Classes.h"
+#include "platform/Classes.h"
 
 #include <condition_variable>
 #include <exception>

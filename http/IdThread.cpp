@@ -1,6 +1,6 @@
-#include "IdThread.h"
+#include "http/IdThread.h"
 
-#include "IdException.h"
+#include "http/IdException.h"
 
 #include <chrono>
 #include <typeinfo>

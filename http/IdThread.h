@@ -12,8 +12,8 @@
 // thread asks IdleExpired every IdleWaitMs() whether it should end instead.
 #pragma once
 
-#include "IdLimits.h"
-#include "Threads.h"
+#include "http/IdLimits.h"
+#include "platform/Threads.h"
 
 #include <atomic>
 #include <condition_variable>

@@ -1,7 +1,7 @@
-#include "IdThreadMgr.h"
+#include "http/IdThreadMgr.h"
 
-#include "IdException.h"
-#include "IdServerThreads.h"
+#include "http/IdException.h"
+#include "http/IdServerThreads.h"
 
 #include <algorithm>
 

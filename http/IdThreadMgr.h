@@ -11,7 +11,7 @@
 // server keeps no threads. TIdThreadMgrDefault never reuses a thread; TIdThreadMgrPool does.
 #pragma once
 
-#include "IdLimits.h"
+#include "http/IdLimits.h"
 
 #include <cstddef>
 #include <functional>

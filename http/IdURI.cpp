@@ -1,6 +1,6 @@
-#include "IdURI.h"
+#include "http/IdURI.h"
 
-#include "HexDigits.h"
+#include "platform/HexDigits.h"
 
 #include <algorithm>
 

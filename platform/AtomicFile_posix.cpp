@@ -1,4 +1,4 @@
-#include "AtomicFile_posix.h"
+#include "platform/AtomicFile_posix.h"
 
 #include <cerrno>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "ChildCheck.h"
+#include "platform/ChildCheck.h"
 
 #include <cerrno>
 #include <fcntl.h>

@@ -1,8 +1,8 @@
-#include "Classes.h"
+#include "platform/Classes.h"
 
-#include "FileApi.h"
-#include "SysUtils.h"
-#include "SystemError.h"
+#include "platform/FileApi.h"
+#include "platform/SysUtils.h"
+#include "platform/SystemError.h"
 
 #include <algorithm>
 #include <cstring>

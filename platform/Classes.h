@@ -9,7 +9,7 @@
 // reading them through a buffer.
 #pragma once
 
-#include "FileHandle.h"
+#include "platform/FileHandle.h"
 
 #include <cstdint>
 #include <string>

@@ -1,6 +1,6 @@
-#include "Console.h"
+#include "platform/Console.h"
 
-#include "WideText.h"
+#include "platform/WideText.h"
 
 #include <cstdio>
 #include <fcntl.h>

@@ -8,8 +8,8 @@
 // not. A lock that cannot be taken makes the open fail, as a sharing violation would.
 #pragma once
 
-#include "Classes.h"
-#include "FileHandle.h"
+#include "platform/Classes.h"
+#include "platform/FileHandle.h"
 
 #include <cstdint>
 

@@ -1,4 +1,4 @@
-#include "FileApi.h"
+#include "platform/FileApi.h"
 
 #include <cerrno>
 #include <fcntl.h>

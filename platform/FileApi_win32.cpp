@@ -1,9 +1,9 @@
 // The file calls on Windows: CreateFileW with the caller's access, share mode and disposition
 // unchanged, so that the system enforces the sharing (a record open here can still be read by
 // others, and cannot be written while it is open).
-#include "FileApi.h"
+#include "platform/FileApi.h"
 
-#include "WideText.h"
+#include "platform/WideText.h"
 
 #include <algorithm>
 

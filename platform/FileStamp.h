@@ -8,7 +8,7 @@
 // keeps the size is the one change a stamp can miss.
 #pragma once
 
-#include "FileHandle.h"
+#include "platform/FileHandle.h"
 
 #include <cstdint>
 #include <optional>

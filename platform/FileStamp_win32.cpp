@@ -1,6 +1,6 @@
-#include "FileStamp.h"
+#include "platform/FileStamp.h"
 
-#include "WideText.h"
+#include "platform/WideText.h"
 
 namespace {
 

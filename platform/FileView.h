@@ -12,7 +12,7 @@
 // A view is read on the thread that mapped it, one view per thread at a time.
 #pragma once
 
-#include "FileHandle.h"
+#include "platform/FileHandle.h"
 
 #include <cstdint>
 

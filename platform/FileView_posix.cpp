@@ -1,4 +1,4 @@
-#include "FileView.h"
+#include "platform/FileView.h"
 
 #include <csignal>
 #include <mutex>

@@ -1,6 +1,6 @@
-#include "Paths.h"
+#include "platform/Paths.h"
 
-#include "WideText.h"
+#include "platform/WideText.h"
 
 #include <windows.h>
 

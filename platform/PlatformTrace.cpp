@@ -1,4 +1,4 @@
-#include "PlatformTrace.h"
+#include "platform/PlatformTrace.h"
 
 #include <mutex>
 #include <utility>

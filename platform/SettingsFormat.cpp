@@ -1,6 +1,6 @@
-#include "SettingsFormat.h"
+#include "platform/SettingsFormat.h"
 
-#include "HexDigits.h"
+#include "platform/HexDigits.h"
 
 #include <cstring>
 

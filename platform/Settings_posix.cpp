@@ -8,15 +8,15 @@
 // Empty elements are skipped. A write reads the section under an exclusive lock on its folder,
 // changes one value and replaces the whole file atomically (AtomicFile_posix.h), so two writers
 // never lose each other's values and a crash never leaves half a section.
-#include "Settings.h"
+#include "platform/Settings.h"
 
-#include "AtomicFile_posix.h"
-#include "PlatformTrace.h"
-#include "SettingsFormat.h"
-#include "SysUtils.h"
-#include "SystemError.h"
-#include "UserFolders_posix.h"
-#include "WholeFile.h"
+#include "platform/AtomicFile_posix.h"
+#include "platform/PlatformTrace.h"
+#include "platform/SettingsFormat.h"
+#include "platform/SysUtils.h"
+#include "platform/SystemError.h"
+#include "platform/UserFolders_posix.h"
+#include "platform/WholeFile.h"
 
 #include <cerrno>
 #include <cstring>

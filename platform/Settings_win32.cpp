@@ -6,13 +6,13 @@
 // access for reading as well as writing. Values are strings (REG_SZ, REG_EXPAND_SZ taken as
 // stored), DWORDs (read as signed decimal text) and anything else, which reads as "Invalid data
 // type for '<name>'". Names and texts are UTF-8 here and UTF-16 in the registry.
-#include "Settings.h"
+#include "platform/Settings.h"
 
-#include "PlatformTrace.h"
-#include "Shell.h"
-#include "SysUtils.h"
-#include "SystemError.h"
-#include "WideText.h"
+#include "platform/PlatformTrace.h"
+#include "platform/Shell.h"
+#include "platform/SysUtils.h"
+#include "platform/SystemError.h"
+#include "platform/WideText.h"
 
 // windows.h first: the shell header builds on it.
 #include <windows.h>

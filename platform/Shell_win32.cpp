@@ -1,6 +1,6 @@
-#include "Shell.h"
+#include "platform/Shell.h"
 
-#include "WideText.h"
+#include "platform/WideText.h"
 
 // windows.h first: the shell header builds on it.
 #include <windows.h>

@@ -2,7 +2,7 @@
 // Winsock and with POSIX sockets, so one definition serves both socket sources.
 #pragma once
 
-#include "Sockets.h"
+#include "platform/Sockets.h"
 
 #ifdef _WIN32
 #include <winsock2.h>

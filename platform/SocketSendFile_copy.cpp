@@ -1,7 +1,7 @@
 // SocketSendFile for systems without a call that sends a file's bytes straight to a socket: the
 // bytes are read at the offset and sent in pieces.
-#include "FileApi.h"
-#include "Sockets.h"
+#include "platform/FileApi.h"
+#include "platform/Sockets.h"
 
 #include <algorithm>
 #include <vector>

@@ -17,7 +17,7 @@
 // the peer closes too, for at most drainMs, and only then closes.
 #pragma once
 
-#include "FileHandle.h"
+#include "platform/FileHandle.h"
 
 #include <cstdint>
 #include <mutex>

@@ -1,7 +1,7 @@
 // BSD sockets behind the Winsock-shaped calls of Sockets.h.
-#include "Sockets.h"
+#include "platform/Sockets.h"
 
-#include "SocketAddressIn.h"
+#include "platform/SocketAddressIn.h"
 
 #include <arpa/inet.h>
 #include <cerrno>

@@ -6,9 +6,9 @@
 // remembered until it is closed, and every call that could block first waits in select, one
 // slice (kWaitSlice) at a time, looking at that mark between slices: a wait on a shut socket ends
 // as readable, receiving gives the end of the input, accepting and sending fail, as on POSIX.
-#include "Sockets.h"
+#include "platform/Sockets.h"
 
-#include "SocketAddressIn.h"
+#include "platform/SocketAddressIn.h"
 
 #include <winsock2.h>
 #include <ws2tcpip.h>

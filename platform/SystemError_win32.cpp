@@ -1,6 +1,6 @@
-#include "SystemError.h"
+#include "platform/SystemError.h"
 
-#include "WideText.h"
+#include "platform/WideText.h"
 
 #include <windows.h>
 

@@ -1,5 +1,5 @@
 // The owned socket that other threads may interrupt, on the calls of either platform.
-#include "Sockets.h"
+#include "platform/Sockets.h"
 
 #include <chrono>
 #include <utility>

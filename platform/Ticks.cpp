@@ -1,4 +1,4 @@
-#include "Ticks.h"
+#include "platform/Ticks.h"
 
 bool TicksElapsed(std::uint32_t start, std::uint32_t interval, std::uint32_t now) {
     constexpr std::uint32_t half = 2147483648u;

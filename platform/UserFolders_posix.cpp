@@ -1,10 +1,10 @@
-#include "UserFolders_posix.h"
+#include "platform/UserFolders_posix.h"
 
-#include "AtomicFile_posix.h"
-#include "PlatformTrace.h"
-#include "Settings.h"
-#include "Shell.h"
-#include "WholeFile.h"
+#include "platform/AtomicFile_posix.h"
+#include "platform/PlatformTrace.h"
+#include "platform/Settings.h"
+#include "platform/Shell.h"
+#include "platform/WholeFile.h"
 
 #include <cstdlib>
 #include <pwd.h>

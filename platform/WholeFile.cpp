@@ -1,7 +1,7 @@
-#include "WholeFile.h"
+#include "platform/WholeFile.h"
 
-#include "FileApi.h"
-#include "Utf8Path.h"
+#include "platform/FileApi.h"
+#include "platform/Utf8Path.h"
 
 #include <filesystem>
 

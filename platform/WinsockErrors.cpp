@@ -1,8 +1,8 @@
 // The Winsock error codes the server reports, the errno values that stand for them on POSIX, and
 // their fixed texts: one table, searched by code (it is sorted) and by errno.
-#include "WinsockErrors.h"
-#include "Sockets.h"
-#include "SortedTable.h"
+#include "platform/WinsockErrors.h"
+#include "platform/Sockets.h"
+#include "platform/SortedTable.h"
 
 #include <cerrno>
 

@@ -13,7 +13,7 @@
 //           hives->WriteRaw(*file, out, {woIndent});
 #pragma once
 
-#include "Classes.h"
+#include "platform/Classes.h"
 
 #include <cstdint>
 #include <functional>

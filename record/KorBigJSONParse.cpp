@@ -7,10 +7,10 @@
 // elements are objects, then optionally scalars: unsigned digit runs or strings, with no blanks
 // around their commas; arrays never nest. Trailing commas before "}" and after an object element
 // are accepted.
-#include "KorBigJSON.h"
+#include "record/KorBigJSON.h"
 
-#include "KorJsonReader.h"
-#include "SysUtils.h"
+#include "platform/SysUtils.h"
+#include "record/KorJsonReader.h"
 
 #include <iterator>
 

@@ -1,8 +1,8 @@
 // Queries on the index: members by key, child tables, texts read back from the file by offset.
-#include "KorBigJSON.h"
+#include "record/KorBigJSON.h"
 
-#include "KorUtils.h"
-#include "SysUtils.h"
+#include "platform/SysUtils.h"
+#include "record/KorUtils.h"
 
 #include <charconv>
 #include <string_view>

@@ -1,6 +1,6 @@
 // WriteRaw: the index written back as JSON. The structure (brackets, braces, keys, separators,
 // indentation) is the writer's own layout; every value is copied byte for byte from the file.
-#include "KorBigJSON.h"
+#include "record/KorBigJSON.h"
 
 #include <cstring>
 

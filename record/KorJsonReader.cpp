@@ -1,7 +1,7 @@
-#include "KorJsonReader.h"
+#include "record/KorJsonReader.h"
 
-#include "FileApi.h"
-#include "SysUtils.h"
+#include "platform/FileApi.h"
+#include "platform/SysUtils.h"
 
 #include <algorithm>
 #include <cstring>

@@ -13,8 +13,8 @@
 // EIntOverflow.
 #pragma once
 
-#include "Classes.h"
-#include "FileView.h"
+#include "platform/Classes.h"
+#include "platform/FileView.h"
 
 #include <cstdint>
 #include <string>

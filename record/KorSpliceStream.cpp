@@ -1,7 +1,7 @@
-#include "KorSpliceStream.h"
+#include "record/KorSpliceStream.h"
 
-#include "SysUtils.h"
-#include "SystemError.h"
+#include "platform/SysUtils.h"
+#include "platform/SystemError.h"
 
 #include <algorithm>
 #include <cstring>

@@ -4,7 +4,7 @@
 // without ever being held in memory.
 #pragma once
 
-#include "KorUtils.h"
+#include "record/KorUtils.h"
 
 #include <cstdint>
 #include <memory>

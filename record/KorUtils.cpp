@@ -1,8 +1,8 @@
-#include "KorUtils.h"
+#include "record/KorUtils.h"
 
-#include "PlatformTrace.h"
-#include "SysUtils.h"
-#include "SystemError.h"
+#include "platform/PlatformTrace.h"
+#include "platform/SysUtils.h"
+#include "platform/SystemError.h"
 
 #include <algorithm>
 #include <limits>

@@ -1,8 +1,8 @@
 // The file stream the program reads everything through, and small functions shared by the units.
 #pragma once
 
-#include "Classes.h"
-#include "FileApi.h"
+#include "platform/Classes.h"
+#include "platform/FileApi.h"
 
 #include <atomic>
 #include <cstdint>

@@ -1,6 +1,6 @@
-#include "AppInfoLogic.h"
+#include "shell/AppInfoLogic.h"
 
-#include "Ticks.h"
+#include "platform/Ticks.h"
 
 TStartupTickResult TStartupTicker::Tick(std::uint32_t now, bool loopStarted, bool terminating,
                                         bool hasHandler) {

@@ -1,9 +1,9 @@
-#include "DesktopMain.h"
+#include "shell/DesktopMain.h"
 
-#include "CommandLine.h"
-#include "DisplayProbe.h"
-#include "HeadlessProgram.h"
-#include "MainWindow.h"
+#include "app/CommandLine.h"
+#include "app/HeadlessProgram.h"
+#include "shell/DisplayProbe.h"
+#include "shell/MainWindow.h"
 
 #include <QApplication>
 #include <QSystemTrayIcon>

@@ -1,6 +1,6 @@
-#include "DisplayProbe.h"
+#include "shell/DisplayProbe.h"
 
-#include "ChildCheck.h"
+#include "platform/ChildCheck.h"
 
 #include <QGuiApplication>
 

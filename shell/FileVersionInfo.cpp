@@ -1,7 +1,7 @@
-#include "FileVersionInfo.h"
+#include "shell/FileVersionInfo.h"
 
-#include "Shell.h"
-#include "VersionSource.h"
+#include "platform/Shell.h"
+#include "shell/VersionSource.h"
 
 #include <cstdio>
 

@@ -1,4 +1,4 @@
-#include "VersionSource.h"
+#include "shell/VersionSource.h"
 
 #include "VersionBlockData.h"
 

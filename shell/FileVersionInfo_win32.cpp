@@ -1,6 +1,6 @@
-#include "VersionSource.h"
+#include "shell/VersionSource.h"
 
-#include "WideText.h"
+#include "platform/WideText.h"
 
 #include <windows.h>
 

@@ -1,9 +1,9 @@
-#include "FormEvents.h"
+#include "shell/FormEvents.h"
 
-#include "KorTrayLogic.h"
-#include "Paths.h"
-#include "RefusalBalloon.h"
-#include "UnitMain.h"
+#include "app/UnitMain.h"
+#include "platform/Paths.h"
+#include "shell/KorTrayLogic.h"
+#include "shell/RefusalBalloon.h"
 
 #include <exception>
 

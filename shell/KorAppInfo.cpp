@@ -1,7 +1,7 @@
-#include "KorAppInfo.h"
+#include "shell/KorAppInfo.h"
 
-#include "SysUtils.h"
-#include "Ticks.h"
+#include "platform/SysUtils.h"
+#include "platform/Ticks.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>

@@ -11,9 +11,9 @@
 // under its own name, so that it can serve as a splash form.
 #pragma once
 
-#include "AppInfoLogic.h"
-#include "FileVersionInfo.h"
-#include "Settings.h"
+#include "platform/Settings.h"
+#include "shell/AppInfoLogic.h"
+#include "shell/FileVersionInfo.h"
 
 #include <QDateTime>
 #include <QObject>

@@ -1,4 +1,4 @@
-#include "KorTrayFront.h"
+#include "shell/KorTrayFront.h"
 
 void TKorTrayFront::SetVisible(bool visible) {
     if (visible == Core_.Visible())

@@ -5,7 +5,7 @@
 // it the system's mouse messages.
 #pragma once
 
-#include "KorTrayLogic.h"
+#include "shell/KorTrayLogic.h"
 
 #include <functional>
 #include <string>

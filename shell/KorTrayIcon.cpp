@@ -1,7 +1,7 @@
-#include "KorTrayIcon.h"
+#include "shell/KorTrayIcon.h"
 
-#include "SysUtils.h"
-#include "Ticks.h"
+#include "platform/SysUtils.h"
+#include "platform/Ticks.h"
 
 #include <QApplication>
 #include <QCursor>

@@ -10,7 +10,7 @@
 //   Context      right down, right up, context menu
 #pragma once
 
-#include "KorTrayFront.h"
+#include "shell/KorTrayFront.h"
 
 #include <QIcon>
 #include <QList>

@@ -1,7 +1,7 @@
-#include "KorTrayLogic.h"
+#include "shell/KorTrayLogic.h"
 
-#include "SysUtils.h"
-#include "Ticks.h"
+#include "platform/SysUtils.h"
+#include "platform/Ticks.h"
 
 using M = VKorTrayIconMessage;
 

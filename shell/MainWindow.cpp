@@ -1,11 +1,11 @@
-#include "MainWindow.h"
+#include "shell/MainWindow.h"
 
-#include "FormEvents.h"
-#include "KorAppInfo.h"
-#include "KorTrayIcon.h"
-#include "Shell.h"
-#include "Ticks.h"
-#include "UnitMain.h"
+#include "app/UnitMain.h"
+#include "platform/Shell.h"
+#include "platform/Ticks.h"
+#include "shell/FormEvents.h"
+#include "shell/KorAppInfo.h"
+#include "shell/KorTrayIcon.h"
 
 #include <QAction>
 #include <QApplication>

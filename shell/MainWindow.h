@@ -3,7 +3,7 @@
 // message boxes and the close event.
 #pragma once
 
-#include "FormServices.h"
+#include "app/FormServices.h"
 
 #include <QWidget>
 

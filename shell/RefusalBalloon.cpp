@@ -1,6 +1,6 @@
-#include "RefusalBalloon.h"
+#include "shell/RefusalBalloon.h"
 
-#include "KorTrayLogic.h"
+#include "shell/KorTrayLogic.h"
 
 #include <iterator>
 

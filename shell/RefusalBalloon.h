@@ -3,7 +3,7 @@
 // always fits into the balloon.
 #pragma once
 
-#include "LoadedRecord.h"
+#include "app/LoadedRecord.h"
 
 #include <cstddef>
 #include <string>

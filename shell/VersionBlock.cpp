@@ -1,4 +1,4 @@
-#include "VersionBlock.h"
+#include "shell/VersionBlock.h"
 
 #include <cstring>
 #include <fstream>

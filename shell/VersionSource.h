@@ -4,7 +4,7 @@
 // TFileVersionInfo's own (FileVersionInfo.cpp).
 #pragma once
 
-#include "VersionBlock.h"
+#include "shell/VersionBlock.h"
 
 #include <memory>
 #include <optional>

@@ -1,7 +1,7 @@
 // One GET over HTTP for tests that talk to a running server (no test framework needed).
 #pragma once
 
-#include "Sockets.h"
+#include "platform/Sockets.h"
 
 #include <cstdint>
 #include <string>

@@ -1,7 +1,7 @@
-#include "GenClimate.h"
+#include "tools/GenClimate.h"
 
-#include "GenCalendar.h"
-#include "GenRandom.h"
+#include "tools/GenCalendar.h"
+#include "tools/GenRandom.h"
 
 #include <algorithm>
 #include <cmath>

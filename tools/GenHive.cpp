@@ -1,8 +1,8 @@
-#include "GenHive.h"
+#include "tools/GenHive.h"
 
-#include "GenCalendar.h"
-#include "GenOutput.h"
-#include "GenRandom.h"
+#include "tools/GenCalendar.h"
+#include "tools/GenOutput.h"
+#include "tools/GenRandom.h"
 
 #include <algorithm>
 #include <cmath>

@@ -2,7 +2,7 @@
 // beekeeper's work on it, its sensors, and the events that go with what happened.
 #pragma once
 
-#include "GenClimate.h"
+#include "tools/GenClimate.h"
 
 #include <cstdint>
 #include <string>

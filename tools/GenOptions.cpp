@@ -1,4 +1,4 @@
-#include "GenOptions.h"
+#include "tools/GenOptions.h"
 
 #include <charconv>
 #include <cmath>

@@ -1,7 +1,7 @@
 // The command line of korzuv-gen.
 #pragma once
 
-#include "GenRecord.h"
+#include "tools/GenRecord.h"
 
 #include <optional>
 #include <string>

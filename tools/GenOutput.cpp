@@ -1,6 +1,6 @@
-#include "GenOutput.h"
+#include "tools/GenOutput.h"
 
-#include "FileApi.h"
+#include "platform/FileApi.h"
 
 #include <algorithm>
 #include <cstring>

@@ -2,7 +2,7 @@
 // Integers are formatted by hand; nothing here formats one value at a time through a stream.
 #pragma once
 
-#include "FileHandle.h"
+#include "platform/FileHandle.h"
 
 #include <cstdint>
 #include <string>

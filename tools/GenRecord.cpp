@@ -1,8 +1,8 @@
-#include "GenRecord.h"
+#include "tools/GenRecord.h"
 
-#include "GenClimate.h"
-#include "GenHive.h"
-#include "GenRandom.h"
+#include "tools/GenClimate.h"
+#include "tools/GenHive.h"
+#include "tools/GenRandom.h"
 
 #include <algorithm>
 #include <cmath>

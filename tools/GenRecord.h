@@ -2,9 +2,9 @@
 // and days that brings a record close to a wanted size.
 #pragma once
 
-#include "GenCalendar.h"
-#include "GenHive.h"
-#include "GenOutput.h"
+#include "tools/GenCalendar.h"
+#include "tools/GenHive.h"
+#include "tools/GenOutput.h"
 
 #include <cstdint>
 #include <functional>

@@ -1,6 +1,6 @@
-#include "GenTruth.h"
+#include "tools/GenTruth.h"
 
-#include "GenCalendar.h"
+#include "tools/GenCalendar.h"
 
 #include <algorithm>
 #include <cmath>

@@ -4,8 +4,8 @@
 // and last days and the honey they brought in.
 #pragma once
 
-#include "GenHive.h"
-#include "GenOutput.h"
+#include "tools/GenHive.h"
+#include "tools/GenOutput.h"
 
 #include <cstdint>
 #include <vector>

@@ -7,9 +7,9 @@
 //   korzuv title FILE        the title of the start page
 //
 // A file that cannot be opened gives the open error and exit 2, as does wrong usage.
-#include "Console.h"
-#include "LoadedRecord.h"
-#include "SysUtils.h"
+#include "app/LoadedRecord.h"
+#include "platform/Console.h"
+#include "platform/SysUtils.h"
 
 #include <chrono>
 #include <cstdio>

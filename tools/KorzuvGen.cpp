@@ -1,10 +1,10 @@
 // korzuv-gen: writes a realistic beehive-scale record, deterministically from a seed.
-#include "Console.h"
-#include "FileApi.h"
-#include "GenOptions.h"
-#include "GenRecord.h"
-#include "GenTruth.h"
-#include "Utf8Path.h"
+#include "platform/Console.h"
+#include "platform/FileApi.h"
+#include "platform/Utf8Path.h"
+#include "tools/GenOptions.h"
+#include "tools/GenRecord.h"
+#include "tools/GenTruth.h"
 
 #include <chrono>
 #include <cstdio>

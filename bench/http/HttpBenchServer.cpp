@@ -3,7 +3,7 @@
 // its standard input closes.
 //
 //   http_bench_server [--port N] [--stack-kib N] [--listen-queue N]
-#include "IdHTTPServer.h"
+#include "http/IdHTTPServer.h"
 
 #include <algorithm>
 #include <cstdio>

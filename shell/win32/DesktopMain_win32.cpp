@@ -1,6 +1,6 @@
-#include "DesktopMain_win32.h"
+#include "shell/win32/DesktopMain_win32.h"
 
-#include "MainWindow_win32.h"
+#include "shell/win32/MainWindow_win32.h"
 
 #include <commctrl.h>
 

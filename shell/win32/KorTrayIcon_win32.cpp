@@ -1,6 +1,6 @@
-#include "KorTrayIcon_win32.h"
+#include "shell/win32/KorTrayIcon_win32.h"
 
-#include "WideText.h"
+#include "platform/WideText.h"
 
 #include <cwchar>
 #include <optional>

@@ -19,7 +19,7 @@
 // Texts are UTF-8; they become UTF-16 only in the record handed to the shell.
 #pragma once
 
-#include "KorTrayFront.h"
+#include "shell/KorTrayFront.h"
 
 // windows.h first: the shell header builds on it.
 #include <windows.h>

@@ -1,12 +1,12 @@
-#include "MainWindow_win32.h"
+#include "shell/win32/MainWindow_win32.h"
 
-#include "FormEvents.h"
-#include "KorTrayIcon_win32.h"
-#include "Resources.h"
-#include "Shell.h"
-#include "SysUtils.h"
-#include "UnitMain.h"
-#include "WideText.h"
+#include "app/UnitMain.h"
+#include "platform/Shell.h"
+#include "platform/SysUtils.h"
+#include "platform/WideText.h"
+#include "shell/FormEvents.h"
+#include "shell/win32/KorTrayIcon_win32.h"
+#include "shell/win32/Resources.h"
 
 #include <commdlg.h>
 

@@ -7,8 +7,8 @@
 // ids below, so that they can be found with FindWindowW and GetDlgItem.
 #pragma once
 
-#include "FormServices.h"
-#include "KorTrayIcon_win32.h"
+#include "app/FormServices.h"
+#include "shell/win32/KorTrayIcon_win32.h"
 
 #include <windows.h>
 

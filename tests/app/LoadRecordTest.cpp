@@ -1,8 +1,8 @@
-#include "UnitMain.h"
+#include "app/UnitMain.h"
 
-#include "ExpectThrow.h"
-#include "RecordTestFiles.h"
-#include "SysUtils.h"
+#include "platform/SysUtils.h"
+#include "tests/ExpectThrow.h"
+#include "tests/app/RecordTestFiles.h"
 
 #include <gtest/gtest.h>
 

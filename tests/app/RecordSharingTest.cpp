@@ -1,8 +1,8 @@
 // Requests on several threads read the record while it is replaced again and again: every answer
 // is the complete answer of one of the two records, never a mix, a crash or a released record.
-#include "UnitMain.h"
+#include "app/UnitMain.h"
 
-#include "RecordTestFiles.h"
+#include "tests/app/RecordTestFiles.h"
 
 #include <gtest/gtest.h>
 

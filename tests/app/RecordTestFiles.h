@@ -2,9 +2,9 @@
 // of an answer body, and one GET over HTTP (HttpGet.h).
 #pragma once
 
-#include "Classes.h"
-#include "HttpGet.h"
-#include "TempFolder.h"
+#include "platform/Classes.h"
+#include "tests/HttpGet.h"
+#include "tests/TempFolder.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // Eight clients ask for hive lists and histories over HTTP while the record is reloaded 200
 // times: every answer is complete and byte-identical to the answer of one of the two records,
 // or the 555 answer of the moment when no record is loaded.
-#include "UnitMain.h"
+#include "app/UnitMain.h"
 
-#include "RecordTestFiles.h"
+#include "tests/app/RecordTestFiles.h"
 
 #include <gtest/gtest.h>
 

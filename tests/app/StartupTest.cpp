@@ -1,14 +1,14 @@
 // The start-up machine stepped tick by tick with a clock, a timer, a dialog and a browser that
 // the test controls, and settings in a temporary home.
-#include "UnitMain.h"
+#include "app/UnitMain.h"
 
-#include "ExpectThrow.h"
-#include "HttpGet.h"
-#include "Paths.h"
-#include "RecordTestFiles.h"
-#include "Sockets.h"
-#include "TestSystem.h"
-#include "Utf8Path.h"
+#include "platform/Paths.h"
+#include "platform/Sockets.h"
+#include "platform/Utf8Path.h"
+#include "tests/ExpectThrow.h"
+#include "tests/HttpGet.h"
+#include "tests/app/RecordTestFiles.h"
+#include "tests/system/TestSystem.h"
 
 #include <gtest/gtest.h>
 

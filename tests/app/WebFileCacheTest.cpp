@@ -1,11 +1,11 @@
 // The web-file cache against the files themselves: one entry per file whatever the spelling, a
 // ceiling on what the entries hold, and every answer the one an uncached read would give.
-#include "WebFileCache.h"
+#include "app/WebFileCache.h"
 
-#include "ExpectThrow.h"
-#include "KorUtils.h"
-#include "SysUtils.h"
-#include "TempFolder.h"
+#include "platform/SysUtils.h"
+#include "record/KorUtils.h"
+#include "tests/ExpectThrow.h"
+#include "tests/TempFolder.h"
 
 #include <gtest/gtest.h>
 

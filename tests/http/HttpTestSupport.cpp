@@ -1,6 +1,6 @@
-#include "HttpTestSupport.h"
+#include "tests/http/HttpTestSupport.h"
 
-#include "Sockets.h"
+#include "platform/Sockets.h"
 
 TTestServer::TTestServer(THandler handler, int terminateWaitTime, int listenQueue, int sendTimeout)
     : Server_(std::make_unique<TIdHTTPServer>()) {

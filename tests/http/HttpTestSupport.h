@@ -2,9 +2,9 @@
 // the request loop run over bytes in memory.
 #pragma once
 
-#include "IdHTTPServer.h"
-#include "IdIOHandlerMemory.h"
-#include "TestSystem.h" // thread and descriptor counts, commands
+#include "http/IdHTTPServer.h"
+#include "http/IdIOHandlerMemory.h"
+#include "tests/system/TestSystem.h" // thread and descriptor counts, commands
 
 #include <memory>
 #include <string>

@@ -1,11 +1,11 @@
 // How the server ends a connection on real sockets: an answer arrives whole even when the client
 // sent more than it was answered for, and a client that takes no byte of its answer is given up
 // after the send time-out, its answer freed.
-#include "IdHTTPServer.h"
+#include "http/IdHTTPServer.h"
 
-#include "FileApi.h"
-#include "HttpTestSupport.h"
-#include "Sockets.h"
+#include "platform/FileApi.h"
+#include "platform/Sockets.h"
+#include "tests/http/HttpTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
 // Load and faults on loopback: many short connections leave no thread or descriptor behind, idle
 // clients do not block others or deactivation, and clients that reset end only their own
 // connection. Bounded in count and time.
-#include "IdHTTPServer.h"
+#include "http/IdHTTPServer.h"
 
-#include "FileApi.h"
-#include "HttpTestSupport.h"
-#include "Sockets.h"
+#include "platform/FileApi.h"
+#include "platform/Sockets.h"
+#include "tests/http/HttpTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // The request loop driven from bytes in memory: what the handler sees, what goes out, and which
 // requests end without a reply. Every case runs with its input in pieces of several sizes.
-#include "IdHTTPServer.h"
+#include "http/IdHTTPServer.h"
 
-#include "HttpTestSupport.h"
-#include "IdCoderMIME.h"
+#include "http/IdCoderMIME.h"
+#include "tests/http/HttpTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 // The server on real sockets on 127.0.0.1: raw requests, curl, Python's http.client, binding,
 // connection limits and deactivation.
-#include "IdHTTPServer.h"
+#include "http/IdHTTPServer.h"
 
-#include "ExpectThrow.h"
-#include "HttpTestSupport.h"
-#include "Sockets.h"
+#include "platform/Sockets.h"
+#include "tests/ExpectThrow.h"
+#include "tests/http/HttpTestSupport.h"
 
 #include <gtest/gtest.h>
 

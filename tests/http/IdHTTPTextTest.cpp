@@ -1,14 +1,14 @@
 // The text helpers of the request reader and response writer: URL decoding, the URI split,
 // base64, header lists, dates, and the status table.
-#include "IdURI.h"
+#include "http/IdURI.h"
 
-#include "ExpectThrow.h"
-#include "IdCoderMIME.h"
-#include "IdDateTime.h"
-#include "IdException.h"
-#include "IdHTTPStatus.h"
-#include "IdStrings.h"
-#include "TestSystem.h"
+#include "http/IdCoderMIME.h"
+#include "http/IdDateTime.h"
+#include "http/IdException.h"
+#include "http/IdHTTPStatus.h"
+#include "http/IdStrings.h"
+#include "tests/ExpectThrow.h"
+#include "tests/system/TestSystem.h"
 
 #include <gtest/gtest.h>
 

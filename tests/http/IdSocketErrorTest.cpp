@@ -1,8 +1,8 @@
 // The message of a failed socket call, made from the code the system itself reports: on Windows
 // the code WSAGetLastError gives, on POSIX the Winsock code of errno.
-#include "IdException.h"
-#include "IdSocketHandle.h"
-#include "Sockets.h"
+#include "http/IdException.h"
+#include "http/IdSocketHandle.h"
+#include "platform/Sockets.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
-#include "IdTCPConnection.h"
+#include "http/IdTCPConnection.h"
 
-#include "ExpectThrow.h"
-#include "IdException.h"
-#include "IdIOHandlerMemory.h"
-#include "Sockets.h"
+#include "http/IdException.h"
+#include "http/IdIOHandlerMemory.h"
+#include "platform/Sockets.h"
+#include "tests/ExpectThrow.h"
 
 #include <gtest/gtest.h>
 

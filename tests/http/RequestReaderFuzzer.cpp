@@ -2,8 +2,8 @@
 // picks the piece size the input is handed out in and whether connections are kept alive; the
 // handler reads every field and answers with a text or a stream, so parsing, dispatch and
 // response writing all run. Any outcome is fine except a crash, a leak or a hang.
-#include "IdHTTPServer.h"
-#include "IdIOHandlerMemory.h"
+#include "http/IdHTTPServer.h"
+#include "http/IdIOHandlerMemory.h"
 
 #include <cstdint>
 #include <string>

@@ -1,7 +1,7 @@
-#include "Classes.h"
-#include "TempFolder.h"
-#include "Ticks.h"
-#include "WholeFile.h"
+#include "platform/Classes.h"
+#include "platform/Ticks.h"
+#include "platform/WholeFile.h"
+#include "tests/TempFolder.h"
 
 #include <gtest/gtest.h>
 

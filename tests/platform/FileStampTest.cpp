@@ -1,7 +1,7 @@
-#include "FileStamp.h"
-#include "FileApi.h"
-#include "SystemError.h"
-#include "TempFolder.h"
+#include "platform/FileStamp.h"
+#include "platform/FileApi.h"
+#include "platform/SystemError.h"
+#include "tests/TempFolder.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "Paths.h"
-#include "TempFolder.h"
+#include "platform/Paths.h"
+#include "tests/TempFolder.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Full paths as Windows makes them: against the working folder, with "\" and ".." resolved, and
 // letters beyond the ANSI code page kept.
-#include "Paths.h"
+#include "platform/Paths.h"
 
 #include <gtest/gtest.h>
 

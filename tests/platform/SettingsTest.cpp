@@ -1,8 +1,8 @@
-#include "Settings.h"
+#include "platform/Settings.h"
 
-#include "PlatformTrace.h"
-#include "SysUtils.h"
-#include "TempFolder.h"
+#include "platform/PlatformTrace.h"
+#include "platform/SysUtils.h"
+#include "tests/TempFolder.h"
 
 #include <gtest/gtest.h>
 

@@ -1,13 +1,13 @@
 // The settings store in the registry, checked against what the registry itself holds: values
 // are written and read back through the store and through the registry's own calls, as another
 // Windows program (or the user with regedit) would see or leave them.
-#include "Settings.h"
+#include "platform/Settings.h"
 
-#include "ExpectThrow.h"
-#include "PlatformTrace.h"
-#include "Shell.h"
-#include "SysUtils.h"
-#include "WideText.h"
+#include "platform/PlatformTrace.h"
+#include "platform/Shell.h"
+#include "platform/SysUtils.h"
+#include "platform/WideText.h"
+#include "tests/ExpectThrow.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "Sockets.h"
+#include "platform/Sockets.h"
 
-#include "WinsockErrors.h"
+#include "platform/WinsockErrors.h"
 
 #include <gtest/gtest.h>
 

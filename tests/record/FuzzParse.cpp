@@ -1,6 +1,6 @@
 // Fuzz target: Parse, then WriteRaw in both layouts, then Parse of what was written. The written
 // document must be accepted again and give the same keys, kinds and scalar texts.
-#include "KorBigJSON.h"
+#include "record/KorBigJSON.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -1,8 +1,8 @@
 // Fuzz target: the indexer's byte source over the input as a file read through views of one
 // page, against the same bytes read in blocks: every answer of the same operations must agree
 // (bytes, offsets, the end and what ends it). Inputs longer than a page cross view edges.
-#include "KorUtils.h"
-#include "ReaderTranscript.h"
+#include "record/KorUtils.h"
+#include "tests/record/ReaderTranscript.h"
 
 #include <cstdint>
 #include <cstdlib>

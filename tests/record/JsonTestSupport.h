@@ -2,7 +2,7 @@
 // compare indexes by.
 #pragma once
 
-#include "KorBigJSON.h"
+#include "record/KorBigJSON.h"
 
 #include <string>
 

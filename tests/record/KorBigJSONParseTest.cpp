@@ -1,10 +1,10 @@
-#include "KorBigJSON.h"
+#include "record/KorBigJSON.h"
 
-#include "ExpectThrow.h"
-#include "JsonTestSupport.h"
-#include "KorUtils.h"
-#include "SysUtils.h"
-#include "TempFolder.h"
+#include "platform/SysUtils.h"
+#include "record/KorUtils.h"
+#include "tests/ExpectThrow.h"
+#include "tests/TempFolder.h"
+#include "tests/record/JsonTestSupport.h"
 
 #include <gtest/gtest.h>
 

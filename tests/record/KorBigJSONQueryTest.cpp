@@ -1,8 +1,8 @@
-#include "KorBigJSON.h"
+#include "record/KorBigJSON.h"
 
-#include "ExpectThrow.h"
-#include "JsonTestSupport.h"
-#include "SysUtils.h"
+#include "platform/SysUtils.h"
+#include "tests/ExpectThrow.h"
+#include "tests/record/JsonTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,12 +1,12 @@
 // The indexer's byte source: a file read through views gives the same bytes, offsets, ends and
 // errors as the same bytes read in blocks, at every view edge; pages that cannot be read never
 // crash it.
-#include "KorJsonReader.h"
+#include "record/KorJsonReader.h"
 
-#include "KorUtils.h"
-#include "ReaderTranscript.h"
-#include "SysUtils.h"
-#include "TempFolder.h"
+#include "platform/SysUtils.h"
+#include "record/KorUtils.h"
+#include "tests/TempFolder.h"
+#include "tests/record/ReaderTranscript.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
-#include "KorUtils.h"
+#include "record/KorUtils.h"
 
-#include "ExpectThrow.h"
-#include "PlatformTrace.h"
-#include "SysUtils.h"
-#include "TempFolder.h"
-#include "TestSystem.h"
+#include "platform/PlatformTrace.h"
+#include "platform/SysUtils.h"
+#include "tests/ExpectThrow.h"
+#include "tests/TempFolder.h"
+#include "tests/system/TestSystem.h"
 
 #include <gtest/gtest.h>
 

@@ -3,8 +3,8 @@
 // through views, a stream read in blocks) can be compared answer by answer.
 #pragma once
 
-#include "KorJsonReader.h"
-#include "SysUtils.h"
+#include "platform/SysUtils.h"
+#include "record/KorJsonReader.h"
 
 #include <cstdint>
 #include <string>

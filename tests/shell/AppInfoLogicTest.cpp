@@ -1,4 +1,4 @@
-#include "AppInfoLogic.h"
+#include "shell/AppInfoLogic.h"
 
 #include <gtest/gtest.h>
 

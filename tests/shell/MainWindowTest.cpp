@@ -1,10 +1,10 @@
-#include "MainWindow.h"
+#include "shell/MainWindow.h"
 
-#include "HttpGet.h"
-#include "KorAppInfo.h"
-#include "KorTrayIcon.h"
-#include "SysUtils.h"
-#include "UnitMain.h"
+#include "app/UnitMain.h"
+#include "platform/SysUtils.h"
+#include "shell/KorAppInfo.h"
+#include "shell/KorTrayIcon.h"
+#include "tests/HttpGet.h"
 
 #include <QAction>
 #include <QApplication>

@@ -2,7 +2,7 @@
 // the notification area.
 #pragma once
 
-#include "KorTrayLogic.h"
+#include "shell/KorTrayLogic.h"
 
 #include <string>
 #include <utility>

@@ -1,10 +1,10 @@
-#include "RefusalBalloon.h"
+#include "shell/RefusalBalloon.h"
 
-#include "FormEvents.h"
-#include "KorTrayLogic.h"
-#include "RecordingTrayHost.h"
-#include "TempFolder.h"
-#include "UnitMain.h"
+#include "app/UnitMain.h"
+#include "shell/FormEvents.h"
+#include "shell/KorTrayLogic.h"
+#include "tests/TempFolder.h"
+#include "tests/shell/RecordingTrayHost.h"
 
 #include <gtest/gtest.h>
 

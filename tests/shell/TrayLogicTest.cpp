@@ -1,8 +1,8 @@
-#include "KorTrayFront.h"
-#include "KorTrayLogic.h"
+#include "shell/KorTrayFront.h"
+#include "shell/KorTrayLogic.h"
 
-#include "RecordingTrayHost.h"
-#include "SysUtils.h"
+#include "platform/SysUtils.h"
+#include "tests/shell/RecordingTrayHost.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "FileVersionInfo.h"
+#include "shell/FileVersionInfo.h"
 
-#include "TempFolder.h"
-#include "VersionBlock.h"
+#include "shell/VersionBlock.h"
+#include "tests/TempFolder.h"
 
 #include <gtest/gtest.h>
 

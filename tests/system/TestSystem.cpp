@@ -1,6 +1,6 @@
-#include "TestSystem.h"
+#include "tests/system/TestSystem.h"
 
-#include "CommandPipe.h"
+#include "tests/system/CommandPipe.h"
 
 std::string RunCommand(const std::string& command, int* exitCode) {
     std::string out;

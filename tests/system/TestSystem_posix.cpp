@@ -1,6 +1,6 @@
-#include "TestSystem.h"
+#include "tests/system/TestSystem.h"
 
-#include "CommandPipe.h"
+#include "tests/system/CommandPipe.h"
 
 #include <cstdio>
 #include <cstdlib>

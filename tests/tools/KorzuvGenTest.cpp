@@ -1,10 +1,10 @@
-#include "GenRecord.h"
-#include "GenTruth.h"
+#include "tools/GenRecord.h"
+#include "tools/GenTruth.h"
 
-#include "GenOptions.h"
-#include "KorBigJSON.h"
-#include "RecordCheck.h"
-#include "TestSystem.h"
+#include "record/KorBigJSON.h"
+#include "tests/system/TestSystem.h"
+#include "tests/tools/RecordCheck.h"
+#include "tools/GenOptions.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "RecordCheck.h"
+#include "tests/tools/RecordCheck.h"
 
 #include <memory>
 #include <stdexcept>

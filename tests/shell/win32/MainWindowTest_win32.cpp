@@ -2,15 +2,15 @@
 // controls found with FindWindowW and EnumChildWindows, buttons clicked with BM_CLICK, the tray's
 // mouse messages posted to its hidden window, the open-file dialog and message boxes answered
 // from inside their own modal loops.
-#include "MainWindow_win32.h"
+#include "shell/win32/MainWindow_win32.h"
 
-#include "KorTrayIcon_win32.h"
-#include "SysUtils.h"
-#include "TempFolder.h"
-#include "UnitMain.h"
-#include "Utf8Path.h"
-#include "WideText.h"
-#include "Win32TestSupport.h"
+#include "app/UnitMain.h"
+#include "platform/SysUtils.h"
+#include "platform/Utf8Path.h"
+#include "platform/WideText.h"
+#include "shell/win32/KorTrayIcon_win32.h"
+#include "tests/TempFolder.h"
+#include "tests/shell/win32/Win32TestSupport.h"
 
 #include <gtest/gtest.h>
 

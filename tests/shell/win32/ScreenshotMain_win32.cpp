@@ -1,10 +1,10 @@
 // Starts the real window, waits until it is drawn, and saves what the screen shows of it (frame
 // included) as a BMP (argv[1]) and the whole screen beside it (argv[1] with "-screen.bmp"). Run
 // under Wine and Xvfb by screenshot_win32.sh.
-#include "MainWindow_win32.h"
+#include "shell/win32/MainWindow_win32.h"
 
-#include "WideText.h"
-#include "Win32TestSupport.h"
+#include "platform/WideText.h"
+#include "tests/shell/win32/Win32TestSupport.h"
 
 #include <cstdio>
 #include <filesystem>

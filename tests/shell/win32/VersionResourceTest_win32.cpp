@@ -1,10 +1,10 @@
 // The VERSIONINFO resource read back with GetFileVersionInfoW and VerQueryValueW: the program's
 // texts are those of the version block the Linux build embeds, both made from one list.
-#include "FileVersionInfo.h"
+#include "shell/FileVersionInfo.h"
 
-#include "Shell.h"
 #include "VersionBlockData.h"
-#include "WideText.h"
+#include "platform/Shell.h"
+#include "platform/WideText.h"
 
 #include <windows.h>
 

@@ -1,6 +1,6 @@
-#include "Win32TestSupport.h"
+#include "tests/shell/win32/Win32TestSupport.h"
 
-#include "WideText.h"
+#include "platform/WideText.h"
 
 #include <filesystem>
 #include <fstream>

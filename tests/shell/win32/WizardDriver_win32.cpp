@@ -8,8 +8,8 @@
 // LOG as "box: TEXT | ..." and it is answered with the next ANSWER (yes, no, ok, cancel, retry).
 // It ends three seconds after the last dialog went, with 0; with 1 when time ran out or an answer
 // was missing.
-#include "WideText.h"
-#include "Win32TestSupport.h"
+#include "platform/WideText.h"
+#include "tests/shell/win32/Win32TestSupport.h"
 
 #include <windows.h>
 
