@@ -95,8 +95,12 @@ VKorTrayIcon::~VKorTrayIcon() {
         Core_.ShellNotify(TShellCommand::nimDelete);
 }
 
+bool VKorTrayIcon::IconListInUse() const {
+    return HasIcons_ && IconIndex_ >= 0 && IconIndex_ < Icons_.size();
+}
+
 void VKorTrayIcon::Loaded() {
-    if (HasIcons_ && IconIndex_ >= 0 && IconIndex_ < Icons_.size()) {
+    if (IconListInUse()) {
         Animate_ ? AnimateTimer_->start() : AnimateTimer_->stop();
         Icon_ = Icons_[IconIndex_];
     } else {
@@ -116,17 +120,17 @@ void VKorTrayIcon::SetPopupMenu(QMenu* menu) {
 }
 
 void VKorTrayIcon::SetIcon(const QIcon& icon) {
-    if (HasIcons_ && IconIndex_ >= 0 && IconIndex_ < Icons_.size())
+    if (IconListInUse())
         IconIndex_ = -1;
     Icon_ = icon;
     Core_.ShellNotify(TShellCommand::nimModify);
 }
 
 void VKorTrayIcon::SetIcons(QList<QIcon> icons) {
-    const bool wasInUse = HasIcons_ && IconIndex_ >= 0 && IconIndex_ < Icons_.size();
+    const bool wasInUse = IconListInUse();
     Icons_ = std::move(icons);
     HasIcons_ = !Icons_.isEmpty();
-    if (HasIcons_ && IconIndex_ >= 0 && IconIndex_ < Icons_.size())
+    if (IconListInUse())
         Icon_ = Icons_[IconIndex_];
     else if (!HasIcons_ && wasInUse)
         Icon_ = ApplicationIcon();
@@ -134,14 +138,12 @@ void VKorTrayIcon::SetIcons(QList<QIcon> icons) {
 }
 
 void VKorTrayIcon::SetIconIndex(int index) {
-    const bool wasInUse = HasIcons_ && IconIndex_ >= 0 && IconIndex_ < Icons_.size();
+    const bool wasInUse = IconListInUse();
     IconIndex_ = index;
-    if (HasIcons_) {
-        if (IconIndex_ >= 0 && IconIndex_ < Icons_.size())
-            Icon_ = Icons_[IconIndex_];
-        else if (wasInUse)
-            Icon_ = ApplicationIcon();
-    }
+    if (IconListInUse())
+        Icon_ = Icons_[IconIndex_];
+    else if (HasIcons_ && wasInUse)
+        Icon_ = ApplicationIcon();
     Core_.ShellNotify(TShellCommand::nimModify);
 }
 

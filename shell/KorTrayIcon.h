@@ -62,6 +62,8 @@ private:
     void RestoreApplication() override;
     void ShowPopup() override;
     void CloseMainForm() override;
+    // The icon shown is one of the list (SetIcons) picked by IconIndex.
+    bool IconListInUse() const;
     bool HasMainForm() const override { return MainForm_ != nullptr; }
     bool MainFormMinimized() const override;
     void ShowMainForm() override;
