@@ -4,7 +4,9 @@
 #   make test-asan  the whole test suite under AddressSanitizer + UndefinedBehaviorSanitizer
 #   make test-tsan  the concurrency tests under ThreadSanitizer
 #   make fuzz       every fuzz target for a bounded time (FUZZ_SECONDS each)
-#   make format-check  the C++ sources against the committed .clang-format
+#   make format-check  the C++ sources against the committed .clang-format, and the page's
+#                   JavaScript against prettier and eslint (web/.prettierrc.json, web/eslint.config.js)
+#   make format     the page's JavaScript formatted by prettier, and what eslint can fix fixed
 #   make windows    the Windows program, cross-built: build-windows/Zuvraview/
 #   make test-windows  the core tests and the Windows-only tests under Wine
 #   make deb        the Debian package: build/zuvraview_VERSION_ARCH.deb
@@ -15,7 +17,7 @@ BUILD      ?= build
 JOBS       ?= $(shell nproc)
 CMAKE_GEN  := -G Ninja
 
-.PHONY: deps build test test-asan test-tsan fuzz format-check run clean windows test-windows \
+.PHONY: deps web-deps build test test-asan test-tsan fuzz format-check format run clean windows test-windows \
         deb test-deb
 
 # The Windows build: mingw-w64 (posix threads), GoogleTest's sources, Wine for the tests: every
@@ -51,8 +53,24 @@ test-tsan: deps
 	cmake --build build-tsan -j $(JOBS)
 	ctest --test-dir build-tsan --output-on-failure -j $(JOBS) -L concurrency
 
-format-check: deps
+# The page's JavaScript, its tests, its benchmark and its image tool; their checkers are npm
+# packages of web/ (devDependencies), installed by npm ci as the build installs them.
+WEB_JS      := web/js web/tools web/eslint.config.js tests/web bench/web
+WEB_BIN     := web/node_modules/.bin
+PRETTIER    := $(WEB_BIN)/prettier --config web/.prettierrc.json
+ESLINT      := $(WEB_BIN)/eslint --config web/eslint.config.js
+
+web-deps: deps
+	@cmake -DWEB_DIR=$(CURDIR)/web -DNPM=$$(command -v npm) -P web/cmake/NpmCi.cmake
+
+format-check: deps web-deps
 	git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run --Werror
+	$(PRETTIER) --check $(WEB_JS)
+	$(ESLINT) $(WEB_JS)
+
+format: web-deps
+	$(PRETTIER) --write $(WEB_JS)
+	$(ESLINT) --fix $(WEB_JS)
 
 fuzz: deps
 	tests/run-fuzzers.sh $(FUZZ_SECONDS)

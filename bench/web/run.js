@@ -14,25 +14,41 @@ const path = require('path');
 const H = require('../../tests/web/helpers');
 
 const args = process.argv.slice(2);
-const opt = (name, d) => { const i = args.indexOf(name); return i >= 0 ? args[i + 1] : d; };
+const opt = (name, d) => {
+  const i = args.indexOf(name);
+  return i >= 0 ? args[i + 1] : d;
+};
 if (opt('--build')) process.env.ZUV_BUILD_DIR = opt('--build');
 const TRIALS = +opt('--trials', 7);
 
-const median = (a) => { const s = [...a].sort((x, y) => x - y); const m = s.length >> 1; return s.length % 2 ? s[m] : (s[m - 1] + s[m]) / 2; };
-const p95 = (a) => { const s = [...a].sort((x, y) => x - y); return s[Math.min(s.length - 1, Math.ceil(0.95 * s.length) - 1)]; };
+const median = (a) => {
+  const s = [...a].sort((x, y) => x - y);
+  const m = s.length >> 1;
+  return s.length % 2 ? s[m] : (s[m - 1] + s[m]) / 2;
+};
+const p95 = (a) => {
+  const s = [...a].sort((x, y) => x - y);
+  return s[Math.min(s.length - 1, Math.ceil(0.95 * s.length) - 1)];
+};
 const f1 = (x) => x.toFixed(1);
 
 (async () => {
   const why = H.missing();
-  if (why) { console.error('bench/web: cannot run: ' + why); process.exit(2); }
+  if (why) {
+    console.error('bench/web: cannot run: ' + why);
+    process.exit(2);
+  }
   const dir = H.tempDir('zv-bench-');
   const record = H.generate(path.join(dir, 'five-years.korzuv'), ['--hives', '2', '--years', '5', '--seed', '11']);
   const prog = await H.startProgram(record, dir);
   const b = await H.launch({ viewport: { width: 1400, height: 1000 } });
   const page = b.page;
   try {
-    const choose = [], floor = [], parts = [];
-    let bytes = 0, rows = 0;
+    const choose = [],
+      floor = [],
+      parts = [];
+    let bytes = 0,
+      rows = 0;
     for (let i = 0; i < TRIALS; i++) {
       // A fresh page each time: nothing cached, no hive chosen yet, no background loading.
       await page.goto(prog.url + '?prefetch=0&select=0');
@@ -43,29 +59,44 @@ const f1 = (x) => x.toFixed(1);
         const value = JSON.parse(text);
         return { ms: performance.now() - t0, bytes: text.length, rows: value.d.length / 4 };
       });
-      floor.push(f.ms); bytes = f.bytes; rows = f.rows;
-      const r = await page.evaluate(() => new Promise((resolve) => {
-        let t0 = 0, detail = null;
-        document.addEventListener('zv-drawn', (e) => {
-          detail = e.detail;
-          requestAnimationFrame(() => resolve({ ms: performance.now() - t0, detail }));
-        }, { once: true });
-        t0 = performance.now();
-        document.querySelector('.zv-hive[data-id="1"]').click();
-      }));
-      choose.push(r.ms); parts.push(r.detail);
+      floor.push(f.ms);
+      bytes = f.bytes;
+      rows = f.rows;
+      const r = await page.evaluate(
+        () =>
+          new Promise((resolve) => {
+            let t0 = 0,
+              detail = null;
+            document.addEventListener(
+              'zv-drawn',
+              (e) => {
+                detail = e.detail;
+                requestAnimationFrame(() => resolve({ ms: performance.now() - t0, detail }));
+              },
+              { once: true }
+            );
+            t0 = performance.now();
+            document.querySelector('.zv-hive[data-id="1"]').click();
+          })
+      );
+      choose.push(r.ms);
+      parts.push(r.detail);
     }
 
     // Redraws on the loaded hive: zooms of several widths at several places, and the presets.
     await page.click('button[data-preset="all"]');
     const redraw = await page.evaluate(async () => {
-      const app = ZV.app, st = app.state, times = [];
-      const base = { from: st.base.from, to: st.base.to }, span = base.to - base.from;
+      const app = ZV.app,
+        st = app.state,
+        times = [];
+      const base = { from: st.base.from, to: st.base.to },
+        span = base.to - base.from;
       const tick = () => new Promise((r) => queueMicrotask(r));
       const widths = [3, 7, 20, 34, 60, 180, 400, 1000];
       for (let rep = 0; rep < 3; rep++) {
         for (let i = 0; i < widths.length; i++) {
-          const w = widths[i] * 86400, at = base.from + ((i * 37 + rep * 11) % 97) / 97 * (span - w);
+          const w = widths[i] * 86400,
+            at = base.from + (((i * 37 + rep * 11) % 97) / 97) * (span - w);
           const t0 = performance.now();
           app.zoom(at, at + w);
           await tick();
@@ -81,13 +112,18 @@ const f1 = (x) => x.toFixed(1);
       return times;
     });
 
-    const cm = median(choose), fm = median(floor);
+    const cm = median(choose),
+      fm = median(floor);
     const med = (k) => median(parts.map((p) => p[k]));
     console.log(`record: 5 years, ${rows} rows in the hive, history answer ${(bytes / 1e6).toFixed(1)} MB; ${TRIALS} trials`);
-    console.log(`choose hive -> charts drawn: median ${f1(cm)} ms (fetch ${f1(med('fetchMs'))}, JSON.parse ${f1(med('parseMs'))}, read ${f1(med('readMs'))}, analyse ${f1(med('analyseMs'))}, draw ${f1(med('drawMs'))})`);
+    console.log(
+      `choose hive -> charts drawn: median ${f1(cm)} ms (fetch ${f1(med('fetchMs'))}, JSON.parse ${f1(med('parseMs'))}, read ${f1(med('readMs'))}, analyse ${f1(med('analyseMs'))}, draw ${f1(med('drawMs'))})`
+    );
     console.log(`floor, fetch + JSON.parse of the same answer: median ${f1(fm)} ms`);
     console.log(`ratio choose/floor: ${(cm / fm).toFixed(2)}x (target <= 1.5x) ${cm / fm <= 1.5 ? 'OK' : 'OVER'}`);
-    console.log(`redraw on zoom/range switch: median ${f1(median(redraw))} ms, p95 ${f1(p95(redraw))} ms over ${redraw.length} switches; median / 16 ms frame = ${(median(redraw) / 16).toFixed(2)} ${median(redraw) <= 16 ? 'OK' : 'OVER'}`);
+    console.log(
+      `redraw on zoom/range switch: median ${f1(median(redraw))} ms, p95 ${f1(p95(redraw))} ms over ${redraw.length} switches; median / 16 ms frame = ${(median(redraw) / 16).toFixed(2)} ${median(redraw) <= 16 ? 'OK' : 'OVER'}`
+    );
     const balance = await balanceBench(dir, page);
     fs.mkdirSync(path.join(H.ROOT, 'bench', 'out'), { recursive: true });
     fs.writeFileSync(path.join(H.ROOT, 'bench', 'out', 'web.json'), JSON.stringify({ choose, floor, redraw, parts, balance }, null, 1));
@@ -96,7 +132,10 @@ const f1 = (x) => x.toFixed(1);
     await prog.stop();
     fs.rmSync(dir, { recursive: true, force: true });
   }
-})().catch((e) => { console.error(e); process.exit(1); });
+})().catch((e) => {
+  console.error(e);
+  process.exit(1);
+});
 
 // The balances of 10 hives x 10 years in the page: each hive is fetched, parsed, read and
 // analysed (as the page does when it loads a hive), then all its seasons' balances are computed
@@ -111,47 +150,53 @@ async function balanceBench(dir, page) {
     for (let i = 0; i < Math.max(3, TRIALS >> 1); i++) {
       await page.goto(prog.url + '?prefetch=0&select=0');
       await page.waitForSelector('.zv-hive[data-id="10"]');
-      runs.push(await page.evaluate(async () => {
-        const r = { fetchParse: 0, analyse: 0, balance: 0, flows: 0, flowCount: 0, compare: 0, seasons: 0, rows: 0 };
-        for (let id = 1; id <= 10; id++) {
-          let t = performance.now();
-          const value = JSON.parse(await (await fetch('index.php?r=dbget/history&hiveid=' + id, { cache: 'no-store' })).text());
-          r.fetchParse += performance.now() - t;
-          t = performance.now();
-          const h = ZV.record.parseHistory(value);
-          const an = ZV.analysis.analyse(h);
-          r.analyse += performance.now() - t;
-          t = performance.now();
-          const all = ZV.balance.balances(h, an);
-          r.balance += performance.now() - t;
-          // The nectar flows, which the analysis finds in its pass over the days, again alone;
-          // and the gain of the hive over each of its flows, as the ranking by a flow asks.
-          t = performance.now();
-          const flows = ZV.analysis.flows(an.daily, an.options);
-          flows.forEach((f) => ZV.balance.gainOver(an.daily, f.from, f.to));
-          r.flows += performance.now() - t;
-          r.flowCount += flows.length;
-          // The hive in the comparison over its whole history: its figures and its gain line.
-          t = performance.now();
-          const all10 = ZV.series.daily(an.daily, h.t[0], h.t[h.n - 1]);
-          ZV.series.rangeFigures(an, h.t[0], h.t[h.n - 1]);
-          ZV.series.gainSince(all10, h, an);
-          r.compare += performance.now() - t;
-          r.seasons += Object.keys(all).length;
-          r.rows += h.n;
-        }
-        return r;
-      }));
+      runs.push(
+        await page.evaluate(async () => {
+          const r = { fetchParse: 0, analyse: 0, balance: 0, flows: 0, flowCount: 0, compare: 0, seasons: 0, rows: 0 };
+          for (let id = 1; id <= 10; id++) {
+            let t = performance.now();
+            const value = JSON.parse(await (await fetch('index.php?r=dbget/history&hiveid=' + id, { cache: 'no-store' })).text());
+            r.fetchParse += performance.now() - t;
+            t = performance.now();
+            const h = ZV.record.parseHistory(value);
+            const an = ZV.analysis.analyse(h);
+            r.analyse += performance.now() - t;
+            t = performance.now();
+            const all = ZV.balance.balances(h, an);
+            r.balance += performance.now() - t;
+            // The nectar flows, which the analysis finds in its pass over the days, again alone;
+            // and the gain of the hive over each of its flows, as the ranking by a flow asks.
+            t = performance.now();
+            const flows = ZV.analysis.flows(an.daily, an.options);
+            flows.forEach((f) => ZV.balance.gainOver(an.daily, f.from, f.to));
+            r.flows += performance.now() - t;
+            r.flowCount += flows.length;
+            // The hive in the comparison over its whole history: its figures and its gain line.
+            t = performance.now();
+            const all10 = ZV.series.daily(an.daily, h.t[0], h.t[h.n - 1]);
+            ZV.series.rangeFigures(an, h.t[0], h.t[h.n - 1]);
+            ZV.series.gainSince(all10, h, an);
+            r.compare += performance.now() - t;
+            r.seasons += Object.keys(all).length;
+            r.rows += h.n;
+          }
+          return r;
+        })
+      );
     }
     const m = (k) => median(runs.map((r) => r[k]));
     console.log(`balances of 10 hives x 10 years (${runs[0].rows} rows, ${runs[0].seasons} hive-seasons), ${runs.length} trials:`);
-    console.log(`  balance ${f1(m('balance'))} ms (target < 100 ms) ${m('balance') < 100 ? 'OK' : 'OVER'}; ` +
-      `fetch + JSON.parse of the 10 answers ${f1(m('fetchParse'))} ms, read + analysis ${f1(m('analyse'))} ms`);
+    console.log(
+      `  balance ${f1(m('balance'))} ms (target < 100 ms) ${m('balance') < 100 ? 'OK' : 'OVER'}; ` +
+        `fetch + JSON.parse of the 10 answers ${f1(m('fetchParse'))} ms, read + analysis ${f1(m('analyse'))} ms`
+    );
     console.log(`  ratio balance / (fetch + JSON.parse): ${(m('balance') / m('fetchParse')).toFixed(4)}x`);
     const all = m('balance') + m('flows') + m('compare');
-    console.log(`  nectar flows (${runs[0].flowCount}) with the gain over each ${f1(m('flows'))} ms; the 10 hives compared over ` +
-      `their 10 years (figures and gain lines) ${f1(m('compare'))} ms; with the balances ${f1(all)} ms ` +
-      `(target < 100 ms) ${all < 100 ? 'OK' : 'OVER'}; ratio to fetch + JSON.parse ${(all / m('fetchParse')).toFixed(4)}x`);
+    console.log(
+      `  nectar flows (${runs[0].flowCount}) with the gain over each ${f1(m('flows'))} ms; the 10 hives compared over ` +
+        `their 10 years (figures and gain lines) ${f1(m('compare'))} ms; with the balances ${f1(all)} ms ` +
+        `(target < 100 ms) ${all < 100 ? 'OK' : 'OVER'}; ratio to fetch + JSON.parse ${(all / m('fetchParse')).toFixed(4)}x`
+    );
     return runs;
   } finally {
     await prog.stop();

@@ -10,7 +10,11 @@ const H = require('./helpers');
 const { status, waitDrawn, openPage } = H;
 
 function axeSource() {
-  try { return fs.readFileSync(require.resolve('axe-core/axe.min.js', { paths: [path.join(H.ROOT, 'web')] }), 'utf8'); } catch (e) { return null; }
+  try {
+    return fs.readFileSync(require.resolve('axe-core/axe.min.js', { paths: [path.join(H.ROOT, 'web')] }), 'utf8');
+  } catch (e) {
+    return null;
+  }
 }
 const AXE = axeSource();
 const skip = H.missing() || (AXE ? false : 'axe-core is not installed in web/node_modules (npm ci in web/)');
@@ -18,9 +22,16 @@ const TAGS = ['wcag2a', 'wcag2aa', 'wcag21a', 'wcag21aa'];
 
 // The violations on the page as it is: rule, impact and the first nodes of each.
 async function axe(page) {
-  if (!await page.evaluate(() => !!window.axe)) await page.addScriptTag({ content: AXE });
+  if (!(await page.evaluate(() => !!window.axe))) await page.addScriptTag({ content: AXE });
   const found = await page.evaluate((tags) => window.axe.run(document, { runOnly: { type: 'tag', values: tags }, resultTypes: ['violations'] }), TAGS);
-  return found.violations.map((v) => `${v.id} (${v.nodes.length}): ` + v.nodes.slice(0, 4).map((n) => n.target.join(' ') + ' ' + (n.failureSummary || '').split('\n').slice(1, 2).join('')).join(' | '));
+  return found.violations.map(
+    (v) =>
+      `${v.id} (${v.nodes.length}): ` +
+      v.nodes
+        .slice(0, 4)
+        .map((n) => n.target.join(' ') + ' ' + (n.failureSummary || '').split('\n').slice(1, 2).join(''))
+        .join(' | ')
+  );
 }
 
 async function settle(page) {
@@ -35,9 +46,12 @@ describe('every view of the page passes axe-core (WCAG 2.1 A and AA)', { skip: s
     // A record the page cannot fully read: warnings in the list and above the charts.
     const t = 1653991200;
     odd = path.join(dir, 'odd.korzuv');
-    fs.writeFileSync(odd, '{"format":1,\n"device":{"name":"Odd","sn":"X-1"},\n"hives":[\n{"id":1,"name":"Partly readable"},\n{"id":2,"name":"Nothing"}\n],\n"history":[\n' +
-      `{"hive":1,"d":["a","b","c","d",${t},38000,1187,642,${t + 600},38100,1187,642],"c":["${t + 700}|feeding|Krmení 2 kg",5]},\n` +
-      '{"hive":2,"d":"not rows","c":["1653991263|inspection|Prohlídka"]}\n]}\n');
+    fs.writeFileSync(
+      odd,
+      '{"format":1,\n"device":{"name":"Odd","sn":"X-1"},\n"hives":[\n{"id":1,"name":"Partly readable"},\n{"id":2,"name":"Nothing"}\n],\n"history":[\n' +
+        `{"hive":1,"d":["a","b","c","d",${t},38000,1187,642,${t + 600},38100,1187,642],"c":["${t + 700}|feeding|Krmení 2 kg",5]},\n` +
+        '{"hive":2,"d":"not rows","c":["1653991263|inspection|Prohlídka"]}\n]}\n'
+    );
     prog = await H.startProgram(record, dir);
     fs.mkdirSync(path.join(dir, 'odd'));
     oddProg = await H.startProgram(odd, path.join(dir, 'odd'));
@@ -51,49 +65,98 @@ describe('every view of the page passes axe-core (WCAG 2.1 A and AA)', { skip: s
   // name, launch options, program, what to do before the check
   const VIEWS = [
     ['main', {}, () => prog, async () => {}],
-    ['zoomed', {}, () => prog, async (page) => {
-      const box = await page.locator('#chart-weight .u-over').boundingBox();
-      await page.mouse.move(box.x + box.width * 0.3, box.y + 50);
-      await page.mouse.down();
-      await page.mouse.move(box.x + box.width * 0.5, box.y + 50, { steps: 4 });
-      await page.mouse.up();
-      await page.waitForFunction(() => !document.getElementById('reset-zoom').disabled);
-    }],
-    ['season side by side', {}, () => prog, async (page) => {
-      await page.click('button[data-preset="season"]');
-      await page.check('input[data-series="seasons"]');
-      await page.waitForSelector('#chart-seasons .uplot');
-    }],
-    ['hives compared by gain, ranked by a flow', {}, () => prog, async (page) => {
-      await page.click('button[data-preset="season"]');
-      for (const id of ['2', '3']) await page.check(`.zv-hive[data-id="${id}"] .zv-compare input`);
-      await page.check('input[data-series="relative"]');
-      await page.waitForFunction(() => document.querySelectorAll('#compare-table tbody tr').length === 3);
-      await page.waitForFunction(() => document.getElementById('balance-table').dataset.ready === '1', null, { timeout: 60000 });
-      const flow = await page.$$eval('#balance-rank option', (os) => os.length > 1 ? os[1].value : null);
-      assert.ok(flow, 'the chosen hive has a flow to rank by');
-      await page.selectOption('#balance-rank', flow);
-      await page.waitForSelector('#balance-table [data-key="rank"]');
-    }],
-    ['settings open', {}, () => prog, async (page) => { await page.click('#settings-toggle'); await page.waitForSelector('#settings', { state: 'visible' }); }],
-    ['English', { locale: 'en-US' }, () => prog, async (page) => { assert.equal(await page.textContent('button[data-preset="p7"]'), '7 days'); }],
-    ['odd record', {}, () => oddProg, async (page) => { await page.waitForSelector('#messages .alert-warning'); }],
-    ['report', {}, () => prog, async (page) => {
-      await page.click('#print-report');
-      await page.waitForFunction(() => document.getElementById('report').dataset.pages === '3', null, { timeout: 60000 });
-      await page.emulateMedia({ media: 'print' });
-    }],
+    [
+      'zoomed',
+      {},
+      () => prog,
+      async (page) => {
+        const box = await page.locator('#chart-weight .u-over').boundingBox();
+        await page.mouse.move(box.x + box.width * 0.3, box.y + 50);
+        await page.mouse.down();
+        await page.mouse.move(box.x + box.width * 0.5, box.y + 50, { steps: 4 });
+        await page.mouse.up();
+        await page.waitForFunction(() => !document.getElementById('reset-zoom').disabled);
+      }
+    ],
+    [
+      'season side by side',
+      {},
+      () => prog,
+      async (page) => {
+        await page.click('button[data-preset="season"]');
+        await page.check('input[data-series="seasons"]');
+        await page.waitForSelector('#chart-seasons .uplot');
+      }
+    ],
+    [
+      'hives compared by gain, ranked by a flow',
+      {},
+      () => prog,
+      async (page) => {
+        await page.click('button[data-preset="season"]');
+        for (const id of ['2', '3']) await page.check(`.zv-hive[data-id="${id}"] .zv-compare input`);
+        await page.check('input[data-series="relative"]');
+        await page.waitForFunction(() => document.querySelectorAll('#compare-table tbody tr').length === 3);
+        await page.waitForFunction(() => document.getElementById('balance-table').dataset.ready === '1', null, { timeout: 60000 });
+        const flow = await page.$$eval('#balance-rank option', (os) => (os.length > 1 ? os[1].value : null));
+        assert.ok(flow, 'the chosen hive has a flow to rank by');
+        await page.selectOption('#balance-rank', flow);
+        await page.waitForSelector('#balance-table [data-key="rank"]');
+      }
+    ],
+    [
+      'settings open',
+      {},
+      () => prog,
+      async (page) => {
+        await page.click('#settings-toggle');
+        await page.waitForSelector('#settings', { state: 'visible' });
+      }
+    ],
+    [
+      'English',
+      { locale: 'en-US' },
+      () => prog,
+      async (page) => {
+        assert.equal(await page.textContent('button[data-preset="p7"]'), '7 days');
+      }
+    ],
+    [
+      'odd record',
+      {},
+      () => oddProg,
+      async (page) => {
+        await page.waitForSelector('#messages .alert-warning');
+      }
+    ],
+    [
+      'report',
+      {},
+      () => prog,
+      async (page) => {
+        await page.click('#print-report');
+        await page.waitForFunction(() => document.getElementById('report').dataset.pages === '3', null, { timeout: 60000 });
+        await page.emulateMedia({ media: 'print' });
+      }
+    ],
     ['412 px', { viewport: { width: 412, height: 915 } }, () => prog, async () => {}],
-    ['data table open', {}, () => prog, async (page) => {
-      await page.click('#data-box summary');
-      await page.waitForSelector('#data-table tbody tr');
-    }]
+    [
+      'data table open',
+      {},
+      () => prog,
+      async (page) => {
+        await page.click('#data-box summary');
+        await page.waitForSelector('#data-table tbody tr');
+      }
+    ]
   ];
   for (const [name, options, program, prepare] of VIEWS) {
     it(`finds nothing on the view: ${name}`, async () => {
       const b = await H.launch(options);
       try {
-        await b.page.addInitScript(() => { window.print = () => {}; });
+        await b.page.addInitScript(() => {
+          window.print = () => {};
+        });
         await openPage(b, program().url + '?prefetch=1');
         await waitDrawn(b.page, '1');
         // The other hives' figures, so that the list is complete.
@@ -102,7 +165,9 @@ describe('every view of the page passes axe-core (WCAG 2.1 A and AA)', { skip: s
         await settle(b.page);
         await b.page.screenshot({ path: H.screenshotPath(`access-${name.replace(/\W+/g, '-')}.png`), fullPage: true });
         assert.deepEqual(await axe(b.page), [], name);
-      } finally { await b.close(); }
+      } finally {
+        await b.close();
+      }
     });
   }
 });
@@ -117,12 +182,17 @@ describe('the page with the keyboard alone', { skip: skip || false }, () => {
     await openPage(b, prog.url);
     await waitDrawn(b.page, '1');
   });
-  after(async () => { if (b) await b.close(); if (prog) await prog.stop(); if (dir) fs.rmSync(dir, { recursive: true, force: true }); });
-
-  const active = (page) => page.evaluate(() => {
-    const a = document.activeElement;
-    return a.id || a.getAttribute('data-preset') || a.className + (a.closest('[data-id]') ? ' ' + a.closest('[data-id]').dataset.id : '');
+  after(async () => {
+    if (b) await b.close();
+    if (prog) await prog.stop();
+    if (dir) fs.rmSync(dir, { recursive: true, force: true });
   });
+
+  const active = (page) =>
+    page.evaluate(() => {
+      const a = document.activeElement;
+      return a.id || a.getAttribute('data-preset') || a.className + (a.closest('[data-id]') ? ' ' + a.closest('[data-id]').dataset.id : '');
+    });
   // Presses Tab until `want(active element)` holds; fails after `max` presses.
   async function tabTo(page, test, max = 60) {
     for (let i = 0; i < max; i++) {
@@ -149,8 +219,13 @@ describe('the page with the keyboard alone', { skip: skip || false }, () => {
     await tabTo(page, () => document.activeElement.dataset.preset === 'all');
     await page.keyboard.press('Enter');
     await page.waitForFunction(() => document.getElementById('status').dataset.mode === 'daily');
-    assert.deepEqual(await page.$$eval('.zv-toolbar [aria-pressed]', (bs) => bs.map((x) => [x.dataset.preset, x.getAttribute('aria-pressed')])),
-      [['p7', 'false'], ['p30', 'false'], ['season', 'false'], ['year', 'false'], ['all', 'true']]);
+    assert.deepEqual(await page.$$eval('.zv-toolbar [aria-pressed]', (bs) => bs.map((x) => [x.dataset.preset, x.getAttribute('aria-pressed')])), [
+      ['p7', 'false'],
+      ['p30', 'false'],
+      ['season', 'false'],
+      ['year', 'false'],
+      ['all', 'true']
+    ]);
 
     // The marks: one Tab stop, the arrows between them, each says what it is.
     await tabTo(page, () => document.activeElement.classList.contains('zv-mark'));

@@ -13,9 +13,13 @@ const T0 = 1653955200; // 2022-05-31 00:00 UTC
 const UTC = A.fixedCalendar(0);
 
 // A history entry from rows [t, grams, temp10+1000, rh10].
-function history(rows, c = []) { return { hive: 1, d: rows.flat(), c }; }
+function history(rows, c = []) {
+  return { hive: 1, d: rows.flat(), c };
+}
 // Rows every 10 minutes from start with the given weights (temperature 20 °C, humidity 50 %).
-function series(start, weights) { return weights.map((w, i) => [start + i * 600, w, 1200, 500]); }
+function series(start, weights) {
+  return weights.map((w, i) => [start + i * 600, w, 1200, 500]);
+}
 function analyse(rows, opts = {}) {
   const h = R.parseHistory(history(rows));
   return { h, an: A.analyse(h, { calendar: UTC, ...opts }) };
@@ -23,13 +27,44 @@ function analyse(rows, opts = {}) {
 
 test('reading rows: fields, missing values and malformed arrays', async (t) => {
   const cases = [
-    { name: 'plain rows', d: [T0, 43512, 1187, 642, T0 + 600, 41187, 950, 1000], n: 2, problems: [],
-      check: (h) => { assert.deepEqual(Array.from(h.w), [43512, 41187]); assert.deepEqual(Array.from(h.temp), [18.7, -5]); assert.deepEqual(Array.from(h.hum), [64.2, 100]); } },
-    { name: 'not-measured and out-of-range fields are missing', d: [T0, NM, 2001, NM, T0 + 600, 1000001, NM, 1001, T0 + 1200, 0, 0, 0], n: 3, problems: [],
-      check: (h) => { assert.ok(Number.isNaN(h.w[0]) && Number.isNaN(h.w[1])); assert.equal(h.w[2], 0); assert.ok(Number.isNaN(h.temp[0])); assert.equal(h.temp[2], -100); assert.ok(Number.isNaN(h.hum[1])); assert.deepEqual(h.has, { w: true, temp: true, hum: true }); } },
+    {
+      name: 'plain rows',
+      d: [T0, 43512, 1187, 642, T0 + 600, 41187, 950, 1000],
+      n: 2,
+      problems: [],
+      check: (h) => {
+        assert.deepEqual(Array.from(h.w), [43512, 41187]);
+        assert.deepEqual(Array.from(h.temp), [18.7, -5]);
+        assert.deepEqual(Array.from(h.hum), [64.2, 100]);
+      }
+    },
+    {
+      name: 'not-measured and out-of-range fields are missing',
+      d: [T0, NM, 2001, NM, T0 + 600, 1000001, NM, 1001, T0 + 1200, 0, 0, 0],
+      n: 3,
+      problems: [],
+      check: (h) => {
+        assert.ok(Number.isNaN(h.w[0]) && Number.isNaN(h.w[1]));
+        assert.equal(h.w[2], 0);
+        assert.ok(Number.isNaN(h.temp[0]));
+        assert.equal(h.temp[2], -100);
+        assert.ok(Number.isNaN(h.hum[1]));
+        assert.deepEqual(h.has, { w: true, temp: true, hum: true });
+      }
+    },
     { name: 'length not a multiple of four', d: [T0, 1, 1000, 1, T0 + 600, 2], n: 1, problems: [{ code: 'dLength', count: 2, total: 6 }] },
-    { name: 'rows with strings, fractions or zero time', d: ['x', 1, 1000, 1, T0, 1.5, 1000, 1, 0, 1, 1, 1, T0 + 600, 5, 1000, 5], n: 1, problems: [{ code: 'dBadRows', count: 3, total: 4 }] },
-    { name: 'time not increasing', d: [T0, 1, 1000, 1, T0, 2, 1000, 2, T0 - 600, 3, 1000, 3, T0 + 600, 4, 1000, 4], n: 2, problems: [{ code: 'dOrder', count: 2, total: 4 }] },
+    {
+      name: 'rows with strings, fractions or zero time',
+      d: ['x', 1, 1000, 1, T0, 1.5, 1000, 1, 0, 1, 1, 1, T0 + 600, 5, 1000, 5],
+      n: 1,
+      problems: [{ code: 'dBadRows', count: 3, total: 4 }]
+    },
+    {
+      name: 'time not increasing',
+      d: [T0, 1, 1000, 1, T0, 2, 1000, 2, T0 - 600, 3, 1000, 3, T0 + 600, 4, 1000, 4],
+      n: 2,
+      problems: [{ code: 'dOrder', count: 2, total: 4 }]
+    },
     { name: '"d" not an array', d: 'nonsense', n: 0, problems: [{ code: 'dNotArray' }] },
     { name: 'no "d" member', d: undefined, n: 0, problems: [] }
   ];
@@ -58,14 +93,31 @@ test('reading events: split at the first two bars, bad ones counted', () => {
 });
 
 test('reading the hive list', () => {
-  const r = R.parseHives([{ id: 3, name: 'Úl 3', color: '#2C3E50' }, { id: 4, name: '' }, { name: 'no id' }, { id: 3, name: 'again' }, { id: '7', name: 'string id' }]);
-  assert.deepEqual(r.hives.map((h) => [h.id, h.name, h.color]), [['3', 'Úl 3', '#2c3e50'], ['4', null, R.PALETTE[1]], ['7', 'string id', R.PALETTE[2]]]);
-  assert.deepEqual(r.problems, [{ code: 'hivesSkipped', count: 1 }, { code: 'hivesDuplicate', count: 1 }]);
+  const r = R.parseHives([
+    { id: 3, name: 'Úl 3', color: '#2C3E50' },
+    { id: 4, name: '' },
+    { name: 'no id' },
+    { id: 3, name: 'again' },
+    { id: '7', name: 'string id' }
+  ]);
+  assert.deepEqual(
+    r.hives.map((h) => [h.id, h.name, h.color]),
+    [
+      ['3', 'Úl 3', '#2c3e50'],
+      ['4', null, R.PALETTE[1]],
+      ['7', 'string id', R.PALETTE[2]]
+    ]
+  );
+  assert.deepEqual(r.problems, [
+    { code: 'hivesSkipped', count: 1 },
+    { code: 'hivesDuplicate', count: 1 }
+  ]);
   assert.deepEqual(R.parseHives({ a: 1 }).problems, [{ code: 'hivesNotArray' }]);
 });
 
 test('texts in the right grammatical number', () => {
-  const cs = I18N.create('cs'), en = I18N.create('en');
+  const cs = I18N.create('cs'),
+    en = I18N.create('en');
   // language, key, count, text
   const cases = [
     [cs, 'hivesSkipped', 1, '1 položka seznamu úlů nemá platné „id“ a byla vynechána'],
@@ -82,10 +134,15 @@ test('texts in the right grammatical number', () => {
   for (const [lang, key, count, text] of cases) assert.equal(lang.t(key, { count }), text, `${lang.lang} ${key} ${count}`);
 });
 
-test('hive colours: distinct for long lists, each at least 3:1 against the charts\' white', () => {
+test("hive colours: distinct for long lists, each at least 3:1 against the charts' white", () => {
   const rgb = (hex) => [1, 3, 5].map((i) => parseInt(hex.slice(i, i + 2), 16));
-  const lum = (hex) => rgb(hex).map((c) => { c /= 255; return c <= 0.03928 ? c / 12.92 : ((c + 0.055) / 1.055) ** 2.4; })
-    .reduce((a, c, i) => a + c * [0.2126, 0.7152, 0.0722][i], 0);
+  const lum = (hex) =>
+    rgb(hex)
+      .map((c) => {
+        c /= 255;
+        return c <= 0.03928 ? c / 12.92 : ((c + 0.055) / 1.055) ** 2.4;
+      })
+      .reduce((a, c, i) => a + c * [0.2126, 0.7152, 0.0722][i], 0);
   const hives = R.parseHives(Array.from({ length: 40 }, (_, i) => ({ id: i + 1, name: 'Úl ' + (i + 1) }))).hives;
   for (const h of hives) {
     assert.match(h.color, /^#[0-9a-f]{6}$/);
@@ -101,9 +158,14 @@ test('hive colours: distinct for long lists, each at least 3:1 against the chart
   // replaced when an earlier hive has (nearly) the same one.
   const own = R.parseHives(['#c0392b', '#E8A317', '#f1c40f', '#c0392b', '#c2392c', '#16a085'].map((color, i) => ({ id: i + 1, color }))).hives;
   assert.equal(own[0].color, '#c0392b');
-  const [r0, g0, b0] = rgb('#e8a317'), [r1, g1, b1] = rgb(own[1].color);
+  const [r0, g0, b0] = rgb('#e8a317'),
+    [r1, g1, b1] = rgb(own[1].color);
   assert.ok(1.05 / (lum(own[1].color) + 0.05) >= 3 && Math.abs(r1 / r0 - g1 / g0) < 0.05 && Math.abs(r1 / r0 - b1 / b0) < 0.2, own[1].color);
-  for (const i of [2, 3, 4]) assert.ok(own.slice(0, i).every((h) => far(h.color, own[i].color)), `hive ${i + 1}: ${own[i].color}`);
+  for (const i of [2, 3, 4])
+    assert.ok(
+      own.slice(0, i).every((h) => far(h.color, own[i].color)),
+      `hive ${i + 1}: ${own[i].color}`
+    );
   assert.equal(own[5].color, '#16a085');
 });
 
@@ -122,9 +184,13 @@ test('interventions: steps above the limit per 5 minutes, grouped, left out of t
   await t.test('grouped where they happened', () => {
     assert.equal(an.interventions.length, 2);
     const [dip, feed] = an.interventions;
-    assert.equal(dip.t0, h.t[144 + 59]); assert.equal(dip.t1, h.t[144 + 62]);
-    assert.equal(dip.steps, 2); assert.equal(dip.delta, -1490 + 1510); // down and back up, each with its 10 g gain
-    assert.equal(feed.t0, h.t[144 + 109]); assert.equal(feed.t1, h.t[144 + 110]); assert.equal(feed.delta, 6010);
+    assert.equal(dip.t0, h.t[144 + 59]);
+    assert.equal(dip.t1, h.t[144 + 62]);
+    assert.equal(dip.steps, 2);
+    assert.equal(dip.delta, -1490 + 1510); // down and back up, each with its 10 g gain
+    assert.equal(feed.t0, h.t[144 + 109]);
+    assert.equal(feed.t1, h.t[144 + 110]);
+    assert.equal(feed.delta, 6010);
   });
   await t.test('daily change is the natural gain only', () => {
     assert.equal(an.daily.n, 2);
@@ -144,7 +210,11 @@ test('interventions: steps above the limit per 5 minutes, grouped, left out of t
     assert.equal(A.stepLimit(200, 60), 200);
     assert.equal(A.stepLimit(300, 600, 600), 300);
     assert.equal(A.stepLimit(300, 1800, 600), 900);
-    const r = analyse([[T0, 40000, 1200, 500], [T0 + 3600, 41000, 1200, 500], [T0 + 3900, 40700, 1200, 500]]);
+    const r = analyse([
+      [T0, 40000, 1200, 500],
+      [T0 + 3600, 41000, 1200, 500],
+      [T0 + 3900, 40700, 1200, 500]
+    ]);
     assert.deepEqual(Array.from(r.an.steps.flags), [0, 0, 1]); // 1 kg in an hour is natural, 300 g in 5 min is not
   });
 });
@@ -192,7 +262,9 @@ test('probable swarms: drop within 20 minutes, confirmed by two readings, not co
 test('daily aggregation: local days, gaps, missing values', async (t) => {
   await t.test('min, mean, max and last per day; no change across a missing day', () => {
     const rows = [
-      [T0 + 100, 1000, 1100, 400], [T0 + 700, 3000, NM, NM], [T0 + 1300, NM, 1300, 600],
+      [T0 + 100, 1000, 1100, 400],
+      [T0 + 700, 3000, NM, NM],
+      [T0 + 1300, NM, 1300, 600],
       [T0 + 86400 + 100, 2000, 1000, 500],
       [T0 + 3 * 86400, 2500, 1000, 500]
     ];
@@ -220,7 +292,8 @@ test('daily aggregation: local days, gaps, missing values', async (t) => {
       assert.deepEqual(Array.from(an.daily.wCount), [24, 23, 24, 1]);
       assert.equal(an.daily.end[1] - an.daily.start[1], 23 * 3600);
     } finally {
-      if (saved === undefined) delete process.env.TZ; else process.env.TZ = saved;
+      if (saved === undefined) delete process.env.TZ;
+      else process.env.TZ = saved;
     }
   });
 });
@@ -257,10 +330,26 @@ test('chart series for a range', async (t) => {
     assert.deepEqual(v.days, [1, -1, 2]);
     assert.deepEqual(S.daily(an.daily, T0 + 43201, T0 + 3 * 86400 + 43199).days, [1], 'days whose middle is outside are left out');
     const b = S.changeBars(an.daily, T0, T0 + 3 * 86400 + 43200);
-    assert.deepEqual([b.gain, b.loss], [[null, 1000, null], [null, null, null]]);
+    assert.deepEqual(
+      [b.gain, b.loss],
+      [
+        [null, 1000, null],
+        [null, null, null]
+      ]
+    );
   });
   await t.test('join of hives on one time axis', () => {
-    const j = S.join([[[1, 2, 4], [10, 20, 40], [0, 0, 0]], [[2, 3], [200, null]]]);
+    const j = S.join([
+      [
+        [1, 2, 4],
+        [10, 20, 40],
+        [0, 0, 0]
+      ],
+      [
+        [2, 3],
+        [200, null]
+      ]
+    ]);
     assert.deepEqual(j[0], [1, 2, 3, 4]);
     assert.deepEqual(j[1], [10, 20, undefined, 40]);
     assert.deepEqual(j[3], [undefined, 200, null, undefined]);
@@ -273,8 +362,13 @@ test('CSV of a view holds exactly its rows, in the page language', async (t) => 
   const an = A.analyse(h, { calendar: UTC });
   const texts = I18N.create('cs').texts.csvCols;
   const opts = (lang) => ({
-    texts, weight: (g) => g / 1000, temp: (c) => c, weightDigits: 3, time: (t, clock) => new Date(t * 1000).toISOString().slice(0, clock ? 16 : 10),
-    sep: lang === 'cs' ? ';' : ',', decimal: lang === 'cs' ? ',' : '.'
+    texts,
+    weight: (g) => g / 1000,
+    temp: (c) => c,
+    weightDigits: 3,
+    time: (t, clock) => new Date(t * 1000).toISOString().slice(0, clock ? 16 : 10),
+    sep: lang === 'cs' ? ';' : ',',
+    decimal: lang === 'cs' ? ',' : '.'
   });
   await t.test('raw rows with marks', () => {
     const out = CSV.ofView(S.raw(h, T0, T0 + 86400), h, an, opts('cs'));
@@ -282,9 +376,18 @@ test('CSV of a view holds exactly its rows, in the page language', async (t) => 
     assert.equal(out.rows, 5);
     assert.equal(parsed.length, 6);
     assert.deepEqual(parsed[0], [texts.time, texts.unix, texts.weight, texts.temp, texts.hum, texts.mark]);
-    assert.deepEqual(parsed.slice(1).map((r) => r[1]), rows.map((r) => String(r[0])));
-    assert.deepEqual(parsed.slice(1).map((r) => r[2]), ['40,000', '40,020', '', '39,000', '40,500']);
-    assert.deepEqual(parsed.slice(1).map((r) => r[5]), ['', '', '', '', texts.intervention]);
+    assert.deepEqual(
+      parsed.slice(1).map((r) => r[1]),
+      rows.map((r) => String(r[0]))
+    );
+    assert.deepEqual(
+      parsed.slice(1).map((r) => r[2]),
+      ['40,000', '40,020', '', '39,000', '40,500']
+    );
+    assert.deepEqual(
+      parsed.slice(1).map((r) => r[5]),
+      ['', '', '', '', texts.intervention]
+    );
     assert.equal(parsed[1][3], '20,0');
   });
   await t.test('daily rows, English separators', () => {
@@ -294,13 +397,27 @@ test('CSV of a view holds exactly its rows, in the page language', async (t) => 
     assert.deepEqual(parsed[1].slice(0, 4), ['2022-05-31', '39.000', '39.880', '40.500']);
   });
   await t.test('quoting', () => {
-    const text = CSV.build([{ title: 'a;b', value: () => 'say "hi"' }, { title: 'n', digits: 1, value: () => -0.01 }], 1, { sep: ';', decimal: ',' });
+    const text = CSV.build(
+      [
+        { title: 'a;b', value: () => 'say "hi"' },
+        { title: 'n', digits: 1, value: () => -0.01 }
+      ],
+      1,
+      { sep: ';', decimal: ',' }
+    );
     assert.equal(text, '"a;b";n\r\n"say ""hi""";0,0\r\n');
   });
 });
 
 test('language: Czech unless the browser prefers English', () => {
-  const cases = [[['cs-CZ', 'en'], 'cs'], [['en-US', 'cs'], 'en'], [['de', 'en-GB'], 'en'], [['de'], 'cs'], [[], 'cs'], [['sk'], 'cs']];
+  const cases = [
+    [['cs-CZ', 'en'], 'cs'],
+    [['en-US', 'cs'], 'en'],
+    [['de', 'en-GB'], 'en'],
+    [['de'], 'cs'],
+    [[], 'cs'],
+    [['sk'], 'cs']
+  ];
   for (const [langs, want] of cases) assert.equal(I18N.pickLanguage(langs), want, langs.join(','));
   for (const k of Object.keys(I18N.TEXTS.cs)) assert.ok(k in I18N.TEXTS.en, 'English text for ' + k);
 });
@@ -317,7 +434,11 @@ test('the analysis of a recent range alone agrees with the whole one there', () 
   const from = T0 + 12 * 86400 + 3600;
   const tail = A.analyseTail(h, { calendar: UTC }, from);
   assert.equal(tail.covered, from - 86400);
-  const days = (an) => { const out = []; for (let k = 0; k < an.daily.n; k++) if (an.daily.start[k] >= tail.covered) out.push([an.daily.start[k], an.daily.wMean[k], an.daily.change[k]]); return out; };
+  const days = (an) => {
+    const out = [];
+    for (let k = 0; k < an.daily.n; k++) if (an.daily.start[k] >= tail.covered) out.push([an.daily.start[k], an.daily.wMean[k], an.daily.change[k]]);
+    return out;
+  };
   assert.deepEqual(days(tail), days(whole));
   const after = (list) => list.filter((x) => x.t0 >= tail.covered);
   assert.deepEqual(after(tail.interventions), after(whole.interventions));
@@ -344,21 +465,28 @@ test('the same window in every year, aligned by day of the year', () => {
   // May: both years, on the same days; 2022 first.
   let s = S.sideBySide(h, an.daily, at(2022, 5, 1), at(2022, 6, 1));
   assert.equal(s.mode, 'raw');
-  assert.deepEqual(s.years.map((y) => y.year), [2022, 2021]);
+  assert.deepEqual(
+    s.years.map((y) => y.year),
+    [2022, 2021]
+  );
   assert.ok(s.x.every((x) => x >= at(2022, 5, 1) && x <= at(2022, 6, 1)));
   const drawn = (values) => [...new Set(values.filter((v) => v != null))];
   assert.deepEqual(drawn(s.years[0].values), [40000]);
   assert.deepEqual(drawn(s.years[1].values), [30000]);
   // April: 2021 has no readings and is left out.
   s = S.sideBySide(h, an.daily, at(2022, 4, 2), at(2022, 4, 29));
-  assert.deepEqual(s.years.map((y) => y.year), [2022]);
+  assert.deepEqual(
+    s.years.map((y) => y.year),
+    [2022]
+  );
   // A long window draws daily means, one point per day and year on the same x.
   s = S.sideBySide(h, an.daily, at(2022, 6, 1), at(2022, 9, 1));
   assert.equal(s.mode, 'daily');
   assert.equal(s.x.length, 92);
   assert.ok(s.years.every((y) => y.values.every((v) => v !== undefined && v !== null)));
   assert.equal(S.sideBySide(h, an.daily, at(2021, 1, 1), at(2022, 12, 31)), null, 'longer than a year');
-  if (saved === undefined) delete process.env.TZ; else process.env.TZ = saved;
+  if (saved === undefined) delete process.env.TZ;
+  else process.env.TZ = saved;
 });
 
 // Hives compared over a range: 10 days every 10 minutes (UTC days); the colony gains 144 g a
@@ -381,17 +509,21 @@ test('the gain since the start of a range and the figures of a hive over it', as
     const f = S.rangeFigures(an, T0 + 86400, T0 + 9 * 86400 - 1);
     // 7 days of 144 g and one of -400 g, less the swarm's 2 kg; the 5 kg never counts.
     near(f.gain, 7 * 144 - 400 - 2000, 'gain');
-    near(f.losses, -400 - (2000 - 144), 'losses: day 4 and the swarm\'s day');
+    near(f.losses, -400 - (2000 - 144), "losses: day 4 and the swarm's day");
     near(f.bestDay.value, 144, 'best day');
     assert.equal(f.weight, w[9 * 144 - 1], 'the last weight of the last day');
     assert.equal(f.weightDay, T0 + 8 * 86400);
-    assert.deepEqual(f.swarms.map((x) => x.t), an.swarms.map((x) => x.t));
+    assert.deepEqual(
+      f.swarms.map((x) => x.t),
+      an.swarms.map((x) => x.t)
+    );
     assert.equal(S.rangeFigures(an, T0 + 20 * 86400, T0 + 30 * 86400), null, 'no day with a weight');
   });
   await t.test('the gain line of a daily view ends at the range gain; a raw view starts at 0', () => {
-    const from = T0 + 86400, to = T0 + 9 * 86400 - 1;
+    const from = T0 + 86400,
+      to = T0 + 9 * 86400 - 1;
     const daily = S.gainSince(S.daily(an.daily, from, to), h, an);
-    near(daily[0], 144, 'the first day\'s own gain');
+    near(daily[0], 144, "the first day's own gain");
     near(daily[daily.length - 1], S.rangeFigures(an, from, to).gain, 'the last day');
     const view = S.raw(h, T0 + 2 * 86400, T0 + 3 * 86400 - 1);
     const raw = S.gainSince(view, h, an);

@@ -8,8 +8,15 @@ const { spawn, execFileSync } = require('child_process');
 
 const ROOT = path.resolve(__dirname, '..', '..');
 const CHROMIUM = process.env.ZUV_CHROMIUM || '/usr/bin/chromium';
-const CHROMIUM_ARGS = ['--headless', '--no-sandbox', '--disable-gpu', '--no-first-run',
-  '--disable-background-networking', '--disable-component-update', '--disable-sync'];
+const CHROMIUM_ARGS = [
+  '--headless',
+  '--no-sandbox',
+  '--disable-gpu',
+  '--no-first-run',
+  '--disable-background-networking',
+  '--disable-component-update',
+  '--disable-sync'
+];
 
 // The build folder: ZUV_BUILD_DIR (CTest sets it), else the first of build-web, build.
 function buildDir() {
@@ -34,7 +41,9 @@ function missing() {
   if (!fs.existsSync(path.join(b, 'web', 'index.htm'))) return `the web folder ${path.join(b, 'web')} is not built`;
   if (!tool('korzuv') || !tool('korzuv-gen')) return 'the korzuv and korzuv-gen tools are not built';
   if (!fs.existsSync(CHROMIUM)) return `${CHROMIUM} is missing (Debian package chromium)`;
-  try { require.resolve('playwright-core', { paths: [path.join(ROOT, 'web')] }); } catch (e) {
+  try {
+    require.resolve('playwright-core', { paths: [path.join(ROOT, 'web')] });
+  } catch (e) {
     return 'playwright-core is not installed in web/node_modules (npm ci in web/)';
   }
   return null;
@@ -44,7 +53,9 @@ function playwright() {
   return require(require.resolve('playwright-core', { paths: [path.join(ROOT, 'web')] }));
 }
 
-function tempDir(prefix) { return fs.mkdtempSync(path.join(os.tmpdir(), prefix)); }
+function tempDir(prefix) {
+  return fs.mkdtempSync(path.join(os.tmpdir(), prefix));
+}
 
 function generate(file, args) {
   execFileSync(tool('korzuv-gen'), [...args, '-o', file], { stdio: ['ignore', 'ignore', 'inherit'] });
@@ -62,10 +73,16 @@ function korzuv(...args) {
 function startProgram(record, configDir) {
   return new Promise((resolve, reject) => {
     const env = { ...process.env, XDG_CONFIG_HOME: configDir, HOME: configDir };
-    delete env.DISPLAY; delete env.WAYLAND_DISPLAY;
+    delete env.DISPLAY;
+    delete env.WAYLAND_DISPLAY;
     const proc = spawn(path.join(buildDir(), 'zuvraview'), ['--headless', record], { env, stdio: ['ignore', 'pipe', 'pipe'] });
-    let out = '', err = '', done = false;
-    const timer = setTimeout(() => { proc.kill('SIGTERM'); reject(new Error('zuvraview printed no address and no load outcome in 20 s: ' + out + err)); }, 20000);
+    let out = '',
+      err = '',
+      done = false;
+    const timer = setTimeout(() => {
+      proc.kill('SIGTERM');
+      reject(new Error('zuvraview printed no address and no load outcome in 20 s: ' + out + err));
+    }, 20000);
     const check = () => {
       const m = /http:\/\/localhost:(\d+)/.exec(out);
       if (done || !m || !/\n/.test(err)) return;
@@ -74,17 +91,29 @@ function startProgram(record, configDir) {
       resolve({
         url: `http://localhost:${m[1]}/`,
         proc,
-        stop: () => new Promise((finished) => {
-          if (proc.exitCode !== null) return finished();
-          proc.once('exit', () => finished());
-          proc.kill('SIGTERM');
-          setTimeout(() => { if (proc.exitCode === null) proc.kill('SIGKILL'); }, 5000);
-        })
+        stop: () =>
+          new Promise((finished) => {
+            if (proc.exitCode !== null) return finished();
+            proc.once('exit', () => finished());
+            proc.kill('SIGTERM');
+            setTimeout(() => {
+              if (proc.exitCode === null) proc.kill('SIGKILL');
+            }, 5000);
+          })
       });
     };
-    proc.stderr.on('data', (d) => { err += d; check(); });
-    proc.stdout.on('data', (d) => { out += d; check(); });
-    proc.on('exit', (code) => { clearTimeout(timer); if (!done) reject(new Error(`zuvraview ended (${code}) before printing its address: ${out}${err}`)); });
+    proc.stderr.on('data', (d) => {
+      err += d;
+      check();
+    });
+    proc.stdout.on('data', (d) => {
+      out += d;
+      check();
+    });
+    proc.on('exit', (code) => {
+      clearTimeout(timer);
+      if (!done) reject(new Error(`zuvraview ended (${code}) before printing its address: ${out}${err}`));
+    });
   });
 }
 
@@ -104,8 +133,11 @@ async function launch(options = {}) {
   });
   return {
     context,
-    page: context.pages()[0] || await context.newPage(),
-    close: async () => { await context.close(); fs.rmSync(profile, { recursive: true, force: true }); }
+    page: context.pages()[0] || (await context.newPage()),
+    close: async () => {
+      await context.close();
+      fs.rmSync(profile, { recursive: true, force: true });
+    }
   };
 }
 
@@ -123,7 +155,16 @@ async function waitDrawn(page, id) {
 async function clickPreset(page, preset) {
   const before = await status(page);
   await page.click(`button[data-preset="${preset}"]`);
-  await page.waitForFunction((b) => { const s = document.getElementById('status').dataset; return +s.from !== b.from || +s.to !== b.to || s.preset === 'same'; }, before, { timeout: 5000 }).catch(() => {});
+  await page
+    .waitForFunction(
+      (b) => {
+        const s = document.getElementById('status').dataset;
+        return +s.from !== b.from || +s.to !== b.to || s.preset === 'same';
+      },
+      before,
+      { timeout: 5000 }
+    )
+    .catch(() => {});
   return status(page);
 }
 async function download(page, button) {
@@ -135,16 +176,43 @@ function watchErrors(page, responses = []) {
   const errors = [];
   page.on('response', (r) => responses.push({ url: r.url(), status: r.status(), type: r.headers()['content-type'] }));
   page.on('pageerror', (e) => errors.push(e.message));
-  page.on('console', (m) => { if (m.type() === 'error' && !/555|Failed to load resource/.test(m.text())) errors.push(m.text()); });
+  page.on('console', (m) => {
+    if (m.type() === 'error' && !/555|Failed to load resource/.test(m.text())) errors.push(m.text());
+  });
   return errors;
 }
 async function openPage(b, url) {
-  await b.page.addInitScript(() => { document.addEventListener('zv-drawn', (e) => { window.__drawn = e.detail; }); });
+  await b.page.addInitScript(() => {
+    document.addEventListener('zv-drawn', (e) => {
+      window.__drawn = e.detail;
+    });
+  });
   await b.page.goto(url);
 }
 
 const OUTPUT = path.join(__dirname, 'output');
-function screenshotPath(name) { fs.mkdirSync(OUTPUT, { recursive: true }); return path.join(OUTPUT, name); }
+function screenshotPath(name) {
+  fs.mkdirSync(OUTPUT, { recursive: true });
+  return path.join(OUTPUT, name);
+}
 
-module.exports = { ROOT, CHROMIUM_ARGS, buildDir, tool, missing, generate, korzuv, startProgram, launch, tempDir, screenshotPath, OUTPUT,
-  status, waitDrawn, clickPreset, download, watchErrors, openPage };
+module.exports = {
+  ROOT,
+  CHROMIUM_ARGS,
+  buildDir,
+  tool,
+  missing,
+  generate,
+  korzuv,
+  startProgram,
+  launch,
+  tempDir,
+  screenshotPath,
+  OUTPUT,
+  status,
+  waitDrawn,
+  clickPreset,
+  download,
+  watchErrors,
+  openPage
+};

@@ -12,16 +12,25 @@ const T0 = 1685577600; // 2023-06-01 00:00 UTC
 // A history answer: 20 days of readings every 10 minutes, gaining 500 g a day.
 function answer(id) {
   const d = [];
-  for (let i = 0; i < 20 * 144; i++) d.push(T0 + i * 600, 40000 + Math.round(i * 500 / 144), 1200, 500);
+  for (let i = 0; i < 20 * 144; i++) d.push(T0 + i * 600, 40000 + Math.round((i * 500) / 144), 1200, 500);
   return { hive: Number(id), d, c: [] };
 }
 
 // A cache over requests the test answers itself: fetch(id) waits until answer(id) or fail(id).
 function harness(extra = {}) {
-  const pending = {}, asked = [], changed = [], completed = [], later = [];
+  const pending = {},
+    asked = [],
+    changed = [],
+    completed = [],
+    later = [];
   const settings = { options: { ...A.DEFAULTS }, offsets: {}, pinned: new Set() };
   const cache = C.create({
-    fetch: (id) => { asked.push(id); return new Promise((resolve, reject) => { pending[id] = { resolve, reject }; }); },
+    fetch: (id) => {
+      asked.push(id);
+      return new Promise((resolve, reject) => {
+        pending[id] = { resolve, reject };
+      });
+    },
     background: null,
     options: () => ({ ...settings.options }),
     offset: (id) => settings.offsets[id] || 0,
@@ -34,17 +43,35 @@ function harness(extra = {}) {
     ...extra
   });
   return {
-    cache, asked, changed, completed, later, settings,
-    answer: (id) => { pending[id].resolve({ value: answer(id), fetchMs: 1, parseMs: 1 }); delete pending[id]; },
-    fail: (id) => { const e = new Error('down'); e.kind = 'net'; pending[id].reject(e); delete pending[id]; },
+    cache,
+    asked,
+    changed,
+    completed,
+    later,
+    settings,
+    answer: (id) => {
+      pending[id].resolve({ value: answer(id), fetchMs: 1, parseMs: 1 });
+      delete pending[id];
+    },
+    fail: (id) => {
+      const e = new Error('down');
+      e.kind = 'net';
+      pending[id].reject(e);
+      delete pending[id];
+    },
     // Loads one hive to the end.
-    loaded: async function (id) { const p = cache.load(id); if (pending[id]) this.answer(id); return p; }
+    loaded: async function (id) {
+      const p = cache.load(id);
+      if (pending[id]) this.answer(id);
+      return p;
+    }
   };
 }
 
 test('one request for a hive however many ask while it loads, none once it is kept', async () => {
   const t = harness();
-  const a = t.cache.load('1'), b = t.cache.load('1');
+  const a = t.cache.load('1'),
+    b = t.cache.load('1');
   assert.equal(t.cache.loading('1'), true);
   t.answer('1');
   const [ea, eb] = await Promise.all([a, b]);
@@ -76,7 +103,7 @@ test('a failed request is remembered but not kept: the next load asks again', as
 
 test('the hives last used are kept whole, the others keep their figures and are fetched again', async () => {
   const t = harness();
-  t.settings.pinned.add('1');   // the chosen hive, used first
+  t.settings.pinned.add('1'); // the chosen hive, used first
   for (const id of ['1', '2', '3', '4']) await t.loaded(id);
   const whole = (id) => !!t.cache.entry(id).h;
   assert.deepEqual(['1', '2', '3', '4'].map(whole), [true, false, true, true], 'keep 2, and the pinned one');
@@ -114,27 +141,42 @@ test('a first look at the end of a history is completed after the first drawing'
 test('a hive loaded on another thread with settings changed meanwhile is analysed with the new ones', async (t) => {
   const cases = [
     { name: 'same settings', change: () => {}, swarmLimit: A.DEFAULTS.swarmLimit, offset: 0 },
-    { name: 'a detection limit changed', change: (s) => { s.options.swarmLimit = 2500; }, swarmLimit: 2500, offset: 0 },
-    { name: 'the hive\'s offset changed', change: (s) => { s.offsets['1'] = -1000; }, swarmLimit: A.DEFAULTS.swarmLimit, offset: -1000 }
+    {
+      name: 'a detection limit changed',
+      change: (s) => {
+        s.options.swarmLimit = 2500;
+      },
+      swarmLimit: 2500,
+      offset: 0
+    },
+    {
+      name: "the hive's offset changed",
+      change: (s) => {
+        s.offsets['1'] = -1000;
+      },
+      swarmLimit: A.DEFAULTS.swarmLimit,
+      offset: -1000
+    }
   ];
   for (const c of cases) {
     await t.test(c.name, async () => {
       let finish;
       const h = harness({
         // Like the worker: reads and analyses with the settings it was given.
-        background: (id, offset, options) => new Promise((resolve) => {
-          finish = () => {
-            const raw = R.parseHistory(answer(id));
-            const hh = A.withOffset(raw, offset);
-            resolve({ raw, h: hh, an: A.analyse(hh, options), timing: {} });
-          };
-        })
+        background: (id, offset, options) =>
+          new Promise((resolve) => {
+            finish = () => {
+              const raw = R.parseHistory(answer(id));
+              const hh = A.withOffset(raw, offset);
+              resolve({ raw, h: hh, an: A.analyse(hh, options), timing: {} });
+            };
+          })
       });
       const p = h.cache.load('1', null, true);
       c.change(h.settings);
       finish();
       const e = await p;
-      assert.deepEqual(h.asked, [], 'not fetched on the page\'s thread');
+      assert.deepEqual(h.asked, [], "not fetched on the page's thread");
       assert.equal(e.an.options.swarmLimit, c.swarmLimit);
       assert.equal(e.h.w[0], 40000 + c.offset);
       assert.equal(e.summary.latest, e.h.w[e.h.n - 1]);

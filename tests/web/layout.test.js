@@ -12,19 +12,31 @@ const skip = H.missing();
 
 // The widths people use: a full HD screen, laptops, a browser snapped to half of a 1920 screen,
 // a tablet upright, a phone.
-const WIDTHS = [[1920, 1080], [1366, 768], [1024, 768], [960, 1000], [768, 1024], [412, 915]];
+const WIDTHS = [
+  [1920, 1080],
+  [1366, 768],
+  [1024, 768],
+  [960, 1000],
+  [768, 1024],
+  [412, 915]
+];
 
 // Everything that must hold in a window of any width, measured in the page.
 function measure(page) {
   return page.evaluate(() => {
-    const doc = document.documentElement, vw = doc.clientWidth;
+    const doc = document.documentElement,
+      vw = doc.clientWidth;
     const area = document.getElementById('chart-area');
     const shown = (n) => n.getClientRects().length > 0 && getComputedStyle(n).visibility !== 'hidden';
     const plots = Array.from(area.querySelectorAll('.uplot')).filter(shown);
     const overs = plots.map((p) => p.querySelector('.u-over').getBoundingClientRect());
     // Controls cut off at the window's right edge (or beyond it).
     const clipped = Array.from(document.querySelectorAll('button, input, select, .uplot, .zv-hive, h2'))
-      .filter(shown).filter((n) => { const r = n.getBoundingClientRect(); return r.width > 0 && (r.right > vw + 0.5 || r.left < -0.5); })
+      .filter(shown)
+      .filter((n) => {
+        const r = n.getBoundingClientRect();
+        return r.width > 0 && (r.right > vw + 0.5 || r.left < -0.5);
+      })
       .map((n) => n.id || n.textContent.trim().slice(0, 30) || n.className);
     return {
       scrolls: doc.scrollWidth > vw,
@@ -39,11 +51,17 @@ function measure(page) {
 
 // Waits until the charts have followed the area's width (a resize is seen in the next frame).
 async function settled(page) {
-  await page.waitForFunction(() => {
-    const area = document.getElementById('chart-area');
-    const plots = Array.from(area.querySelectorAll('.uplot')).filter((p) => p.getClientRects().length);
-    return plots.length > 0 && plots.every((p) => Math.abs(p.getBoundingClientRect().width - area.clientWidth) < 1);
-  }, null, { timeout: 5000 }).catch(() => {});
+  await page
+    .waitForFunction(
+      () => {
+        const area = document.getElementById('chart-area');
+        const plots = Array.from(area.querySelectorAll('.uplot')).filter((p) => p.getClientRects().length);
+        return plots.length > 0 && plots.every((p) => Math.abs(p.getBoundingClientRect().width - area.clientWidth) < 1);
+      },
+      null,
+      { timeout: 5000 }
+    )
+    .catch(() => {});
 }
 
 function checkLayout(m, what) {
@@ -86,7 +104,9 @@ describe('the page in windows of every width', { skip: skip || false }, () => {
         await b.page.check('input[data-series="seasons"]');
         await settled(b.page);
         checkLayout(await measure(b.page), `${width} px, season with the years side by side`);
-      } finally { await b.close(); }
+      } finally {
+        await b.close();
+      }
     });
   }
 
@@ -100,7 +120,9 @@ describe('the page in windows of every width', { skip: skip || false }, () => {
         await settled(b.page);
         checkLayout(await measure(b.page), `resized to ${width} px`);
       }
-    } finally { await b.close(); }
+    } finally {
+      await b.close();
+    }
   });
 
   it('shows exactly the days entered, and pressing "Zobrazit" again changes nothing', async () => {
@@ -130,7 +152,9 @@ describe('the page in windows of every width', { skip: skip || false }, () => {
           assert.notEqual(local(s.to + 1), last, `${what}: the last day is shown to its end`);
         }
       }
-    } finally { await b.close(); }
+    } finally {
+      await b.close();
+    }
   });
 });
 
@@ -141,13 +165,21 @@ describe('a long list of hives with long names', { skip: skip || false }, () => 
     dir = H.tempDir('zv-long-');
     const record = H.generate(path.join(dir, 'thirty.korzuv'), ['--hives', '30', '--years', '0.05', '--seed', '2']);
     let text = fs.readFileSync(record, 'utf8');
-    LONG.forEach((name, i) => { text = text.replace(`{"id":${i + 1},"name":"Úl ${i + 1}"`, `{"id":${i + 1},"name":"${name}"`); });
+    LONG.forEach((name, i) => {
+      text = text.replace(`{"id":${i + 1},"name":"Úl ${i + 1}"`, `{"id":${i + 1},"name":"${name}"`);
+    });
     fs.writeFileSync(record, text);
     prog = await H.startProgram(record, dir);
   });
-  after(async () => { if (prog) await prog.stop(); if (dir) fs.rmSync(dir, { recursive: true, force: true }); });
+  after(async () => {
+    if (prog) await prog.stop();
+    if (dir) fs.rmSync(dir, { recursive: true, force: true });
+  });
 
-  for (const [width, height] of [[1366, 768], [412, 915]]) {
+  for (const [width, height] of [
+    [1366, 768],
+    [412, 915]
+  ]) {
     it(`${width} px: names stay clear of "Porovnat" and the figures, the chosen hive's charts come into view, a filter finds hives`, async () => {
       const b = await H.launch({ viewport: { width, height } });
       try {
@@ -155,11 +187,18 @@ describe('a long list of hives with long names', { skip: skip || false }, () => 
         await openPage(b, prog.url + '?prefetch=0');
         await waitDrawn(page, '1');
         // Long names: cut before "Porovnat" with the whole name on hover, whole in the title.
-        const items = await page.$$eval('.zv-hive', (hs) => hs.slice(0, 3).map((h) => {
-          const n = h.querySelector('.zv-hive-name'), c = h.querySelector('.zv-compare');
-          return { name: n.title, clear: n.getBoundingClientRect().right <= c.getBoundingClientRect().left };
-        }));
-        assert.deepEqual(items, [{ name: LONG[0], clear: true }, { name: LONG[1], clear: true }, { name: 'Úl 3', clear: true }]);
+        const items = await page.$$eval('.zv-hive', (hs) =>
+          hs.slice(0, 3).map((h) => {
+            const n = h.querySelector('.zv-hive-name'),
+              c = h.querySelector('.zv-compare');
+            return { name: n.title, clear: n.getBoundingClientRect().right <= c.getBoundingClientRect().left };
+          })
+        );
+        assert.deepEqual(items, [
+          { name: LONG[0], clear: true },
+          { name: LONG[1], clear: true },
+          { name: 'Úl 3', clear: true }
+        ]);
         assert.equal(await page.textContent('#hive-title'), LONG[0]);
         const title = await page.$eval('#hive-title', (n) => n.getBoundingClientRect().right <= document.documentElement.clientWidth);
         assert.equal(title, true, 'the chart title wraps within the window');
@@ -183,7 +222,12 @@ describe('a long list of hives with long names', { skip: skip || false }, () => 
 
         // The filter box: case and accents aside; the arrows skip what it hides.
         const shown = () => page.$$eval('.zv-hive', (hs) => hs.filter((h) => h.getClientRects().length).map((h) => h.dataset.id));
-        for (const [text, ids] of [['17', ['17']], ['ul 2', ['20', '21', '22', '23', '24', '25', '26', '27', '28', '29']], ['HRUŠKY', ['1']], ['', null]]) {
+        for (const [text, ids] of [
+          ['17', ['17']],
+          ['ul 2', ['20', '21', '22', '23', '24', '25', '26', '27', '28', '29']],
+          ['HRUŠKY', ['1']],
+          ['', null]
+        ]) {
           await page.fill('#hive-filter', text);
           assert.deepEqual(await shown(), ids || Array.from({ length: 30 }, (_, i) => String(i + 1)), `filter "${text}"`);
         }
@@ -192,12 +236,14 @@ describe('a long list of hives with long names', { skip: skip || false }, () => 
         await page.keyboard.press('ArrowDown');
         assert.equal(await page.evaluate(() => document.activeElement.closest('.zv-hive').dataset.id), '17');
         await page.screenshot({ path: H.screenshotPath(`long-names-${width}.png`), fullPage: width > 1000 });
-      } finally { await b.close(); }
+      } finally {
+        await b.close();
+      }
     });
   }
 });
 
-describe('the hive list\'s figures, grouped marks, the PNG and the settings', { skip: skip || false }, () => {
+describe("the hive list's figures, grouped marks, the PNG and the settings", { skip: skip || false }, () => {
   let dir, record, prog, b;
   before(async () => {
     dir = H.tempDir('zv-small-');
@@ -208,9 +254,13 @@ describe('the hive list\'s figures, grouped marks, the PNG and the settings', { 
     await waitDrawn(b.page, '1');
     await b.page.waitForFunction(() => Array.from(document.querySelectorAll('.zv-latest')).every((n) => n.textContent !== '…'), null, { timeout: 60000 });
   });
-  after(async () => { if (b) await b.close(); if (prog) await prog.stop(); if (dir) fs.rmSync(dir, { recursive: true, force: true }); });
+  after(async () => {
+    if (b) await b.close();
+    if (prog) await prog.stop();
+    if (dir) fs.rmSync(dir, { recursive: true, force: true });
+  });
 
-  it('says the day of the latest weight (with its year when not this one\'s) and what the second figure is', async () => {
+  it("says the day of the latest weight (with its year when not this one's) and what the second figure is", async () => {
     const page = b.page;
     for (const id of ['1', '2', '3']) {
       const d = JSON.parse(H.korzuv('history', record, id)).d;
@@ -229,7 +279,11 @@ describe('the hive list\'s figures, grouped marks, the PNG and the settings', { 
     const group = page.locator('#chart-weight .zv-mark:has(.zv-count)').first();
     await group.hover();
     await page.waitForSelector('#tip', { state: 'visible' });
-    const tip = await page.$eval('#tip', (n) => ({ lines: n.textContent.split('\n').length, height: n.clientHeight, line: parseFloat(getComputedStyle(n).lineHeight) }));
+    const tip = await page.$eval('#tip', (n) => ({
+      lines: n.textContent.split('\n').length,
+      height: n.clientHeight,
+      line: parseFloat(getComputedStyle(n).lineHeight)
+    }));
     const count = +(await group.locator('.zv-count').textContent());
     assert.equal(tip.lines, Math.min(count, 8));
     assert.ok(tip.height >= tip.lines * tip.line, `${tip.lines} lines drawn in ${tip.height} px`);
@@ -241,24 +295,40 @@ describe('the hive list\'s figures, grouped marks, the PNG and the settings', { 
     const png = await H.download(page, '#export-png');
     const want = await page.evaluate(() => {
       const c = ZV.app.charts();
-      return { top: 64 + c.plots.weight.ctx.canvas.height, hive: ZV.app.state.hives[0].color, intervention: '#b9570f',
-        minHeight: 70 + ['weight', 'change', 'climate'].reduce((a, n) => a + c.plots[n].ctx.canvas.height + 32, 0) };
+      return {
+        top: 64 + c.plots.weight.ctx.canvas.height,
+        hive: ZV.app.state.hives[0].color,
+        intervention: '#b9570f',
+        minHeight: 70 + ['weight', 'change', 'climate'].reduce((a, n) => a + c.plots[n].ctx.canvas.height + 32, 0)
+      };
     });
-    const found = await page.evaluate(async ({ b64, top, colors }) => {
-      const bmp = await createImageBitmap(await (await fetch('data:image/png;base64,' + b64)).blob());
-      const c = new OffscreenCanvas(bmp.width, bmp.height), x = c.getContext('2d');
-      x.drawImage(bmp, 0, 0);
-      const d = x.getImageData(0, top, bmp.width, 40).data;
-      const rgb = (h) => [1, 3, 5].map((i) => parseInt(h.slice(i, i + 2), 16));
-      return { height: bmp.height, counts: colors.map((col) => { const [r, g, bl] = rgb(col); let n = 0; for (let i = 0; i < d.length; i += 4) if (Math.abs(d[i] - r) + Math.abs(d[i + 1] - g) + Math.abs(d[i + 2] - bl) < 30) n++; return n; }) };
-    }, { b64: png.bytes.toString('base64'), top: want.top, colors: [want.hive, want.intervention] });
+    const found = await page.evaluate(
+      async ({ b64, top, colors }) => {
+        const bmp = await createImageBitmap(await (await fetch('data:image/png;base64,' + b64)).blob());
+        const c = new OffscreenCanvas(bmp.width, bmp.height),
+          x = c.getContext('2d');
+        x.drawImage(bmp, 0, 0);
+        const d = x.getImageData(0, top, bmp.width, 40).data;
+        const rgb = (h) => [1, 3, 5].map((i) => parseInt(h.slice(i, i + 2), 16));
+        return {
+          height: bmp.height,
+          counts: colors.map((col) => {
+            const [r, g, bl] = rgb(col);
+            let n = 0;
+            for (let i = 0; i < d.length; i += 4) if (Math.abs(d[i] - r) + Math.abs(d[i + 1] - g) + Math.abs(d[i + 2] - bl) < 30) n++;
+            return n;
+          })
+        };
+      },
+      { b64: png.bytes.toString('base64'), top: want.top, colors: [want.hive, want.intervention] }
+    );
     assert.ok(found.height >= want.minHeight, `a legend under each chart: ${found.height} px high`);
     assert.ok(found.counts[0] > 20, `the hive's line in the weight legend (${found.counts[0]} px)`);
     assert.ok(found.counts[1] > 20, `the interventions' mark in the weight legend (${found.counts[1]} px)`);
     fs.writeFileSync(H.screenshotPath('export.png'), png.bytes);
   });
 
-  it('lines up the settings from the panel\'s left edge', async () => {
+  it("lines up the settings from the panel's left edge", async () => {
     const page = b.page;
     await page.click('#settings-toggle');
     const lefts = await page.$$eval('#settings .zv-setting', (ns) => ns.map((n) => Math.round(n.getBoundingClientRect().left)));
@@ -270,7 +340,7 @@ describe('the hive list\'s figures, grouped marks, the PNG and the settings', { 
 });
 
 describe('the other hives loaded in the background', { skip: skip || false }, () => {
-  it('keep the page\'s thread free: no task as long as half of reading one history there', async () => {
+  it("keep the page's thread free: no task as long as half of reading one history there", async () => {
     const dir = H.tempDir('zv-background-');
     const record = H.generate(path.join(dir, 'four.korzuv'), ['--hives', '4', '--years', '5', '--seed', '7']);
     const prog = await H.startProgram(record, dir);
@@ -297,10 +367,21 @@ describe('the other hives loaded in the background', { skip: skip || false }, ()
         return performance.now() - t0;
       });
       const longest = Math.max(0, ...tasks);
-      console.log(`# background loading: longest task ${longest.toFixed(0)} ms (${tasks.length} over 50 ms); one history on the page's thread ${peer.toFixed(0)} ms`);
+      console.log(
+        `# background loading: longest task ${longest.toFixed(0)} ms (${tasks.length} over 50 ms); one history on the page's thread ${peer.toFixed(0)} ms`
+      );
       assert.ok(longest < peer / 2, `a task of ${longest.toFixed(0)} ms while loading, against ${peer.toFixed(0)} ms for one history`);
-      assert.equal(await page.textContent('.zv-hive[data-id="4"] .zv-latest'), JSON.parse(H.korzuv('history', record, '4')).d.slice(-3, -2).map((g) => (g / 1000).toFixed(2).replace('.', ',') + ' kg')[0]);
-    } finally { await b.close(); await prog.stop(); fs.rmSync(dir, { recursive: true, force: true }); }
+      assert.equal(
+        await page.textContent('.zv-hive[data-id="4"] .zv-latest'),
+        JSON.parse(H.korzuv('history', record, '4'))
+          .d.slice(-3, -2)
+          .map((g) => (g / 1000).toFixed(2).replace('.', ',') + ' kg')[0]
+      );
+    } finally {
+      await b.close();
+      await prog.stop();
+      fs.rmSync(dir, { recursive: true, force: true });
+    }
   });
 });
 
@@ -314,7 +395,11 @@ describe('pan and zoom by mouse, wheel, touch and keyboard', { skip: skip || fal
     await openPage(b, prog.url + '?prefetch=0');
     await waitDrawn(b.page, '1');
   });
-  after(async () => { if (b) await b.close(); if (prog) await prog.stop(); if (dir) fs.rmSync(dir, { recursive: true, force: true }); });
+  after(async () => {
+    if (b) await b.close();
+    if (prog) await prog.stop();
+    if (dir) fs.rmSync(dir, { recursive: true, force: true });
+  });
 
   // A gesture over the weight chart's plot area (x given as fractions of its width).
   const mouseDrag = (button, modifier) => async (page, box) => {
@@ -331,17 +416,35 @@ describe('pan and zoom by mouse, wheel, touch and keyboard', { skip: skip || fal
     const cdp = await page.context().newCDPSession(page);
     const send = (type, points) => cdp.send('Input.dispatchTouchEvent', { type, touchPoints: points.map(([x, y], id) => ({ x, y, id })) });
     await send('touchStart', start);
-    for (const m of moves) { await send('touchMove', m); await page.waitForTimeout(20); }
+    for (const m of moves) {
+      await send('touchMove', m);
+      await page.waitForTimeout(20);
+    }
     await send('touchEnd', []);
     await cdp.detach();
   }
   const swipe = (page, box) => {
     const y = box.y + box.height / 2;
-    return touches(page, [[box.x + box.width * 0.6, y]], [0.58, 0.55, 0.52, 0.5].map((f) => [[box.x + box.width * f, y]]));
+    return touches(
+      page,
+      [[box.x + box.width * 0.6, y]],
+      [0.58, 0.55, 0.52, 0.5].map((f) => [[box.x + box.width * f, y]])
+    );
   };
   const pinch = (page, box) => {
-    const y = box.y + box.height / 2, c = box.x + box.width * 0.25;
-    return touches(page, [[c - 40, y], [c + 40, y]], [50, 60, 70, 80].map((d) => [[c - d, y], [c + d, y]]));
+    const y = box.y + box.height / 2,
+      c = box.x + box.width * 0.25;
+    return touches(
+      page,
+      [
+        [c - 40, y],
+        [c + 40, y]
+      ],
+      [50, 60, 70, 80].map((d) => [
+        [c - d, y],
+        [c + d, y]
+      ])
+    );
   };
   const wheel = async (page, box) => {
     await page.mouse.move(box.x + box.width * 0.25, box.y + box.height / 2);
@@ -349,7 +452,10 @@ describe('pan and zoom by mouse, wheel, touch and keyboard', { skip: skip || fal
     await page.mouse.wheel(0, 100);
     await page.keyboard.up('Control');
   };
-  const key = (k) => async (page) => { await page.focus('#chart-area'); await page.keyboard.press(k); };
+  const key = (k) => async (page) => {
+    await page.focus('#chart-area');
+    await page.keyboard.press(k);
+  };
 
   // gesture, the range expected from the range [0, 1] before it (as fractions of its span;
   // 'first'/'last': at the hive's first or last reading, keeping the span)
@@ -376,14 +482,24 @@ describe('pan and zoom by mouse, wheel, touch and keyboard', { skip: skip || fal
       const before = await status(page);
       const box = await page.locator('#chart-weight .u-over').boundingBox();
       await gesture(page, box);
-      await page.waitForFunction((s) => +document.getElementById('status').dataset.from !== s.from || +document.getElementById('status').dataset.to !== s.to, before, { timeout: 5000 });
+      await page.waitForFunction(
+        (s) => +document.getElementById('status').dataset.from !== s.from || +document.getElementById('status').dataset.to !== s.to,
+        before,
+        { timeout: 5000 }
+      );
       const after = await status(page);
       const span = before.to - before.from;
-      const bounds = await page.evaluate(() => { const h = ZV.app.cache.entry(ZV.app.state.selected).h; return [h.t[0], h.t[h.n - 1]]; });
-      const want = a === 'first' ? [bounds[0], bounds[0] + span] : z === 'last' ? [bounds[1] - span, bounds[1]] : [before.from + a * span, before.from + z * span];
+      const bounds = await page.evaluate(() => {
+        const h = ZV.app.cache.entry(ZV.app.state.selected).h;
+        return [h.t[0], h.t[h.n - 1]];
+      });
+      const want =
+        a === 'first' ? [bounds[0], bounds[0] + span] : z === 'last' ? [bounds[1] - span, bounds[1]] : [before.from + a * span, before.from + z * span];
       // A pixel of the drag is ~1/600 of the span; the wheel and the keys are exact.
-      assert.ok(Math.abs(after.from - want[0]) < 0.02 * span && Math.abs(after.to - want[1]) < 0.02 * span,
-        `${name}: ${after.from - before.from}…${after.to - before.from} of ${span}, want ${want[0] - before.from}…${want[1] - before.from}`);
+      assert.ok(
+        Math.abs(after.from - want[0]) < 0.02 * span && Math.abs(after.to - want[1]) < 0.02 * span,
+        `${name}: ${after.from - before.from}…${after.to - before.from} of ${span}, want ${want[0] - before.from}…${want[1] - before.from}`
+      );
       assert.deepEqual(await page.$$eval('.zv-toolbar .btn.active', (bs) => bs.map((x) => x.textContent)), [], 'no preset shown as active');
       assert.equal(await page.isEnabled('#reset-zoom'), true);
       await page.focus('#chart-area');
@@ -395,15 +511,21 @@ describe('pan and zoom by mouse, wheel, touch and keyboard', { skip: skip || fal
 
 describe('empty cases: a range without readings, a hive without weights, a failed request', { skip: skip || false }, () => {
   let dir, prog, b;
-  after(async () => { if (b) await b.close(); if (prog) await prog.stop(); if (dir) fs.rmSync(dir, { recursive: true, force: true }); });
+  after(async () => {
+    if (b) await b.close();
+    if (prog) await prog.stop();
+    if (dir) fs.rmSync(dir, { recursive: true, force: true });
+  });
 
-  it('says what is missing instead of drawing empty axes or keeping another hive\'s figures', async () => {
+  it("says what is missing instead of drawing empty axes or keeping another hive's figures", async () => {
     dir = H.tempDir('zv-empty-');
     // Hive 1 weighs for 3 days of 2023; hive 2 never weighs (the weight is "not measured") but
     // has 300 climate readings; hive 3's history request fails.
-    const t0 = 1686000000 - (1686000000 % 600), NA = 4294967295;
+    const t0 = 1686000000 - (1686000000 % 600),
+      NA = 4294967295;
     const rows = (n, w) => Array.from({ length: n }, (_, i) => `${t0 + i * 600},${w(i)},${1150 + (i % 50)},${600 + (i % 100)}`).join(',');
-    const rec = '{"format":1,\n"device":{"name":"Empty cases","sn":"E-1"},\n"hives":[\n' +
+    const rec =
+      '{"format":1,\n"device":{"name":"Empty cases","sn":"E-1"},\n"hives":[\n' +
       '{"id":1,"name":"Weighs"},\n{"id":2,"name":"Climate only"},\n{"id":3,"name":"Fails"},\n{"name":"No id"},\n{"id":1,"name":"Again"}\n],\n"history":[\n' +
       `{"hive":1,"d":[${rows(432, (i) => 40000 + i)}],"c":[]},\n` +
       `{"hive":2,"d":[${rows(300, () => NA)}],"c":[]},\n` +
@@ -417,16 +539,19 @@ describe('empty cases: a range without readings, a hive without weights, a faile
     await openPage(b, prog.url + '?prefetch=0');
     await waitDrawn(page, '1');
     // The hive list's own warning: about the list, not a hive, each problem counted right.
-    assert.match(await page.textContent('#messages .alert-warning'),
-      /^\s*Seznam úlů nelze celý přečíst:\s*1 položka seznamu úlů nemá platné „id“ a byla vynechána\s*1 položka seznamu úlů opakuje „id“ úlu uvedeného dříve a byla vynechána\s*$/);
-    const view = () => page.evaluate(() => ({
-      charts: !document.getElementById('chart-area').classList.contains('zv-hidden'),
-      noRange: getComputedStyle(document.getElementById('no-data-range')).display !== 'none' ? document.getElementById('no-data-range').textContent : null,
-      detail: document.getElementById('status-detail').textContent,
-      balance: document.getElementById('hive-balance').textContent,
-      rangeBoxes: [document.getElementById('range-from').value, document.getElementById('range-to').value],
-      toggles: getComputedStyle(document.getElementById('toggles')).display !== 'none'
-    }));
+    assert.match(
+      await page.textContent('#messages .alert-warning'),
+      /^\s*Seznam úlů nelze celý přečíst:\s*1 položka seznamu úlů nemá platné „id“ a byla vynechána\s*1 položka seznamu úlů opakuje „id“ úlu uvedeného dříve a byla vynechána\s*$/
+    );
+    const view = () =>
+      page.evaluate(() => ({
+        charts: !document.getElementById('chart-area').classList.contains('zv-hidden'),
+        noRange: getComputedStyle(document.getElementById('no-data-range')).display !== 'none' ? document.getElementById('no-data-range').textContent : null,
+        detail: document.getElementById('status-detail').textContent,
+        balance: document.getElementById('hive-balance').textContent,
+        rangeBoxes: [document.getElementById('range-from').value, document.getElementById('range-to').value],
+        toggles: getComputedStyle(document.getElementById('toggles')).display !== 'none'
+      }));
 
     // A range outside the data: the sentence, no empty axes.
     await page.fill('#range-from', '2021-01-01');

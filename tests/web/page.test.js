@@ -20,7 +20,11 @@ function readHistory(record, id) {
   const j = JSON.parse(H.korzuv('history', record, String(id)));
   const rows = [];
   for (let i = 0; i + 3 < j.d.length; i += 4) rows.push({ t: j.d[i], w: j.d[i + 1] <= 1e6 ? j.d[i + 1] : null });
-  const events = j.c.map((s) => { const a = s.indexOf('|'), b = s.indexOf('|', a + 1); return { t: +s.slice(0, a), kind: s.slice(a + 1, b), text: s.slice(b + 1) }; });
+  const events = j.c.map((s) => {
+    const a = s.indexOf('|'),
+      b = s.indexOf('|', a + 1);
+    return { t: +s.slice(0, a), kind: s.slice(a + 1, b), text: s.slice(b + 1) };
+  });
   return { rows, events };
 }
 const rawCount = (h, from, to) => h.rows.filter((r) => r.t >= from && r.t <= to && r.w !== null).length;
@@ -28,8 +32,14 @@ const rawCount = (h, from, to) => h.rows.filter((r) => r.t >= from && r.t <= to 
 const clockFormat = new Intl.DateTimeFormat('en-GB', { timeZone: TZ, hour: '2-digit', minute: '2-digit', hourCycle: 'h23' });
 const clock = (t) => clockFormat.format(new Date(t * 1000));
 function dayCount(h, from, to) {
-  const lo = dayKey(from), hi = dayKey(to), days = new Set();
-  for (const r of h.rows) if (r.w !== null && r.t >= from - DAY && r.t <= to + DAY) { const k = dayKey(r.t); if (k >= lo && k <= hi) days.add(k); }
+  const lo = dayKey(from),
+    hi = dayKey(to),
+    days = new Set();
+  for (const r of h.rows)
+    if (r.w !== null && r.t >= from - DAY && r.t <= to + DAY) {
+      const k = dayKey(r.t);
+      if (k >= lo && k <= hi) days.add(k);
+    }
   if (days.has(lo) && clock(from) > '12:00') days.delete(lo);
   if (days.has(hi) && clock(to) < '12:00') days.delete(hi);
   return days.size;
@@ -62,7 +72,10 @@ describe('the page on a generated record', { skip: skip || false }, () => {
     assert.equal(await page.title(), title);
     assert.equal((await page.textContent('#device-name')).trim(), title);
     const items = await page.$$eval('.zv-hive', (as) => as.map((a) => ({ id: a.dataset.id, name: a.querySelector('.zv-hive-name').textContent })));
-    assert.deepEqual(items, hives.map((h) => ({ id: String(h.id), name: h.name })));
+    assert.deepEqual(
+      items,
+      hives.map((h) => ({ id: String(h.id), name: h.name }))
+    );
     // The other hives' figures arrive in the background.
     await page.waitForFunction(() => Array.from(document.querySelectorAll('.zv-latest')).every((n) => /kg/.test(n.textContent)), null, { timeout: 60000 });
     for (const h of hives) {
@@ -73,44 +86,67 @@ describe('the page on a generated record', { skip: skip || false }, () => {
     await page.screenshot({ path: H.screenshotPath('main-30-days.png'), fullPage: true });
   });
 
-  it('loads its files through the program\'s routes and nothing from elsewhere', async () => {
+  it("loads its files through the program's routes and nothing from elsewhere", async () => {
     const origin = new URL(prog.url).origin;
-    assert.deepEqual(responses.filter((r) => !r.url.startsWith(origin) && !r.url.startsWith('blob:')), []);
+    assert.deepEqual(
+      responses.filter((r) => !r.url.startsWith(origin) && !r.url.startsWith('blob:')),
+      []
+    );
     const got = (p) => responses.find((r) => new URL(r.url).pathname === p);
-    for (const [p, type] of [['/images/ajax-loader.gif', 'image/gif'],
-      ['/fonts/glyphicons-halflings-regular.woff', 'application/x-font-woff'], ['/js/uPlot.iife.min.js', 'text/javascript'],
-      ['/css/bootstrap.min.css', 'text/css; charset=UTF-8']]) {
+    for (const [p, type] of [
+      ['/images/ajax-loader.gif', 'image/gif'],
+      ['/fonts/glyphicons-halflings-regular.woff', 'application/x-font-woff'],
+      ['/js/uPlot.iife.min.js', 'text/javascript'],
+      ['/css/bootstrap.min.css', 'text/css; charset=UTF-8']
+    ]) {
       assert.ok(got(p), `${p} requested`);
       assert.deepEqual([got(p).status, got(p).type], [200, type], p);
     }
-    assert.deepEqual(responses.filter((r) => r.status !== 200), []);
+    assert.deepEqual(
+      responses.filter((r) => r.status !== 200),
+      []
+    );
     // The icon (the browser may take the tab icon from its own cache): drawn in the bar, and served.
-    assert.ok(await b.page.evaluate(() => document.querySelector('.zv-logo').naturalWidth) > 0);
-    const icon = await b.page.evaluate(async () => { const r = await fetch('/favicon.ico'); return [r.status, r.headers.get('content-type'), [...new Uint8Array(await r.arrayBuffer()).slice(0, 4)]]; });
+    assert.ok((await b.page.evaluate(() => document.querySelector('.zv-logo').naturalWidth)) > 0);
+    const icon = await b.page.evaluate(async () => {
+      const r = await fetch('/favicon.ico');
+      return [r.status, r.headers.get('content-type'), [...new Uint8Array(await r.arrayBuffer()).slice(0, 4)]];
+    });
     assert.deepEqual(icon, [200, 'image/vnd.microsoft.icon', [0, 0, 1, 0]]);
     const faces = await b.page.evaluate(() => [...document.fonts].filter((f) => /Glyphicons/.test(f.family)).map((f) => f.status));
     assert.ok(faces.includes('loaded'), 'the glyphicon font is in use: ' + faces);
   });
 
   it('draws the right number of points for each range, raw for short and daily for long ones', async () => {
-    const page = b.page, id = hives[1].id;
+    const page = b.page,
+      id = hives[1].id;
     await page.click(`.zv-hive[data-id="${id}"]`);
     await waitDrawn(page, id);
     const h = readHistory(record, id);
-    const last = h.rows[h.rows.length - 1].t, first = h.rows[0].t;
+    const last = h.rows[h.rows.length - 1].t,
+      first = h.rows[0].t;
     let s = await status(page);
     assert.deepEqual(s, { mode: 'raw', points: rawCount(h, last - 30 * DAY, last), from: last - 30 * DAY, to: last });
-    for (const [preset, from, mode] of [['p7', last - 7 * DAY, 'raw'], ['year', last - 365 * DAY, 'daily'], ['all', first, 'daily']]) {
+    for (const [preset, from, mode] of [
+      ['p7', last - 7 * DAY, 'raw'],
+      ['year', last - 365 * DAY, 'daily'],
+      ['all', first, 'daily']
+    ]) {
       s = await clickPreset(page, preset);
       assert.equal(s.mode, mode, preset);
       assert.equal(s.from, from, preset);
       assert.equal(s.to, last, preset);
       assert.equal(s.points, mode === 'raw' ? rawCount(h, from, to(s)) : dayCount(h, from, last), preset);
     }
-    function to(x) { return x.to; }
+    function to(x) {
+      return x.to;
+    }
     s = await clickPreset(page, 'season');
     const d = new Date(s.from * 1000);
-    assert.equal(new Intl.DateTimeFormat('en-CA', { timeZone: TZ, month: '2-digit', day: '2-digit', hour: '2-digit', hourCycle: 'h23' }).format(d), '03-01, 00');
+    assert.equal(
+      new Intl.DateTimeFormat('en-CA', { timeZone: TZ, month: '2-digit', day: '2-digit', hour: '2-digit', hourCycle: 'h23' }).format(d),
+      '03-01, 00'
+    );
     assert.equal(s.points, dayCount(h, s.from, s.to));
     await page.screenshot({ path: H.screenshotPath('season.png'), fullPage: true });
   });
@@ -120,14 +156,14 @@ describe('the page on a generated record', { skip: skip || false }, () => {
     const base = await clickPreset(page, 'all');
     const box = await page.locator('#chart-weight .u-over').boundingBox();
     const y = box.y + box.height / 2;
-    await page.mouse.move(box.x + box.width * 0.40, y);
+    await page.mouse.move(box.x + box.width * 0.4, y);
     await page.mouse.down();
     await page.mouse.move(box.x + box.width * 0.41, y, { steps: 4 });
     await page.mouse.up();
     await page.waitForFunction((f) => +document.getElementById('status').dataset.from !== f, base.from);
     const z = await status(page);
     const span = base.to - base.from;
-    assert.ok(Math.abs(z.from - (base.from + 0.40 * span)) < 0.005 * span, 'zoom start follows the drag');
+    assert.ok(Math.abs(z.from - (base.from + 0.4 * span)) < 0.005 * span, 'zoom start follows the drag');
     assert.ok(Math.abs(z.to - (base.from + 0.41 * span)) < 0.005 * span, 'zoom end follows the drag');
     assert.equal(z.mode, 'raw');
     assert.equal(await page.isEnabled('#reset-zoom'), true);
@@ -140,30 +176,54 @@ describe('the page on a generated record', { skip: skip || false }, () => {
   it('marks the events, interventions and swarms where the record puts them', async () => {
     const page = b.page;
     // The hive whose record holds a swarm.
-    let id = null, h = null;
-    for (const x of hives) { const r = readHistory(record, x.id); if (r.events.some((e) => e.kind === 'swarm')) { id = x.id; h = r; break; } }
+    let id = null,
+      h = null;
+    for (const x of hives) {
+      const r = readHistory(record, x.id);
+      if (r.events.some((e) => e.kind === 'swarm')) {
+        id = x.id;
+        h = r;
+        break;
+      }
+    }
     assert.ok(id !== null, 'the generated record has a swarm');
     await page.click(`.zv-hive[data-id="${id}"]`);
     await waitDrawn(page, id);
     const s = await clickPreset(page, 'all');
-    const marks = await page.$$eval('#chart-weight .zv-mark', (ms) => ms.map((m) => ({
-      cls: m.className, t0: m.dataset.t0.split(',').map(Number), t1: m.dataset.t1.split(',').map(Number),
-      x: m.getBoundingClientRect().left + m.getBoundingClientRect().width / 2 - m.parentNode.getBoundingClientRect().left,
-      width: m.parentNode.getBoundingClientRect().width
-    })));
+    const marks = await page.$$eval('#chart-weight .zv-mark', (ms) =>
+      ms.map((m) => ({
+        cls: m.className,
+        t0: m.dataset.t0.split(',').map(Number),
+        t1: m.dataset.t1.split(',').map(Number),
+        x: m.getBoundingClientRect().left + m.getBoundingClientRect().width / 2 - m.parentNode.getBoundingClientRect().left,
+        width: m.parentNode.getBoundingClientRect().width
+      }))
+    );
     const events = marks.filter((m) => /zv-event/.test(m.cls));
-    assert.deepEqual(events.flatMap((m) => m.t0).sort((a, b) => a - b), h.events.map((e) => e.t));
+    assert.deepEqual(
+      events.flatMap((m) => m.t0).sort((a, b) => a - b),
+      h.events.map((e) => e.t)
+    );
     for (const m of events) {
       const mean = m.t0.reduce((a, b) => a + b, 0) / m.t0.length;
-      assert.ok(Math.abs(m.x - (mean - s.from) / (s.to - s.from) * m.width) < 2, 'event mark at its time on the axis');
+      assert.ok(Math.abs(m.x - ((mean - s.from) / (s.to - s.from)) * m.width) < 2, 'event mark at its time on the axis');
     }
     const spans = (cls) => marks.filter((m) => m.cls.includes(cls)).flatMap((m) => m.t0.map((t, i) => [t, m.t1[i]]));
-    const interventions = spans('zv-intervention'), swarms = spans('zv-swarm');
+    const interventions = spans('zv-intervention'),
+      swarms = spans('zv-swarm');
     // Harvests and feedings move the scale by kilograms at once: each must be an intervention.
     const work = h.events.filter((e) => e.kind === 'harvest' || e.kind === 'feeding');
     assert.ok(work.length > 0);
-    for (const e of work) assert.ok(interventions.some(([a, z]) => a <= e.t && e.t <= z), `intervention at ${e.kind} ${e.t}`);
-    for (const e of h.events.filter((x) => x.kind === 'swarm')) assert.ok(swarms.some(([a, z]) => a <= e.t && e.t <= z), `swarm at ${e.t}`);
+    for (const e of work)
+      assert.ok(
+        interventions.some(([a, z]) => a <= e.t && e.t <= z),
+        `intervention at ${e.kind} ${e.t}`
+      );
+    for (const e of h.events.filter((x) => x.kind === 'swarm'))
+      assert.ok(
+        swarms.some(([a, z]) => a <= e.t && e.t <= z),
+        `swarm at ${e.t}`
+      );
     assert.equal(swarms.length, h.events.filter((x) => x.kind === 'swarm').length, 'no swarm where the record has none');
 
     // Close up on the swarm: its text on hover, and its drop among the daily changes.
@@ -182,7 +242,8 @@ describe('the page on a generated record', { skip: skip || false }, () => {
   });
 
   it('exports exactly the shown rows as CSV, and the chart as PNG', async () => {
-    const page = b.page, id = hives[0].id;
+    const page = b.page,
+      id = hives[0].id;
     await page.click(`.zv-hive[data-id="${id}"]`);
     await waitDrawn(page, id);
     const h = readHistory(record, id);
@@ -191,8 +252,14 @@ describe('the page on a generated record', { skip: skip || false }, () => {
     assert.match(csv.name, /\.csv$/);
     let rows = CSV.parse(csv.bytes.toString('utf8'), ';');
     const want = h.rows.filter((r) => r.t >= s.from && r.t <= s.to);
-    assert.deepEqual(rows.slice(1).map((r) => +r[1]), want.map((r) => r.t));
-    assert.deepEqual(rows.slice(1).map((r) => r[2]), want.map((r) => r.w === null ? '' : (r.w / 1000).toFixed(3).replace('.', ',')));
+    assert.deepEqual(
+      rows.slice(1).map((r) => +r[1]),
+      want.map((r) => r.t)
+    );
+    assert.deepEqual(
+      rows.slice(1).map((r) => r[2]),
+      want.map((r) => (r.w === null ? '' : (r.w / 1000).toFixed(3).replace('.', ',')))
+    );
     s = await clickPreset(page, 'all');
     csv = await download(page, '#export-csv');
     rows = CSV.parse(csv.bytes.toString('utf8'), ';');
@@ -203,7 +270,8 @@ describe('the page on a generated record', { skip: skip || false }, () => {
   });
 
   it('switches units, overlays hives and leaves out series the user turns off', async () => {
-    const page = b.page, id = hives[0].id;
+    const page = b.page,
+      id = hives[0].id;
     await page.click('#settings-toggle');
     await page.click('input[name="weight-unit"][value="lb"]');
     const rows = readHistory(record, id).rows.filter((r) => r.w !== null);
@@ -213,7 +281,10 @@ describe('the page on a generated record', { skip: skip || false }, () => {
     await page.check(`.zv-hive[data-id="${hives[2].id}"] .zv-compare input`);
     await page.waitForFunction((n) => document.querySelectorAll('#chart-weight .u-legend .u-series').length >= n, 5);
     const legend = await page.$$eval('#chart-weight .u-legend .u-series th', (ths) => ths.map((t) => t.textContent.trim()));
-    assert.ok(legend.some((l) => l.includes(hives[2].name)), 'compared hive in the weight chart');
+    assert.ok(
+      legend.some((l) => l.includes(hives[2].name)),
+      'compared hive in the weight chart'
+    );
     await page.uncheck('input[data-series="temp"]');
     await page.uncheck('input[data-series="hum"]');
     assert.equal(await page.isVisible('#chart-climate-box'), false);
@@ -235,13 +306,21 @@ describe('the page in English', { skip: skip || false }, () => {
       await waitDrawn(b.page, '1');
       assert.equal(await b.page.textContent('button[data-preset="p7"]'), '7 days');
       assert.match(await b.page.textContent('.zv-latest'), /^\d+\.\d\d kg$/);
-    } finally { await b.close(); await prog.stop(); fs.rmSync(dir, { recursive: true, force: true }); }
+    } finally {
+      await b.close();
+      await prog.stop();
+      fs.rmSync(dir, { recursive: true, force: true });
+    }
   });
 });
 
 describe('records the page cannot fully read, and server errors', { skip: skip || false }, () => {
   let dir, prog, b;
-  after(async () => { if (b) await b.close(); if (prog) await prog.stop(); if (dir) fs.rmSync(dir, { recursive: true, force: true }); });
+  after(async () => {
+    if (b) await b.close();
+    if (prog) await prog.stop();
+    if (dir) fs.rmSync(dir, { recursive: true, force: true });
+  });
 
   it('shows every hive of an odd record as far as it can be read and says what could not', async () => {
     dir = H.tempDir('zv-odd-');
@@ -257,8 +336,12 @@ describe('records the page cannot fully read, and server errors', { skip: skip |
       '{"hive":6,"d":[],"c":[]}'
     ];
     const names = ['Text instead of numbers', 'Short rows', 'Text instead of rows', 'Bad events', 'Partly readable', 'Empty', 'Missing'];
-    const rec = '{"format":1,\n"device":{"name":"Odd <Scale>","sn":"X-1"},\n"hives":[\n' +
-      names.map((n, i) => `{"id":${i + 1},"name":"${n}"}`).join(',\n') + '\n],\n"history":[\n' + entries.join(',\n') + '\n]}\n';
+    const rec =
+      '{"format":1,\n"device":{"name":"Odd <Scale>","sn":"X-1"},\n"hives":[\n' +
+      names.map((n, i) => `{"id":${i + 1},"name":"${n}"}`).join(',\n') +
+      '\n],\n"history":[\n' +
+      entries.join(',\n') +
+      '\n]}\n';
     const record = path.join(dir, 'odd.korzuv');
     fs.writeFileSync(record, rec);
     prog = await H.startProgram(record, dir);
@@ -320,13 +403,20 @@ describe('records the page cannot fully read, and server errors', { skip: skip |
     await restart(() => H.generate(path.join(dir, 'two.korzuv'), ['--hives', '2', '--years', '0.5', '--seed', '9']), '?prefetch=0');
     await waitDrawn(b.page, '1');
     // The program's error answer for hive 2, as it gives one when a read of the record fails.
-    await b.page.route('**/index.php?r=dbget/history&hiveid=2', (route) => route.fulfill({
-      status: 555, contentType: 'text/plain',
-      body: 'Exception during processing the request: /x/two.korzuv: read error at byte 1234 (Input/output error)' }));
+    await b.page.route('**/index.php?r=dbget/history&hiveid=2', (route) =>
+      route.fulfill({
+        status: 555,
+        contentType: 'text/plain',
+        body: 'Exception during processing the request: /x/two.korzuv: read error at byte 1234 (Input/output error)'
+      })
+    );
     await b.page.click('.zv-hive[data-id="2"]');
     const alert = b.page.locator('#messages .alert-danger');
     await alert.waitFor({ timeout: 10000 });
-    assert.match(await alert.textContent(), /^\s*Měření úlu „Úl 2“ nelze načíst\. Program Zuvraview ohlásil chybu: \/x\/two.korzuv: read error at byte 1234 \(Input\/output error\)/);
+    assert.match(
+      await alert.textContent(),
+      /^\s*Měření úlu „Úl 2“ nelze načíst\. Program Zuvraview ohlásil chybu: \/x\/two.korzuv: read error at byte 1234 \(Input\/output error\)/
+    );
     assert.doesNotMatch(await alert.textContent(), /Exception during processing the request/);
     assert.equal(await b.page.isVisible('#chart-area'), false);
     await b.page.screenshot({ path: H.screenshotPath('server-error.png'), fullPage: true });

@@ -28,8 +28,11 @@ async function balanceReady(page) {
 }
 // The balance table as { hive id -> { key -> text } }.
 async function balanceTable(page) {
-  return page.$$eval('#balance-table tbody tr', (trs) => Object.fromEntries(trs.map((tr) => [tr.dataset.id,
-    Object.fromEntries([...tr.querySelectorAll('td[data-key]')].map((td) => [td.dataset.key, td.textContent]))])));
+  return page.$$eval('#balance-table tbody tr', (trs) =>
+    Object.fromEntries(
+      trs.map((tr) => [tr.dataset.id, Object.fromEntries([...tr.querySelectorAll('td[data-key]')].map((td) => [td.dataset.key, td.textContent]))])
+    )
+  );
 }
 async function setSetting(page, id, value) {
   await page.fill('#' + id, String(value));
@@ -43,8 +46,11 @@ function pagePixels(pdf, n, color) {
   const ppm = execFileSync('pdftoppm', ['-r', '40', '-f', String(n), '-l', String(n), pdf]);
   const header = ppm.toString('latin1', 0, 20).match(/^P6\s+(\d+)\s+(\d+)\s+255\s/);
   assert.ok(header, 'a PPM picture');
-  const width = +header[1], height = +header[2], rgb = [1, 3, 5].map((i) => parseInt(color.slice(i, i + 2), 16));
-  let coloured = 0, dot = 0;
+  const width = +header[1],
+    height = +header[2],
+    rgb = [1, 3, 5].map((i) => parseInt(color.slice(i, i + 2), 16));
+  let coloured = 0,
+    dot = 0;
   for (let i = header[0].length, p = 0; i + 2 < ppm.length; i += 3, p++) {
     if (Math.max(ppm[i], ppm[i + 1], ppm[i + 2]) - Math.min(ppm[i], ppm[i + 1], ppm[i + 2]) > 80) coloured++;
     if (p < width * Math.floor(height / 10) && rgb.every((c, k) => Math.abs(ppm[i + k] - c) < 40)) dot++;
@@ -59,13 +65,31 @@ describe('the season views on a generated record', { skip: skip || false }, () =
     dir = H.tempDir('zv-season-');
     record = path.join(dir, 'seasons.korzuv');
     // From June 2022: the April window has no 2022 readings.
-    execFileSync(H.tool('korzuv-gen'), ['--hives', '3', '--years', '2.5', '--start', '2022-06-01', '--seed', '8',
-      '--swarm-rate', '0.7', '-o', record, '--truth', path.join(dir, 'truth.json')]);
+    execFileSync(H.tool('korzuv-gen'), [
+      '--hives',
+      '3',
+      '--years',
+      '2.5',
+      '--start',
+      '2022-06-01',
+      '--seed',
+      '8',
+      '--swarm-rate',
+      '0.7',
+      '-o',
+      record,
+      '--truth',
+      path.join(dir, 'truth.json')
+    ]);
     truth = JSON.parse(fs.readFileSync(path.join(dir, 'truth.json'), 'utf8'));
     prog = await H.startProgram(record, dir);
     b = await H.launch();
     errors = watchErrors(b.page);
-    await b.page.addInitScript(() => { window.print = () => { window.__printed = (window.__printed || 0) + 1; }; });
+    await b.page.addInitScript(() => {
+      window.print = () => {
+        window.__printed = (window.__printed || 0) + 1;
+      };
+    });
     await openPage(b, prog.url);
     await waitDrawn(b.page, '1');
     await balanceReady(b.page);
@@ -95,7 +119,8 @@ describe('the season views on a generated record', { skip: skip || false }, () =
       return { x: u.data[0][i], kg: u.data[3][i] };
     });
     const rows = JSON.parse(H.korzuv('history', record, '1')).d;
-    const back = new Date(drawn.x * 1000); back.setFullYear(2022);
+    const back = new Date(drawn.x * 1000);
+    back.setFullYear(2022);
     const at = rows.findIndex((v, k) => k % 4 === 0 && v === back.getTime() / 1000);
     assert.ok(at >= 0, 'a reading of 2022 at the same time of the year');
     assert.equal(drawn.kg, rows[at + 1] / 1000, '2022 drawn with its own reading');
@@ -105,7 +130,7 @@ describe('the season views on a generated record', { skip: skip || false }, () =
     assert.equal(await page.isVisible('#chart-seasons-box'), false);
   });
 
-  it('shows every hive\'s season balance, beside the chart and in the table, as the generator simulated it', async () => {
+  it("shows every hive's season balance, beside the chart and in the table, as the generator simulated it", async () => {
     const page = b.page;
     await page.selectOption('#balance-season', '2023');
     await page.waitForFunction(() => document.getElementById('balance-table').dataset.season === '2023');
@@ -114,13 +139,16 @@ describe('the season views on a generated record', { skip: skip || false }, () =
     const aside = () => page.$$eval('#hive-balance dd[data-key]', (dds) => Object.fromEntries(dds.map((d) => [d.dataset.key, d.textContent])));
     const asideTitle = () => page.textContent('#hive-balance h3');
     // Beside the charts: the season of the range shown, whatever season the table shows.
-    for (const [from, to, season, title] of [['2023-06-01', '2023-06-30', '2023', '2023/24'], ['2024-12-01', '2024-12-31', '2024', '2024/25'],
-      ['2024-02-01', '2024-02-20', '2023', '2023/24']]) {
+    for (const [from, to, season, title] of [
+      ['2023-06-01', '2023-06-30', '2023', '2023/24'],
+      ['2024-12-01', '2024-12-31', '2024', '2024/25'],
+      ['2024-02-01', '2024-02-20', '2023', '2023/24']
+    ]) {
       await showRange(page, from, to);
       await page.waitForFunction((s) => document.getElementById('hive-balance').dataset.season === s, season);
       assert.equal(await asideTitle(), 'Bilance sezóny ' + title, `${from}…${to}`);
       assert.equal(await page.$eval('#balance-table', (n) => n.dataset.season), '2023', 'the table keeps the season chosen for it');
-      if (season === '2023') assert.deepEqual(await aside(), table['1'], 'the chosen hive\'s figures beside its charts are its row');
+      if (season === '2023') assert.deepEqual(await aside(), table['1'], "the chosen hive's figures beside its charts are its row");
     }
     await page.click('button[data-preset="all"]');
     await page.screenshot({ path: H.screenshotPath('balance-table.png'), fullPage: true });
@@ -129,7 +157,13 @@ describe('the season views on a generated record', { skip: skip || false }, () =
     assert.match(csv.name, /2023-24\.csv$/);
     const rows = CSV.parse(csv.bytes.toString('utf8'), ';');
     const col = (title) => rows[0].indexOf(title);
-    assert.deepEqual(rows.slice(1).map((r) => r[col('Úl')]).sort(), ['Úl 1', 'Úl 2', 'Úl 3']);
+    assert.deepEqual(
+      rows
+        .slice(1)
+        .map((r) => r[col('Úl')])
+        .sort(),
+      ['Úl 1', 'Úl 2', 'Úl 3']
+    );
     // Within 0.25 kg a harvest or feeding (see balance.test.js for why).
     for (const hive of truth.hives) {
       const s = hive.seasons.find((x) => x.season === 2023);
@@ -159,16 +193,19 @@ describe('the season views on a generated record', { skip: skip || false }, () =
     marks.forEach((m) => assert.match(m, /^Snůška \d+\. \d+\. – \d+\. \d+\.: \+\d+,\d\d kg, nejlepší den \+\d+,\d\d kg \(\d+\. \d+\.\)$/));
     // The band under the curve: light green pixels low in the plot within each flow, none in
     // the winter days outside them.
-    const green = (t) => page.evaluate((t) => {
-      const u = ZV.app.charts().plots.weight, ctx = u.ctx, x = Math.round(u.valToPos(t, 'x', true));
-      let n = 0;
-      for (let y = u.bbox.top + 2; y < u.bbox.top + u.bbox.height - 2; y += 4) {
-        // The canvas is transparent but for what is drawn: the band is its colour at 13 %.
-        const [r, g, bl, a] = ctx.getImageData(x, y, 1, 1).data;
-        if (a > 20 && a < 60 && Math.abs(r - 30) < 25 && Math.abs(g - 123) < 25 && Math.abs(bl - 68) < 25) n++;
-      }
-      return n;
-    }, t);
+    const green = (t) =>
+      page.evaluate((t) => {
+        const u = ZV.app.charts().plots.weight,
+          ctx = u.ctx,
+          x = Math.round(u.valToPos(t, 'x', true));
+        let n = 0;
+        for (let y = u.bbox.top + 2; y < u.bbox.top + u.bbox.height - 2; y += 4) {
+          // The canvas is transparent but for what is drawn: the band is its colour at 13 %.
+          const [r, g, bl, a] = ctx.getImageData(x, y, 1, 1).data;
+          if (a > 20 && a < 60 && Math.abs(r - 30) < 25 && Math.abs(g - 123) < 25 && Math.abs(bl - 68) < 25) n++;
+        }
+        return n;
+      }, t);
     // (Probed at a few times of each flow: an intervention's band may lie over one of them.)
     for (const f of flows) {
       const counts = [];
@@ -189,29 +226,48 @@ describe('the season views on a generated record', { skip: skip || false }, () =
     // The table ranked by the season's flows, then by the gain over one flow of hive 1.
     await page.selectOption('#balance-season', '2023');
     await balanceReady(page);
-    const ranking = () => page.$$eval('#balance-table tbody tr', (trs) => trs.map((tr) => ({ id: tr.dataset.id,
-      rank: tr.querySelector('.zv-rank').textContent, flows: tr.querySelector('[data-key="flows"]').textContent,
-      by: (tr.querySelector('[data-key="rank"]') || {}).textContent })));
+    const ranking = () =>
+      page.$$eval('#balance-table tbody tr', (trs) =>
+        trs.map((tr) => ({
+          id: tr.dataset.id,
+          rank: tr.querySelector('.zv-rank').textContent,
+          flows: tr.querySelector('[data-key="flows"]').textContent,
+          by: (tr.querySelector('[data-key="rank"]') || {}).textContent
+        }))
+      );
     let table = await ranking();
-    assert.deepEqual(table.map((r) => r.rank), ['1.', '2.', '3.']);
+    assert.deepEqual(
+      table.map((r) => r.rank),
+      ['1.', '2.', '3.']
+    );
     table.slice(1).forEach((r, i) => assert.ok(kg(r.flows) <= kg(table[i].flows), 'largest season flow gain first'));
     const options = await page.$$eval('#balance-rank option', (os) => os.map((o) => ({ value: o.value, text: o.textContent })));
     assert.equal(options.length, 1 + seasonFlows);
     assert.match(options[1].text, /^snůšky \d+\. \d+\. – \d+\. \d+\. \(Úl 1\)$/);
     // The largest flow of hive 1.
-    const big = await page.evaluate(() => { const f = ZV.app.cache.entry('1').balances[2023].flows.items.slice().sort((a, b) => b.gain - a.gain)[0]; return f.from + '-' + f.to; });
+    const big = await page.evaluate(() => {
+      const f = ZV.app.cache
+        .entry('1')
+        .balances[2023].flows.items.slice()
+        .sort((a, b) => b.gain - a.gain)[0];
+      return f.from + '-' + f.to;
+    });
     await page.selectOption('#balance-rank', big);
     await page.waitForFunction(() => document.querySelector('#balance-table [data-key="rank"]'));
     table = await ranking();
     table.slice(1).forEach((r, i) => assert.ok(kg(r.by) <= kg(table[i].by), 'largest gain over the flow first'));
     const own = await page.evaluate((v) => ZV.app.cache.entry('1').balances[2023].flows.items.find((f) => f.from + '-' + f.to === v).gain, big);
     const mine = table.find((r) => r.id === '1').by;
-    assert.equal(mine, (own / 1000 >= 0 ? '+' : '') + (own / 1000).toFixed(2).replace('.', ',') + ' kg', 'hive 1 gained its own flow\'s gain over it');
+    assert.equal(mine, (own / 1000 >= 0 ? '+' : '') + (own / 1000).toFixed(2).replace('.', ',') + ' kg', "hive 1 gained its own flow's gain over it");
     table.filter((r) => r.id !== '1').forEach((r) => assert.ok(kg(r.by) > 0, `hive ${r.id} gained too over a flow of the same weather`));
     await page.screenshot({ path: H.screenshotPath('flows-ranking.png'), fullPage: true });
     const csv = CSV.parse((await download(page, '#export-balance')).bytes.toString('utf8'), ';');
     assert.deepEqual(csv[0].slice(0, 3), ['Pořadí', 'Úl', 'Přírůstek ve snůšce']);
-    assert.deepEqual(csv.slice(1).map((r) => r[1]), table.map((r) => 'Úl ' + r.id), 'the CSV in the table\'s order');
+    assert.deepEqual(
+      csv.slice(1).map((r) => r[1]),
+      table.map((r) => 'Úl ' + r.id),
+      "the CSV in the table's order"
+    );
     csv.slice(1).forEach((r, i) => assert.ok(Math.abs(czNumber(r[2]) - kg(table[i].by)) <= 0.005, `${r[2]} kg in the CSV, ${table[i].by} in the table`));
 
     // The limits in "Nastavení": no flow of 50 kg; the default again finds them all.
@@ -241,10 +297,19 @@ describe('the season views on a generated record', { skip: skip || false }, () =
       await page.waitForFunction(() => document.getElementById('compare-table').dataset.range === ZV.app.state.range.from + '-' + ZV.app.state.range.to);
       return compareRows();
     };
-    const compareRows = () => page.$$eval('#compare-table tbody tr', (trs) => trs.map((tr) => ({ id: tr.dataset.id,
-      rank: tr.querySelector('.zv-rank').textContent,
-      ...Object.fromEntries([...tr.querySelectorAll('td[data-key]')].map((td) => [td.dataset.key, td.textContent])) })));
-    assert.deepEqual((await table()).map((r) => r.id), ['1'], 'the chosen hive alone');
+    const compareRows = () =>
+      page.$$eval('#compare-table tbody tr', (trs) =>
+        trs.map((tr) => ({
+          id: tr.dataset.id,
+          rank: tr.querySelector('.zv-rank').textContent,
+          ...Object.fromEntries([...tr.querySelectorAll('td[data-key]')].map((td) => [td.dataset.key, td.textContent]))
+        }))
+      );
+    assert.deepEqual(
+      (await table()).map((r) => r.id),
+      ['1'],
+      'the chosen hive alone'
+    );
     // Its gain is the sum of the daily changes drawn (every day of the range has readings).
     const bars = await page.evaluate(() => ZV.app.lastRender().model.bars);
     const sum = bars.gain.concat(bars.loss).reduce((a, v) => a + (v || 0), 0);
@@ -252,28 +317,50 @@ describe('the season views on a generated record', { skip: skip || false }, () =
     for (const id of ['2', '3']) await page.check(`.zv-hive[data-id="${id}"] .zv-compare input`);
     await page.waitForFunction(() => document.querySelectorAll('#compare-table tbody tr').length === 3);
     let rows = await table();
-    assert.deepEqual(rows.map((r) => r.rank), ['1.', '2.', '3.']);
+    assert.deepEqual(
+      rows.map((r) => r.rank),
+      ['1.', '2.', '3.']
+    );
     rows.slice(1).forEach((r, i) => assert.ok(kg(r.gain) <= kg(rows[i].gain), 'the largest gain first'));
     rows.forEach((r) => assert.match(r.weight, /^\d+,\d\d kg \(30\. 6\.\)$/));
 
     // Drawn as the gain since the range's start: each line ends at its hive's gain in the table.
     await page.check('input[data-series="relative"]');
     await page.waitForFunction(() => ZV.app.charts().plots.weight.axes[1].label.startsWith('Přírůstek'));
-    const ends = await page.evaluate(() => ZV.app.charts().plots.weight.data.slice(1).map((v) => v.filter((x) => x != null).pop()));
-    const names = await page.evaluate(() => ZV.app.charts().plots.weight.series.slice(1).map((s) => s.label));
+    const ends = await page.evaluate(() =>
+      ZV.app
+        .charts()
+        .plots.weight.data.slice(1)
+        .map((v) => v.filter((x) => x != null).pop())
+    );
+    const names = await page.evaluate(() =>
+      ZV.app
+        .charts()
+        .plots.weight.series.slice(1)
+        .map((s) => s.label)
+    );
     assert.deepEqual(names, ['Úl 1', 'Úl 2', 'Úl 3'], 'no min-max band');
     ends.forEach((v, i) => assert.ok(Math.abs(v - kg(rows.find((r) => r.id === String(i + 1)).gain)) <= 0.006, `hive ${i + 1}: line ends at ${v}`));
     await page.screenshot({ path: H.screenshotPath('compare-gain.png'), fullPage: true });
     // Raw readings over a short range: every line starts at 0.
     await showRange(page, '2023-05-10', '2023-05-20');
-    const starts = await page.evaluate(() => ZV.app.charts().plots.weight.data.slice(1).map((v) => v.find((x) => x != null)));
+    const starts = await page.evaluate(() =>
+      ZV.app
+        .charts()
+        .plots.weight.data.slice(1)
+        .map((v) => v.find((x) => x != null))
+    );
     assert.deepEqual(starts, [0, 0, 0]);
     rows = await table();
     const csv = await download(page, '#export-compare');
     assert.match(csv.name, /^zuvraview-porovnani-2023-05-10-2023-05-20\.csv$/);
     const lines = CSV.parse(csv.bytes.toString('utf8'), ';');
     assert.deepEqual(lines[0], ['Pořadí', 'Úl', 'Přírůstek', 'Hmotnost', 'Datum', 'Nejlepší den', 'Datum', 'Úbytky', 'Rojení', 'Data']);
-    assert.deepEqual(lines.slice(1).map((r) => r[1]), rows.map((r) => 'Úl ' + r.id), 'in the table\'s order');
+    assert.deepEqual(
+      lines.slice(1).map((r) => r[1]),
+      rows.map((r) => 'Úl ' + r.id),
+      "in the table's order"
+    );
     lines.slice(1).forEach((r, i) => {
       assert.ok(Math.abs(czNumber(r[2]) - kg(rows[i].gain)) <= 0.005 && Math.abs(czNumber(r[7]) - kg(rows[i].losses)) <= 0.005, r.join(';'));
       assert.equal(r[4], '2023-05-20');
@@ -308,8 +395,10 @@ describe('the season views on a generated record', { skip: skip || false }, () =
     await setSetting(page, 'set-swarm', 1);
     const latest1 = czNumber((await page.textContent('.zv-hive[data-id="1"] .zv-latest')).replace(' kg', ''));
     await setSetting(page, 'set-offsets input[data-id="1"]', 2.5);
-    await page.waitForFunction((w) => document.querySelector('.zv-hive[data-id="1"] .zv-latest').textContent !== w,
-      (latest1.toFixed(2).replace('.', ',') + ' kg'));
+    await page.waitForFunction(
+      (w) => document.querySelector('.zv-hive[data-id="1"] .zv-latest').textContent !== w,
+      latest1.toFixed(2).replace('.', ',') + ' kg'
+    );
     const moved = czNumber((await page.textContent('.zv-hive[data-id="1"] .zv-latest')).replace(' kg', ''));
     assert.ok(Math.abs(moved - latest1 - 2.5) < 0.006, `${moved} = ${latest1} + 2.5`);
     assert.equal(await page.textContent('.zv-hive[data-id="2"] .zv-latest'), latest2);
@@ -348,7 +437,11 @@ describe('the season views on a generated record', { skip: skip || false }, () =
     for (let n = 1; n <= 3; n++) {
       const text = execFileSync('pdftotext', ['-f', String(n), '-l', String(n), '-layout', pdf, '-']).toString();
       assert.match(text, new RegExp(`Úl ${n}\\s`), `page ${n} is hive ${n}'s`);
-      assert.match(text, /Hmotnost \[kg\][\s\S]*Denní změna[\s\S]*Teplota \[°C\], Vlhkost \[%\][\s\S]*Bilance sezóny \d{4}\/\d\d[\s\S]*Jarní přírůstek[\s\S]*Snůšky[\s\S]*Události v rozsahu/, `page ${n}`);
+      assert.match(
+        text,
+        /Hmotnost \[kg\][\s\S]*Denní změna[\s\S]*Teplota \[°C\], Vlhkost \[%\][\s\S]*Bilance sezóny \d{4}\/\d\d[\s\S]*Jarní přírůstek[\s\S]*Snůšky[\s\S]*Události v rozsahu/,
+        `page ${n}`
+      );
       assert.doesNotMatch(text, /Nastavení|Porovnat|Zobrazit|Zrušit přiblížení/, `page ${n} has no controls`);
     }
     // The pages as pictures: the charts are drawn in colour (a blank or grey page has no

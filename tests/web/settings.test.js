@@ -12,13 +12,24 @@ function storage(items = {}, full = false) {
   return {
     m,
     getItem: (k) => (m.has(k) ? m.get(k) : null),
-    setItem: (k, v) => { if (full) throw new Error('QuotaExceededError'); m.set(k, String(v)); }
+    setItem: (k, v) => {
+      if (full) throw new Error('QuotaExceededError');
+      m.set(k, String(v));
+    }
   };
 }
 const DEFAULT = S.open(null).values;
 
 test('nothing stored, or no storage at all: the defaults', () => {
-  for (const s of [null, storage(), { getItem: () => { throw new Error('SecurityError'); } }]) {
+  for (const s of [
+    null,
+    storage(),
+    {
+      getItem: () => {
+        throw new Error('SecurityError');
+      }
+    }
+  ]) {
     const v = S.open(s).values;
     assert.equal(v.weightUnit, 'kg');
     assert.equal(v.swarmLimit, A.DEFAULTS.swarmLimit);
@@ -27,7 +38,7 @@ test('nothing stored, or no storage at all: the defaults', () => {
     assert.equal(v.show.weight, true);
     assert.equal(v.show.seasons, false);
   }
-  assert.equal(S.open(null, { lang: 'en' }).values.lang, 'en', 'the page\'s default language');
+  assert.equal(S.open(null, { lang: 'en' }).values.lang, 'en', "the page's default language");
 });
 
 test('stored values that are not valid fall back to their defaults', async (t) => {
@@ -54,10 +65,12 @@ test('stored values that are not valid fall back to their defaults', async (t) =
     });
   }
   await t.test('valid parts of an object are kept', () => {
-    const v = S.open(storage({
-      'zv.offsets': JSON.stringify({ 1: 500.4, 2: 'x', 3: 0, 4: null, 5: -1200 }),
-      'zv.show': JSON.stringify({ weight: false, seasons: 'yes', relative: true, unknown: true })
-    })).values;
+    const v = S.open(
+      storage({
+        'zv.offsets': JSON.stringify({ 1: 500.4, 2: 'x', 3: 0, 4: null, 5: -1200 }),
+        'zv.show': JSON.stringify({ weight: false, seasons: 'yes', relative: true, unknown: true })
+      })
+    ).values;
     assert.deepEqual(v.offsets, { 1: 500, 5: -1200 });
     assert.deepEqual(v.show, { ...DEFAULT.show, weight: false, relative: true });
   });
@@ -72,7 +85,14 @@ test('a valid value is stored and read back; an invalid one changes nothing', ()
   assert.equal(a.set('swarmLimit', 1500), true);
   assert.equal(a.set('weightUnit', 'lb'), true);
   assert.equal(a.set('offsets', { 2: 300, 3: 0 }), true);
-  for (const [key, bad] of [['swarmLimit', -1], ['swarmLimit', NaN], ['swarmLimit', Infinity], ['weightUnit', 'stone'], ['offsets', 'x'], ['preset', 'custom']]) {
+  for (const [key, bad] of [
+    ['swarmLimit', -1],
+    ['swarmLimit', NaN],
+    ['swarmLimit', Infinity],
+    ['weightUnit', 'stone'],
+    ['offsets', 'x'],
+    ['preset', 'custom']
+  ]) {
     assert.equal(a.set(key, bad), false, `${key} ${bad}`);
   }
   assert.equal(a.values.swarmLimit, 1500);
@@ -91,6 +111,11 @@ test('a storage that refuses to write: the value still holds for the page', () =
   assert.equal(a.set('flowMin', 3000), true);
   assert.equal(a.values.flowMin, 3000);
   assert.deepEqual(S.analysisOptions(a.values), {
-    interventionLimit: A.DEFAULTS.interventionLimit, interventionPer: A.DEFAULTS.interventionPer, swarmLimit: A.DEFAULTS.swarmLimit,
-    swarmWindow: A.DEFAULTS.swarmWindow, flowDay: A.DEFAULTS.flowDay, flowMin: 3000 });
+    interventionLimit: A.DEFAULTS.interventionLimit,
+    interventionPer: A.DEFAULTS.interventionPer,
+    swarmLimit: A.DEFAULTS.swarmLimit,
+    swarmWindow: A.DEFAULTS.swarmWindow,
+    flowDay: A.DEFAULTS.flowDay,
+    flowMin: 3000
+  });
 });

@@ -11,14 +11,14 @@
   var DAY = 86400;
 
   var DEFAULTS = {
-    interventionLimit: 200,   // grams per interventionPer
-    interventionPer: 300,     // seconds: the limit holds for steps up to this long, and scales above
-    swarmLimit: 1000,         // grams lost within the swarm window
-    swarmMax: 5000,           // a larger drop is the beekeeper's (supers taken off), not a swarm
-    swarmWindow: 1200,        // seconds: a swarm leaves within about 20 minutes
-    swarmNoReturn: 3600,      // seconds after the drop in which the weight must not come back
-    flowDay: 300,             // grams a day of a nectar flow gains at least
-    flowMin: 2000             // grams a nectar flow gains at least in all
+    interventionLimit: 200, // grams per interventionPer
+    interventionPer: 300, // seconds: the limit holds for steps up to this long, and scales above
+    swarmLimit: 1000, // grams lost within the swarm window
+    swarmMax: 5000, // a larger drop is the beekeeper's (supers taken off), not a swarm
+    swarmWindow: 1200, // seconds: a swarm leaves within about 20 minutes
+    swarmNoReturn: 3600, // seconds after the drop in which the weight must not come back
+    flowDay: 300, // grams a day of a nectar flow gains at least
+    flowMin: 2000 // grams a nectar flow gains at least in all
   };
   // Days below flowDay inside a flow that do not end it (a day or two of rain).
   var FLOW_GAP_DAYS = 2;
@@ -39,8 +39,12 @@
   function fixedCalendar(offset) {
     offset = offset || 0;
     return {
-      dayStart: function (t) { return Math.floor((t + offset) / DAY) * DAY - offset; },
-      nextDay: function (start) { return start + DAY; }
+      dayStart: function (t) {
+        return Math.floor((t + offset) / DAY) * DAY - offset;
+      },
+      nextDay: function (start) {
+        return start + DAY;
+      }
     };
   }
 
@@ -65,7 +69,9 @@
   //   0 natural, 1 intervention, 2 part of a probable swarm.
   // Returns { flags, prev, interventions, swarms }.
   function classifySteps(h, o) {
-    var n = h.n, t = h.t, w = h.w;
+    var n = h.n,
+      t = h.t,
+      w = h.w;
     var flags = new Uint8Array(n);
     var prev = new Int32Array(n);
     var last = -1;
@@ -111,7 +117,9 @@
   // the swarm window by at least swarmLimit (and not more than swarmMax), the two readings after
   // the lowest one confirm it, and it does not come back within swarmNoReturn.
   function swarmAt(h, prev, j, s, o) {
-    var t = h.t, w = h.w, n = h.n;
+    var t = h.t,
+      w = h.w,
+      n = h.n;
     var base = w[j];
     var end = s;
     for (var k = s + 1; k < n && t[k] - t[j] <= o.swarmWindow; k++) {
@@ -124,9 +132,9 @@
     var confirmed = 0;
     for (var c = end + 1; c < n && t[c] - t[end] <= o.swarmNoReturn; c++) {
       if (w[c] !== w[c]) continue;
-      if (w[c] >= base - 0.5 * drop) return null;           // came back: lid off and on again
+      if (w[c] >= base - 0.5 * drop) return null; // came back: lid off and on again
       if (confirmed < 2) {
-        if (w[c] > base - 0.75 * drop) return null;         // not down enough to confirm
+        if (w[c] > base - 0.75 * drop) return null; // not down enough to confirm
         confirmed++;
       }
     }
@@ -142,8 +150,24 @@
   // weight the hive would have without the beekeeper's work, up to a constant (NaN on days
   // without a weight). `natural` is the same without the swarms: what the colony brought in
   // and ate.
-  var DAILY_FIELDS = ['start', 'end', 'wMin', 'wMean', 'wMax', 'wLast', 'wCount',
-    'tMin', 'tMean', 'tMax', 'hMin', 'hMean', 'hMax', 'change', 'level', 'natural'];
+  var DAILY_FIELDS = [
+    'start',
+    'end',
+    'wMin',
+    'wMean',
+    'wMax',
+    'wLast',
+    'wCount',
+    'tMin',
+    'tMean',
+    'tMax',
+    'hMin',
+    'hMean',
+    'hMax',
+    'change',
+    'level',
+    'natural'
+  ];
 
   function dailyArrays(cap) {
     var out = { n: 0 };
@@ -152,24 +176,59 @@
   }
 
   function daily(h, steps, o) {
-    var n = h.n, t = h.t, w = h.w, temp = h.temp, hum = h.hum, flags = steps.flags, prev = steps.prev;
+    var n = h.n,
+      t = h.t,
+      w = h.w,
+      temp = h.temp,
+      hum = h.hum,
+      flags = steps.flags,
+      prev = steps.prev;
     var cal = o.calendar;
     var cap = n ? Math.ceil((t[n - 1] - t[0]) / DAY) + 4 : 0;
     var out = dailyArrays(cap);
     if (!n) return out;
-    var start = out.start, end = out.end, wMin = out.wMin, wMax = out.wMax, wLast = out.wLast;
-    var tMin = out.tMin, tMax = out.tMax, hMin = out.hMin, hMax = out.hMax;
-    var dayEnd = -Infinity, k = -1;
-    var wSum = 0, wc = 0, tSum = 0, tc = 0, hSum = 0, hc = 0, ch = 0, lv = 0, sw = 0, nat = 0;
-    var wlo = 0, whi = 0, tlo = 0, thi = 0, hlo = 0, hhi = 0, wl = NaN;
+    var start = out.start,
+      end = out.end,
+      wMin = out.wMin,
+      wMax = out.wMax,
+      wLast = out.wLast;
+    var tMin = out.tMin,
+      tMax = out.tMax,
+      hMin = out.hMin,
+      hMax = out.hMax;
+    var dayEnd = -Infinity,
+      k = -1;
+    var wSum = 0,
+      wc = 0,
+      tSum = 0,
+      tc = 0,
+      hSum = 0,
+      hc = 0,
+      ch = 0,
+      lv = 0,
+      sw = 0,
+      nat = 0;
+    var wlo = 0,
+      whi = 0,
+      tlo = 0,
+      thi = 0,
+      hlo = 0,
+      hhi = 0,
+      wl = NaN;
     for (var i = 0; i <= n; i++) {
       if (i === n || t[i] >= dayEnd) {
         if (k >= 0) {
-          wMin[k] = wc ? wlo : NaN; wMax[k] = wc ? whi : NaN; wLast[k] = wl;
+          wMin[k] = wc ? wlo : NaN;
+          wMax[k] = wc ? whi : NaN;
+          wLast[k] = wl;
           out.wMean[k] = wc ? wSum / wc : NaN;
           out.wCount[k] = wc;
-          tMin[k] = tc ? tlo : NaN; tMax[k] = tc ? thi : NaN; out.tMean[k] = tc ? tSum / tc : NaN;
-          hMin[k] = hc ? hlo : NaN; hMax[k] = hc ? hhi : NaN; out.hMean[k] = hc ? hSum / hc : NaN;
+          tMin[k] = tc ? tlo : NaN;
+          tMax[k] = tc ? thi : NaN;
+          out.tMean[k] = tc ? tSum / tc : NaN;
+          hMin[k] = hc ? hlo : NaN;
+          hMax[k] = hc ? hhi : NaN;
+          out.hMean[k] = hc ? hSum / hc : NaN;
           var ok = wc > 0 && k > 0 && out.wCount[k - 1] > 0 && end[k - 1] === start[k];
           out.change[k] = ok ? ch : NaN;
           lv += ch;
@@ -179,22 +238,47 @@
         }
         if (i === n) break;
         k++;
-        if (k === start.length) { // more days than the span suggested (clock changes): grow
+        if (k === start.length) {
+          // more days than the span suggested (clock changes): grow
           var bigger = dailyArrays(start.length * 2 + 4);
           for (var f = 0; f < DAILY_FIELDS.length; f++) bigger[DAILY_FIELDS[f]].set(out[DAILY_FIELDS[f]]);
           out = bigger;
-          start = out.start; end = out.end; wMin = out.wMin; wMax = out.wMax; wLast = out.wLast;
-          tMin = out.tMin; tMax = out.tMax; hMin = out.hMin; hMax = out.hMax;
+          start = out.start;
+          end = out.end;
+          wMin = out.wMin;
+          wMax = out.wMax;
+          wLast = out.wLast;
+          tMin = out.tMin;
+          tMax = out.tMax;
+          hMin = out.hMin;
+          hMax = out.hMax;
         }
         var st = cal.dayStart(t[i]);
         dayEnd = cal.nextDay(st);
-        start[k] = st; end[k] = dayEnd;
-        wSum = 0; wc = 0; tSum = 0; tc = 0; hSum = 0; hc = 0; ch = 0; sw = 0; wl = NaN;
+        start[k] = st;
+        end[k] = dayEnd;
+        wSum = 0;
+        wc = 0;
+        tSum = 0;
+        tc = 0;
+        hSum = 0;
+        hc = 0;
+        ch = 0;
+        sw = 0;
+        wl = NaN;
       }
       var v = w[i];
       if (v === v) {
-        if (wc === 0) { wlo = v; whi = v; } else { if (v < wlo) wlo = v; if (v > whi) whi = v; }
-        wl = v; wSum += v; wc++;
+        if (wc === 0) {
+          wlo = v;
+          whi = v;
+        } else {
+          if (v < wlo) wlo = v;
+          if (v > whi) whi = v;
+        }
+        wl = v;
+        wSum += v;
+        wc++;
         if (prev[i] >= 0 && flags[i] !== 1) {
           ch += v - w[prev[i]];
           if (flags[i] === 2) sw += v - w[prev[i]];
@@ -202,13 +286,27 @@
       }
       v = temp[i];
       if (v === v) {
-        if (tc === 0) { tlo = v; thi = v; } else { if (v < tlo) tlo = v; if (v > thi) thi = v; }
-        tSum += v; tc++;
+        if (tc === 0) {
+          tlo = v;
+          thi = v;
+        } else {
+          if (v < tlo) tlo = v;
+          if (v > thi) thi = v;
+        }
+        tSum += v;
+        tc++;
       }
       v = hum[i];
       if (v === v) {
-        if (hc === 0) { hlo = v; hhi = v; } else { if (v < hlo) hlo = v; if (v > hhi) hhi = v; }
-        hSum += v; hc++;
+        if (hc === 0) {
+          hlo = v;
+          hhi = v;
+        } else {
+          if (v < hlo) hlo = v;
+          if (v > hhi) hhi = v;
+        }
+        hSum += v;
+        hc++;
       }
     }
     out.n = k + 1;
@@ -224,16 +322,27 @@
   // before. Returns [{ from, to (day starts of the first and the last day), end (the last day's
   // end), gain, best: { value, day } }], oldest first.
   function flows(d, o) {
-    var nat = d.natural, n = d.n, out = [];
-    var gain = function (k) { return k > 0 && k < n && d.end[k - 1] === d.start[k] ? nat[k] - nat[k - 1] : NaN; };
+    var nat = d.natural,
+      n = d.n,
+      out = [];
+    var gain = function (k) {
+      return k > 0 && k < n && d.end[k - 1] === d.start[k] ? nat[k] - nat[k - 1] : NaN;
+    };
     // A flow day gains at least flowDay, and the day after does not take back half of it: rain on
     // the roof at midnight weighs for one evening only.
-    var flowDay = function (k) { var g = gain(k); return g >= o.flowDay && !(gain(k + 1) < -g / 2); };
+    var flowDay = function (k) {
+      var g = gain(k);
+      return g >= o.flowDay && !(gain(k + 1) < -g / 2);
+    };
     for (var k = 0; k < n; k++) {
       if (!flowDay(k)) continue;
-      var last = k, best = k;
+      var last = k,
+        best = k;
       for (var j = k + 1; j < n && d.start[j] < d.end[last] + (FLOW_GAP_DAYS + 0.5) * DAY; j++) {
-        if (flowDay(j)) { last = j; if (gain(j) > gain(best)) best = j; }
+        if (flowDay(j)) {
+          last = j;
+          if (gain(j) > gain(best)) best = j;
+        }
       }
       var total = nat[last] - nat[k - 1];
       if (total >= o.flowMin) out.push({ from: d.start[k], to: d.start[last], end: d.end[last], gain: total, best: { value: gain(best), day: d.start[best] } });
@@ -245,15 +354,23 @@
   // Latest valid weight, and the natural change over the 7 days before it (interventions left
   // out, as in the daily change). NaN where the history is too short.
   function summary(h, steps) {
-    var n = h.n, t = h.t, w = h.w, flags = steps.flags, prev = steps.prev;
+    var n = h.n,
+      t = h.t,
+      w = h.w,
+      flags = steps.flags,
+      prev = steps.prev;
     var last = n - 1;
     while (last >= 0 && w[last] !== w[last]) last--;
     if (last < 0) return { latest: NaN, latestTime: NaN, change7: NaN };
     var from = t[last] - 7 * DAY;
-    var change = 0, reached = false;
+    var change = 0,
+      reached = false;
     for (var i = last; i >= 0; i--) {
       if (w[i] !== w[i]) continue;
-      if (t[i] <= from) { reached = true; break; }
+      if (t[i] <= from) {
+        reached = true;
+        break;
+      }
       if (prev[i] >= 0 && flags[i] !== 1) change += w[i] - w[prev[i]];
     }
     return { latest: w[last], latestTime: t[last], change7: reached ? change : NaN };
@@ -294,9 +411,13 @@
   // `rowOffset` maps its step flags back to the history's rows.
   function analyseTail(h, opts, from) {
     var i0 = lowerBound(h.t, from - 2 * DAY);
-    if (i0 === 0) { var all = analyse(h, opts); all.rowOffset = 0; all.covered = -Infinity; return all; }
-    var tail = { n: h.n - i0, interval: h.interval, t: h.t.subarray(i0), w: h.w.subarray(i0),
-      temp: h.temp.subarray(i0), hum: h.hum.subarray(i0) };
+    if (i0 === 0) {
+      var all = analyse(h, opts);
+      all.rowOffset = 0;
+      all.covered = -Infinity;
+      return all;
+    }
+    var tail = { n: h.n - i0, interval: h.interval, t: h.t.subarray(i0), w: h.w.subarray(i0), temp: h.temp.subarray(i0), hum: h.hum.subarray(i0) };
     var an = analyse(tail, opts);
     an.rowOffset = i0;
     an.covered = from - DAY;
@@ -305,20 +426,24 @@
 
   // First index whose value is >= x (a.length when none).
   function lowerBound(a, x) {
-    var lo = 0, hi = a.length;
+    var lo = 0,
+      hi = a.length;
     while (lo < hi) {
       var mid = (lo + hi) >>> 1;
-      if (a[mid] < x) lo = mid + 1; else hi = mid;
+      if (a[mid] < x) lo = mid + 1;
+      else hi = mid;
     }
     return lo;
   }
 
   // First index whose value is > x.
   function upperBound(a, x) {
-    var lo = 0, hi = a.length;
+    var lo = 0,
+      hi = a.length;
     while (lo < hi) {
       var mid = (lo + hi) >>> 1;
-      if (a[mid] <= x) lo = mid + 1; else hi = mid;
+      if (a[mid] <= x) lo = mid + 1;
+      else hi = mid;
     }
     return lo;
   }

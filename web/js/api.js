@@ -17,48 +17,69 @@
     return e;
   }
 
-  function later(ms) { return new Promise(function (resolve) { setTimeout(resolve, ms); }); }
+  function later(ms) {
+    return new Promise(function (resolve) {
+      setTimeout(resolve, ms);
+    });
+  }
 
   // Fetches a data answer and parses its JSON. Returns { value, fetchMs, parseMs, bytes }.
   // waitedMs: how long this request has waited for a record being loaded again.
   function getJson(url, waitedMs) {
     var started = performance.now();
-    return fetch(url, { cache: 'no-store' }).then(function (response) {
-      return response.text().then(function (text) {
-        if (response.status === 555 || text.indexOf(SERVER_ERROR_PREFIX) === 0 && response.status !== 200) {
-          var msg = text.indexOf(SERVER_ERROR_PREFIX) === 0 ? text.slice(SERVER_ERROR_PREFIX.length) : text;
-          var retry = Number(response.headers.get('Retry-After'));
-          var waited = (waitedMs || 0) + Math.max(retry, 1) * 1000;
-          if (response.status === 555 && retry > 0 && waited <= RELOAD_WAIT_MS) {
-            if (api.onReloading) api.onReloading(msg.trim());
-            return later(waited - (waitedMs || 0)).then(function () { return getJson(url, waited); })
-              .then(function (r) { if (!waitedMs && api.onReloaded) api.onReloaded(); return r; });
+    return fetch(url, { cache: 'no-store' }).then(
+      function (response) {
+        return response.text().then(function (text) {
+          if (response.status === 555 || (text.indexOf(SERVER_ERROR_PREFIX) === 0 && response.status !== 200)) {
+            var msg = text.indexOf(SERVER_ERROR_PREFIX) === 0 ? text.slice(SERVER_ERROR_PREFIX.length) : text;
+            var retry = Number(response.headers.get('Retry-After'));
+            var waited = (waitedMs || 0) + Math.max(retry, 1) * 1000;
+            if (response.status === 555 && retry > 0 && waited <= RELOAD_WAIT_MS) {
+              if (api.onReloading) api.onReloading(msg.trim());
+              return later(waited - (waitedMs || 0))
+                .then(function () {
+                  return getJson(url, waited);
+                })
+                .then(function (r) {
+                  if (!waitedMs && api.onReloaded) api.onReloaded();
+                  return r;
+                });
+            }
+            throw failure('server', msg.trim() || String(response.status), response.status);
           }
-          throw failure('server', msg.trim() || String(response.status), response.status);
-        }
-        if (response.status !== 200) throw failure('http', text, response.status);
-        var fetched = performance.now();
-        var value;
-        try {
-          value = JSON.parse(text);
-        } catch (err) {
-          throw failure('json', err.message, response.status);
-        }
-        return { value: value, fetchMs: fetched - started, parseMs: performance.now() - fetched, bytes: text.length };
-      });
-    }, function (err) {
-      throw failure('net', err && err.message || 'network');
-    });
+          if (response.status !== 200) throw failure('http', text, response.status);
+          var fetched = performance.now();
+          var value;
+          try {
+            value = JSON.parse(text);
+          } catch (err) {
+            throw failure('json', err.message, response.status);
+          }
+          return { value: value, fetchMs: fetched - started, parseMs: performance.now() - fetched, bytes: text.length };
+        });
+      },
+      function (err) {
+        throw failure('net', (err && err.message) || 'network');
+      }
+    );
   }
 
-  function historyUrl(id) { return 'index.php?r=dbget/history&hiveid=' + encodeURIComponent(id); }
+  function historyUrl(id) {
+    return 'index.php?r=dbget/history&hiveid=' + encodeURIComponent(id);
+  }
 
   var api = {
     SERVER_ERROR_PREFIX: SERVER_ERROR_PREFIX,
-    getJson: function (url) { return getJson(url); },
-    hives: function () { return getJson('index.php?r=dbget/hives'); },
+    getJson: function (url) {
+      return getJson(url);
+    },
+    hives: function () {
+      return getJson('index.php?r=dbget/hives');
+    },
     historyUrl: historyUrl,
-    history: function (id) { return getJson(historyUrl(id)); },
+    history: function (id) {
+      return getJson(historyUrl(id));
+    },
     onReloading: null,
     onReloaded: null
   };

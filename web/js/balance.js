@@ -5,7 +5,7 @@
 // as gain or loss: the curve behind the spring gain and the winter consumption is the daily
 // `level` (natural and swarm steps only).
 (function (root, factory) {
-  var api = factory(root.ZV && root.ZV.analysis || (typeof require === 'function' ? require('./analysis.js') : null));
+  var api = factory((root.ZV && root.ZV.analysis) || (typeof require === 'function' ? require('./analysis.js') : null));
   if (typeof module === 'object' && module.exports) module.exports = api;
   else (root.ZV = root.ZV || {}).balance = api;
 })(typeof self !== 'undefined' ? self : this, function (A) {
@@ -20,7 +20,9 @@
   var SILENT_KINDS = { battery: true };
 
   // Dates in the browser's time zone.
-  function local(year, month, day) { return new Date(year, month, day).getTime() / 1000; }
+  function local(year, month, day) {
+    return new Date(year, month, day).getTime() / 1000;
+  }
 
   // The season holding time t.
   function seasonOf(t) {
@@ -44,13 +46,18 @@
   // [{ t, mass }] with mass in grams (negative when the weight fell).
   function markedChanges(events, interventions, kind, from, to) {
     var out = [];
-    var ends = interventions.map(function (x) { return x.t1; });
+    var ends = interventions.map(function (x) {
+      return x.t1;
+    });
     for (var i = 0; i < events.length; i++) {
       var e = events[i];
       if (e.kind !== kind || e.t < from || e.t >= to) continue;
       var until = e.t + MARK_WINDOW;
       for (var j = i + 1; j < events.length && events[j].t < until; j++) {
-        if (!SILENT_KINDS[events[j].kind] && events[j].t > e.t) { until = events[j].t; break; }
+        if (!SILENT_KINDS[events[j].kind] && events[j].t > e.t) {
+          until = events[j].t;
+          break;
+        }
       }
       var mass = 0;
       for (var k = A.lowerBound(ends, e.t); k < interventions.length && interventions[k].t0 < until; k++) mass += interventions[k].delta;
@@ -59,7 +66,11 @@
     return out;
   }
 
-  function sum(list, f) { var s = 0; for (var i = 0; i < list.length; i++) s += f(list[i]); return s; }
+  function sum(list, f) {
+    var s = 0;
+    for (var i = 0; i < list.length; i++) s += f(list[i]);
+    return s;
+  }
 
   // Index of the lowest (sign 1) or highest (sign -1) valid value of a in [k0, k1), or -1.
   function extreme(a, k0, k1, sign) {
@@ -74,8 +85,21 @@
   // The balance of a season without a reading.
   function empty(year) {
     var r = seasonRange(year);
-    return { season: year, from: r.from, to: r.to, days: 0, first: null, last: null,
-      springGain: null, bestDay: null, harvests: null, feedings: null, winter: null, swarms: [], flows: null };
+    return {
+      season: year,
+      from: r.from,
+      to: r.to,
+      days: 0,
+      first: null,
+      last: null,
+      springGain: null,
+      bestDay: null,
+      harvests: null,
+      feedings: null,
+      winter: null,
+      swarms: [],
+      flows: null
+    };
   }
 
   // The balance of one season. h: the history (its events); an: its whole analysis.
@@ -93,20 +117,35 @@
   //               the season (analysis.js: flows)
   // Figures that the season's readings cannot give are null.
   function seasonBalance(h, an, year) {
-    var d = an.daily, r = seasonRange(year);
-    var k0 = A.lowerBound(d.start, r.from), k1 = A.lowerBound(d.start, r.to);
+    var d = an.daily,
+      r = seasonRange(year);
+    var k0 = A.lowerBound(d.start, r.from),
+      k1 = A.lowerBound(d.start, r.to);
     var level = d.level;
     var first = firstWith(level, k0, k1);
     var out = empty(year);
     if (first < 0) return out;
     var last = lastWith(level, k0, k1);
-    out.first = d.start[first]; out.last = d.end[last];
+    out.first = d.start[first];
+    out.last = d.end[last];
     for (var c = k0; c < k1; c++) if (level[c] === level[c]) out.days++;
 
-    var harvests = markedChanges(h.events, an.interventions, 'harvest', r.from, r.to).map(function (x) { return { t: x.t, mass: -x.mass }; });
+    var harvests = markedChanges(h.events, an.interventions, 'harvest', r.from, r.to).map(function (x) {
+      return { t: x.t, mass: -x.mass };
+    });
     var feedings = markedChanges(h.events, an.interventions, 'feeding', r.from, r.to);
-    out.harvests = { total: sum(harvests, function (x) { return x.mass; }), items: harvests };
-    out.feedings = { total: sum(feedings, function (x) { return x.mass; }), items: feedings };
+    out.harvests = {
+      total: sum(harvests, function (x) {
+        return x.mass;
+      }),
+      items: harvests
+    };
+    out.feedings = {
+      total: sum(feedings, function (x) {
+        return x.mass;
+      }),
+      items: feedings
+    };
 
     // Days wholly before the first harvest (before 1 August without one); the lowest of them
     // before June, the highest after it.
@@ -121,7 +160,9 @@
     var best = extreme(d.change, k0, k1, -1);
     if (best >= 0) out.bestDay = { value: d.change[best], day: d.start[best] };
 
-    var autumnFeeds = feedings.filter(function (x) { return x.t >= local(year, 6, 1); });
+    var autumnFeeds = feedings.filter(function (x) {
+      return x.t >= local(year, 6, 1);
+    });
     var ws;
     if (autumnFeeds.length) ws = A.upperBound(d.start, autumnFeeds[autumnFeeds.length - 1].t) - 1;
     else ws = extreme(level, A.lowerBound(d.start, local(year, 8, 1)), Math.min(A.lowerBound(d.start, local(year, 11, 1)), k1), -1);
@@ -129,8 +170,15 @@
       out.winter = { value: level[ws] - level[last], from: d.start[ws], to: d.end[last], partial: d.end[last] < r.to };
     }
 
-    var flows = an.flows.filter(function (x) { return x.from >= r.from && x.from < r.to; });
-    out.flows = { total: sum(flows, function (x) { return x.gain; }), items: flows };
+    var flows = an.flows.filter(function (x) {
+      return x.from >= r.from && x.from < r.to;
+    });
+    out.flows = {
+      total: sum(flows, function (x) {
+        return x.gain;
+      }),
+      items: flows
+    };
 
     for (var s = 0; s < an.swarms.length; s++) {
       var x = an.swarms[s];
@@ -139,26 +187,45 @@
     return out;
   }
 
-  function firstWith(a, k0, k1) { for (var k = k0; k < k1; k++) if (a[k] === a[k]) return k; return -1; }
-  function lastWith(a, k0, k1) { for (var k = k1 - 1; k >= k0; k--) if (a[k] === a[k]) return k; return -1; }
+  function firstWith(a, k0, k1) {
+    for (var k = k0; k < k1; k++) if (a[k] === a[k]) return k;
+    return -1;
+  }
+  function lastWith(a, k0, k1) {
+    for (var k = k1 - 1; k >= k0; k--) if (a[k] === a[k]) return k;
+    return -1;
+  }
 
   // The natural gain (interventions and swarms left out) from the evening before day `from` to the
   // evening of day `to` (day starts), from the daily `natural` level (d: the analysis' daily
   // aggregates): a hive's gain over another hive's flow. null without a weight on both days.
   function gainOver(d, from, to) {
-    var k0 = A.lowerBound(d.start, from) - 1, k1 = A.lowerBound(d.start, to);
+    var k0 = A.lowerBound(d.start, from) - 1,
+      k1 = A.lowerBound(d.start, to);
     if (k0 < 0 || k1 >= d.n || d.end[k0] !== from || d.start[k1] !== to) return null;
-    var a = d.natural[k0], b = d.natural[k1];
+    var a = d.natural[k0],
+      b = d.natural[k1];
     return a === a && b === b ? b - a : null;
   }
 
   // Every season of a history: { year -> balance }.
   function balances(h, an) {
     var out = {};
-    seasonsOf(h).forEach(function (y) { out[y] = seasonBalance(h, an, y); });
+    seasonsOf(h).forEach(function (y) {
+      out[y] = seasonBalance(h, an, y);
+    });
     return out;
   }
 
-  return { MARK_WINDOW: MARK_WINDOW, seasonOf: seasonOf, seasonRange: seasonRange, seasonsOf: seasonsOf,
-    markedChanges: markedChanges, empty: empty, seasonBalance: seasonBalance, gainOver: gainOver, balances: balances };
+  return {
+    MARK_WINDOW: MARK_WINDOW,
+    seasonOf: seasonOf,
+    seasonRange: seasonRange,
+    seasonsOf: seasonsOf,
+    markedChanges: markedChanges,
+    empty: empty,
+    seasonBalance: seasonBalance,
+    gainOver: gainOver,
+    balances: balances
+  };
 });

@@ -23,8 +23,15 @@
 
   // columns: [{ title, value(i) -> number|string|null, digits }]; count rows.
   function build(columns, count, opts) {
-    var sep = opts.sep, decimal = opts.decimal;
-    var lines = [columns.map(function (c) { return quote(c.title, sep); }).join(sep)];
+    var sep = opts.sep,
+      decimal = opts.decimal;
+    var lines = [
+      columns
+        .map(function (c) {
+          return quote(c.title, sep);
+        })
+        .join(sep)
+    ];
     for (var i = 0; i < count; i++) {
       var cells = [];
       for (var c = 0; c < columns.length; c++) {
@@ -42,36 +49,105 @@
   //   opts.time    (unix seconds, withClock) -> local date text
   //   opts.sep, opts.decimal
   function ofView(view, h, an, opts) {
-    var T = opts.texts, W = opts.weight, C = opts.temp;
+    var T = opts.texts,
+      W = opts.weight,
+      C = opts.temp;
     var wd = opts.weightDigits == null ? 3 : opts.weightDigits;
     var idx = [];
     var src = view.mode === 'raw' ? view.rows : view.days;
     for (var i = 0; i < src.length; i++) if (src[i] >= 0) idx.push(src[i]);
     var columns;
     if (view.mode === 'raw') {
-      var flags = an.steps.flags, off = an.rowOffset || 0;
+      var flags = an.steps.flags,
+        off = an.rowOffset || 0;
       columns = [
-        { title: T.time, value: function (i) { return opts.time(h.t[idx[i]], true); } },
-        { title: T.unix, value: function (i) { return h.t[idx[i]]; } },
-        { title: T.weight, digits: wd, value: function (i) { var v = h.w[idx[i]]; return v === v ? W(v) : null; } },
-        { title: T.temp, digits: 1, value: function (i) { var v = h.temp[idx[i]]; return v === v ? C(v) : null; } },
-        { title: T.hum, digits: 1, value: function (i) { var v = h.hum[idx[i]]; return v === v ? v : null; } },
-        { title: T.mark, value: function (i) { var f = flags[idx[i] - off]; return f === 1 ? T.intervention : f === 2 ? T.swarm : ''; } }
+        {
+          title: T.time,
+          value: function (i) {
+            return opts.time(h.t[idx[i]], true);
+          }
+        },
+        {
+          title: T.unix,
+          value: function (i) {
+            return h.t[idx[i]];
+          }
+        },
+        {
+          title: T.weight,
+          digits: wd,
+          value: function (i) {
+            var v = h.w[idx[i]];
+            return v === v ? W(v) : null;
+          }
+        },
+        {
+          title: T.temp,
+          digits: 1,
+          value: function (i) {
+            var v = h.temp[idx[i]];
+            return v === v ? C(v) : null;
+          }
+        },
+        {
+          title: T.hum,
+          digits: 1,
+          value: function (i) {
+            var v = h.hum[idx[i]];
+            return v === v ? v : null;
+          }
+        },
+        {
+          title: T.mark,
+          value: function (i) {
+            var f = flags[idx[i] - off];
+            return f === 1 ? T.intervention : f === 2 ? T.swarm : '';
+          }
+        }
       ];
     } else {
       var d = an.daily;
-      var wv = function (a) { return function (i) { var v = a[idx[i]]; return v === v ? W(v) : null; }; };
-      var tv = function (a) { return function (i) { var v = a[idx[i]]; return v === v ? C(v) : null; }; };
+      var wv = function (a) {
+        return function (i) {
+          var v = a[idx[i]];
+          return v === v ? W(v) : null;
+        };
+      };
+      var tv = function (a) {
+        return function (i) {
+          var v = a[idx[i]];
+          return v === v ? C(v) : null;
+        };
+      };
       columns = [
-        { title: T.date, value: function (i) { return opts.time(d.start[idx[i]], false); } },
+        {
+          title: T.date,
+          value: function (i) {
+            return opts.time(d.start[idx[i]], false);
+          }
+        },
         { title: T.weightMin, digits: wd, value: wv(d.wMin) },
         { title: T.weightMean, digits: wd, value: wv(d.wMean) },
         { title: T.weightMax, digits: wd, value: wv(d.wMax) },
-        { title: T.change, digits: wd, value: function (i) { var v = d.change[idx[i]]; return v === v ? W(v) : null; } },
+        {
+          title: T.change,
+          digits: wd,
+          value: function (i) {
+            var v = d.change[idx[i]];
+            return v === v ? W(v) : null;
+          }
+        },
         { title: T.tempMin, digits: 1, value: tv(d.tMin) },
         { title: T.tempMean, digits: 1, value: tv(d.tMean) },
         { title: T.tempMax, digits: 1, value: tv(d.tMax) },
-        { title: T.humMean, digits: 1, value: function (i) { var v = d.hMean[idx[i]]; return v === v ? v : null; } }
+        {
+          title: T.humMean,
+          digits: 1,
+          value: function (i) {
+            var v = d.hMean[idx[i]];
+            return v === v ? v : null;
+          }
+        }
       ];
     }
     return { text: build(columns, idx.length, opts), rows: idx.length };
@@ -79,19 +155,36 @@
 
   // Splits CSV text into rows of cells (quotes honoured); used to read back an export.
   function parse(text, sep) {
-    var rows = [], row = [], cell = '', q = false;
+    var rows = [],
+      row = [],
+      cell = '',
+      q = false;
     if (text.charCodeAt(0) === 0xfeff) text = text.slice(1);
     for (var i = 0; i < text.length; i++) {
       var ch = text[i];
       if (q) {
-        if (ch === '"') { if (text[i + 1] === '"') { cell += '"'; i++; } else q = false; } else cell += ch;
+        if (ch === '"') {
+          if (text[i + 1] === '"') {
+            cell += '"';
+            i++;
+          } else q = false;
+        } else cell += ch;
       } else if (ch === '"') q = true;
-      else if (ch === sep) { row.push(cell); cell = ''; }
-      else if (ch === '\r') continue;
-      else if (ch === '\n') { row.push(cell); rows.push(row); row = []; cell = ''; }
-      else cell += ch;
+      else if (ch === sep) {
+        row.push(cell);
+        cell = '';
+      } else if (ch === '\r') continue;
+      else if (ch === '\n') {
+        row.push(cell);
+        rows.push(row);
+        row = [];
+        cell = '';
+      } else cell += ch;
     }
-    if (cell !== '' || row.length) { row.push(cell); rows.push(row); }
+    if (cell !== '' || row.length) {
+      row.push(cell);
+      rows.push(row);
+    }
     return rows;
   }
 

@@ -7,9 +7,10 @@
 // hive over a chosen flow) and is fetched again when it is needed whole.
 (function (root, factory) {
   var ZV = root.ZV || {};
-  var api = typeof module === 'object' && module.exports
-    ? factory(require('./analysis.js'), require('./record.js'), require('./balance.js'))
-    : factory(ZV.analysis, ZV.record, ZV.balance);
+  var api =
+    typeof module === 'object' && module.exports
+      ? factory(require('./analysis.js'), require('./record.js'), require('./balance.js'))
+      : factory(ZV.analysis, ZV.record, ZV.balance);
   if (typeof module === 'object' && module.exports) module.exports = api;
   else (root.ZV = root.ZV || {}).hiveCache = api;
 })(typeof self !== 'undefined' ? self : this, function (A, R, B) {
@@ -27,10 +28,10 @@
   //   onComplete(id): the hive's whole history is analysed after a first analysis of its end
   // }
   function create(opts) {
-    var data = {};      // id -> entry
-    var order = [];     // ids used, the most recent last
-    var loading = {};   // id -> the promise of its request
-    var failed = {};    // id -> the failure of its last request
+    var data = {}; // id -> entry
+    var order = []; // ids used, the most recent last
+    var loading = {}; // id -> the promise of its request
+    var failed = {}; // id -> the failure of its last request
 
     function touch(id) {
       var i = order.indexOf(id);
@@ -43,15 +44,17 @@
         var old = data[id];
         if (keep.indexOf(id) >= 0 || opts.pinned(id) || !old.h) return;
         var d = old.an.daily;
-        data[id] = { summary: old.summary, problems: old.problems, balances: old.balances,
-          days: { n: d.n, start: d.start, end: d.end, natural: d.natural } };
+        data[id] = { summary: old.summary, problems: old.problems, balances: old.balances, days: { n: d.n, start: d.start, end: d.end, natural: d.natural } };
       });
     }
     // The analysis of an entry, and its season balances once the whole history is analysed.
     function setAnalysis(e, an) {
       e.an = an;
       e.summary = an.summary;
-      if (an.covered === -Infinity) { e.balances = B.balances(e.h, an); opts.onBalances(); }
+      if (an.covered === -Infinity) {
+        e.balances = B.balances(e.h, an);
+        opts.onBalances();
+      }
     }
     function complete(e) {
       if (e.an.covered !== -Infinity) setAnalysis(e, A.analyse(e.h, opts.options()));
@@ -74,8 +77,12 @@
         var t1 = performance.now();
         var from = firstFrom && h.n ? firstFrom(h) : null;
         var an = from != null ? A.analyseTail(h, opts.options(), from) : A.analyse(h, opts.options());
-        var e = { raw: raw, h: h, problems: raw.problems,
-          timing: { fetchMs: r.fetchMs, parseMs: r.parseMs, readMs: t1 - t0, analyseMs: performance.now() - t1 } };
+        var e = {
+          raw: raw,
+          h: h,
+          problems: raw.problems,
+          timing: { fetchMs: r.fetchMs, parseMs: r.parseMs, readMs: t1 - t0, analyseMs: performance.now() - t1 }
+        };
         setAnalysis(e, an);
         if (an.covered !== -Infinity) {
           opts.later(function () {
@@ -90,19 +97,23 @@
     // On the other thread, with the settings of the moment; changed while it loaded, the hive is
     // analysed again here with the new ones.
     function loadAway(id, job) {
-      var options = opts.options(), offset = opts.offset(id);
+      var options = opts.options(),
+        offset = opts.offset(id);
       var p = job(id, offset, options);
-      return p && p.then(function (r) {
-        var e = { raw: r.raw, h: r.h, problems: r.raw.problems, timing: r.timing };
-        if (JSON.stringify(options) === JSON.stringify(opts.options()) && offset === opts.offset(id)) {
-          r.an.options = A.options(options);   // with its calendar, which does not cross threads
-          setAnalysis(e, r.an);
-        } else {
-          e.h = A.withOffset(e.raw, opts.offset(id));
-          setAnalysis(e, A.analyse(e.h, opts.options()));
-        }
-        return keepEntry(id, e);
-      });
+      return (
+        p &&
+        p.then(function (r) {
+          var e = { raw: r.raw, h: r.h, problems: r.raw.problems, timing: r.timing };
+          if (JSON.stringify(options) === JSON.stringify(opts.options()) && offset === opts.offset(id)) {
+            r.an.options = A.options(options); // with its calendar, which does not cross threads
+            setAnalysis(e, r.an);
+          } else {
+            e.h = A.withOffset(e.raw, opts.offset(id));
+            setAnalysis(e, A.analyse(e.h, opts.options()));
+          }
+          return keepEntry(id, e);
+        })
+      );
     }
 
     // One hive's entry with its rows: kept, being loaded (the same promise for every caller) or
@@ -113,13 +124,18 @@
       touch(id);
       if (entry && entry.h) return Promise.resolve(entry);
       if (loading[id]) return loading[id];
-      var p = background && opts.background && loadAway(id, opts.background) || loadHere(id, firstFrom);
+      var p = (background && opts.background && loadAway(id, opts.background)) || loadHere(id, firstFrom);
       loading[id] = p;
-      p.then(function () { delete loading[id]; }, function (err) {
-        delete loading[id];
-        failed[id] = err;
-        opts.onChange(id);
-      });
+      p.then(
+        function () {
+          delete loading[id];
+        },
+        function (err) {
+          delete loading[id];
+          failed[id] = err;
+          opts.onChange(id);
+        }
+      );
       return p;
     }
 
@@ -143,23 +159,39 @@
       load: load,
       reanalyse: reanalyse,
       complete: complete,
-      entry: function (id) { return data[id]; },
-      ids: function () { return Object.keys(data); },
-      loading: function (id) { return !!loading[id]; },
-      failure: function (id) { return failed[id] || null; }
+      entry: function (id) {
+        return data[id];
+      },
+      ids: function () {
+        return Object.keys(data);
+      },
+      loading: function (id) {
+        return !!loading[id];
+      },
+      failure: function (id) {
+        return failed[id] || null;
+      }
     };
   }
 
   // The `background` of create over the worker of loader.js, started on first use: null from
   // then on where workers cannot be had. url(id): the history's address.
   function workerLoader(script, url) {
-    var worker, jobs = {}, last = 0;
+    var worker,
+      jobs = {},
+      last = 0;
     return function (id, offset, options) {
       if (worker === undefined) {
         try {
           worker = new Worker(script);
-          worker.onmessage = function (ev) { var job = jobs[ev.data.job]; delete jobs[ev.data.job]; if (job) job(ev.data); };
-        } catch (err) { worker = null; }
+          worker.onmessage = function (ev) {
+            var job = jobs[ev.data.job];
+            delete jobs[ev.data.job];
+            if (job) job(ev.data);
+          };
+        } catch (err) {
+          worker = null;
+        }
       }
       if (!worker) return null;
       return new Promise(function (resolve, reject) {

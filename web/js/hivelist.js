@@ -8,11 +8,16 @@
   // page: { $, i18n, state (hives, selected, compare), cache, messages, hiveName, fmtWeight,
   //   select(id, fromList), toggleCompare(id, on) }
   function create(page) {
-    var $ = page.$, esc = ZV.messages.esc;
-    function item(id) { return document.querySelector('.zv-hive[data-id="' + CSS.escape(id) + '"]'); }
+    var $ = page.$,
+      esc = ZV.messages.esc;
+    function item(id) {
+      return document.querySelector('.zv-hive[data-id="' + CSS.escape(id) + '"]');
+    }
 
     function render() {
-      var list = $('hive-list'), hives = page.state.hives, i18n = page.i18n;
+      var list = $('hive-list'),
+        hives = page.state.hives,
+        i18n = page.i18n;
       list.innerHTML = '';
       if (!hives.length) {
         list.innerHTML = '<div class="list-group-item zv-empty">' + esc(i18n.t('noHives')) + '</div>';
@@ -30,20 +35,33 @@
         div.className = 'list-group-item zv-hive';
         div.setAttribute('data-id', h.id);
         div.innerHTML =
-          '<a href="#" class="zv-hive-link"><span class="zv-swatch" aria-hidden="true" style="background:' + h.color + '"></span>' +
+          '<a href="#" class="zv-hive-link"><span class="zv-swatch" aria-hidden="true" style="background:' +
+          h.color +
+          '"></span>' +
           '<span class="zv-hive-name"></span>' +
           '<span class="zv-hive-figures"><span class="zv-latest">–</span><span class="zv-latest-at"></span><span class="glyphicon zv-hive-note"></span>' +
           '<span class="zv-change7">–</span></span></a>' +
-          '<label class="zv-compare" title="' + esc(i18n.t('compareHint')) + '"><input type="checkbox"> <span>' + esc(i18n.t('compare')) + '</span></label>';
+          '<label class="zv-compare" title="' +
+          esc(i18n.t('compareHint')) +
+          '"><input type="checkbox"> <span>' +
+          esc(i18n.t('compare')) +
+          '</span></label>';
         var name = div.querySelector('.zv-hive-name');
         name.textContent = page.hiveName(h);
         name.title = page.hiveName(h);
         var box = div.querySelector('input');
         box.checked = !!page.state.compare[h.id];
         box.setAttribute('aria-label', i18n.t('compareHive', { hive: page.hiveName(h) }));
-        box.addEventListener('change', function () { page.toggleCompare(h.id, box.checked); });
-        div.querySelector('.zv-compare').addEventListener('click', function (ev) { ev.stopPropagation(); });
-        div.addEventListener('click', function (ev) { ev.preventDefault(); page.select(h.id, true); });
+        box.addEventListener('change', function () {
+          page.toggleCompare(h.id, box.checked);
+        });
+        div.querySelector('.zv-compare').addEventListener('click', function (ev) {
+          ev.stopPropagation();
+        });
+        div.addEventListener('click', function (ev) {
+          ev.preventDefault();
+          page.select(h.id, true);
+        });
         list.appendChild(div);
         update(h.id);
       });
@@ -51,7 +69,12 @@
     }
     // The hives whose name holds the filter's text (case and accents aside).
     function filter() {
-      var plain = function (s) { return s.normalize('NFD').replace(/[\u0300-\u036f]/g, '').toLowerCase(); };
+      var plain = function (s) {
+        return s
+          .normalize('NFD')
+          .replace(/[\u0300-\u036f]/g, '')
+          .toLowerCase();
+      };
       var want = plain($('hive-filter').value.trim());
       page.state.hives.forEach(function (h) {
         var div = item(h.id);
@@ -75,25 +98,46 @@
       else link.removeAttribute('aria-current');
     }
     function markAll() {
-      Array.prototype.forEach.call(document.querySelectorAll('.zv-hive'), function (a) { markChosen(a, a.getAttribute('data-id') === page.state.selected); });
+      Array.prototype.forEach.call(document.querySelectorAll('.zv-hive'), function (a) {
+        markChosen(a, a.getAttribute('data-id') === page.state.selected);
+      });
     }
     // A hive's figures, or the sign of why it has none.
     function update(id) {
       var a = item(id);
       if (!a) return;
-      var i18n = page.i18n, msgs = page.messages;
+      var i18n = page.i18n,
+        msgs = page.messages;
       markChosen(a, id === page.state.selected);
       var e = page.cache.entry(id);
-      var latest = a.querySelector('.zv-latest'), at = a.querySelector('.zv-latest-at'), ch = a.querySelector('.zv-change7'), note = a.querySelector('.zv-hive-note');
+      var latest = a.querySelector('.zv-latest'),
+        at = a.querySelector('.zv-latest-at'),
+        ch = a.querySelector('.zv-change7'),
+        note = a.querySelector('.zv-hive-note');
       at.textContent = '';
       // What could not be read, or why nothing could, on hover of a sign beside the figures.
       var failed = !e && page.cache.failure(id);
       var notes = failed ? [msgs.failureText(failed)] : e ? msgs.problemTexts(e.problems) : [];
       note.className = 'glyphicon zv-hive-note' + (failed ? ' glyphicon-exclamation-sign zv-red' : notes.length ? ' glyphicon-warning-sign zv-orange' : '');
       note.title = notes.join('\n');
-      if (notes.length) { note.setAttribute('role', 'img'); note.setAttribute('aria-label', note.title); } else { note.removeAttribute('role'); note.removeAttribute('aria-label'); }
-      if (failed) { latest.textContent = '–'; latest.title = ''; ch.textContent = ''; return; }
-      if (!e) { latest.textContent = '…'; ch.textContent = ''; return; }
+      if (notes.length) {
+        note.setAttribute('role', 'img');
+        note.setAttribute('aria-label', note.title);
+      } else {
+        note.removeAttribute('role');
+        note.removeAttribute('aria-label');
+      }
+      if (failed) {
+        latest.textContent = '–';
+        latest.title = '';
+        ch.textContent = '';
+        return;
+      }
+      if (!e) {
+        latest.textContent = '…';
+        ch.textContent = '';
+        return;
+      }
       var s = e.summary;
       latest.textContent = s.latest === s.latest ? page.fmtWeight(s.latest) : '–';
       latest.title = i18n.t('latest') + (s.latestTime === s.latestTime ? ' · ' + i18n.date(s.latestTime, true) : '');
@@ -104,13 +148,23 @@
         at.textContent = i18n.t('latestAt', { date: sameYear ? i18n.dayMonth(s.latestTime) : i18n.date(s.latestTime, false) });
       }
       ch.className = 'zv-change7 ' + (s.change7 > 0 ? 'zv-up' : s.change7 < 0 ? 'zv-down' : '');
-      ch.innerHTML = s.change7 === s.change7
-        ? '<span class="glyphicon ' + (s.change7 >= 0 ? 'glyphicon-arrow-up' : 'glyphicon-arrow-down') + '" aria-hidden="true"></span> ' + esc(page.fmtWeight(s.change7, true)) +
-          ' <span class="zv-change7-label">' + esc(i18n.t('in7days')) + '</span>'
-        : '–';
+      ch.innerHTML =
+        s.change7 === s.change7
+          ? '<span class="glyphicon ' +
+            (s.change7 >= 0 ? 'glyphicon-arrow-up' : 'glyphicon-arrow-down') +
+            '" aria-hidden="true"></span> ' +
+            esc(page.fmtWeight(s.change7, true)) +
+            ' <span class="zv-change7-label">' +
+            esc(i18n.t('in7days')) +
+            '</span>'
+          : '–';
       ch.title = i18n.t('change7') + ' (' + i18n.t('excluded') + ')';
     }
-    function updateAll() { page.state.hives.forEach(function (h) { update(h.id); }); }
+    function updateAll() {
+      page.state.hives.forEach(function (h) {
+        update(h.id);
+      });
+    }
 
     return { render: render, filter: filter, keys: keys, markAll: markAll, update: update, updateAll: updateAll };
   }

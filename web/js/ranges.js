@@ -7,13 +7,15 @@
 
   // The range of a preset over a hive's readings h (columns of record.js).
   function preset(name, h) {
-    var first = h.t[0], last = h.t[h.n - 1];
+    var first = h.t[0],
+      last = h.t[h.n - 1];
     var from;
     if (name === 'p7') from = last - 7 * DAY;
     else if (name === 'p30') from = last - 30 * DAY;
     else if (name === 'year') from = last - 365 * DAY;
     else if (name === 'season') {
-      var d = new Date(last * 1000), y = d.getFullYear();
+      var d = new Date(last * 1000),
+        y = d.getFullYear();
       if (d < new Date(y, 2, 1)) y--;
       from = new Date(y, 2, 1).getTime() / 1000;
       return { from: from, to: Math.min(last, new Date(y, 10, 1).getTime() / 1000) };
@@ -23,8 +25,12 @@
 
   // page: { $, i18n, state (preset, base, range, selected), cache, settings, render(), view }
   function create(page) {
-    var $ = page.$, state = page.state;
-    function chosen() { var e = page.cache.entry(state.selected); return e && e.h && e.h.n ? e : null; }
+    var $ = page.$,
+      state = page.state;
+    function chosen() {
+      var e = page.cache.entry(state.selected);
+      return e && e.h && e.h.n ? e : null;
+    }
 
     // The range of a preset, or one typed in ('custom'); a preset is remembered.
     function setBase(range, name) {
@@ -53,9 +59,24 @@
     function zoom(from, to) {
       var e = chosen();
       if (!e) return;
-      if (to - from < 3600) { var mid = (from + to) / 2; from = mid - 1800; to = mid + 1800; }
-      var first = e.h.t[0], last = e.h.t[e.h.n - 1], span = to - from;
-      if (span >= last - first) { from = first; to = last; } else if (from < first) { from = first; to = first + span; } else if (to > last) { to = last; from = last - span; }
+      if (to - from < 3600) {
+        var mid = (from + to) / 2;
+        from = mid - 1800;
+        to = mid + 1800;
+      }
+      var first = e.h.t[0],
+        last = e.h.t[e.h.n - 1],
+        span = to - from;
+      if (span >= last - first) {
+        from = first;
+        to = last;
+      } else if (from < first) {
+        from = first;
+        to = first + span;
+      } else if (to > last) {
+        to = last;
+        from = last - span;
+      }
       state.range = { from: from, to: to };
       page.render();
     }
@@ -67,14 +88,21 @@
     // The keyboard on the focused charts: the arrows pan by a tenth, + and − zoom around the
     // middle, Home and End go to the first and the last reading, Escape goes back to the preset.
     function keys(ev) {
-      var e = page.cache.entry(state.selected), r = state.range;
+      var e = page.cache.entry(state.selected),
+        r = state.range;
       if (!page.view.lastRender() || !r || ev.target.closest('.zv-marks') || ev.ctrlKey || ev.altKey || ev.metaKey) return;
-      var span = r.to - r.from, mid = (r.from + r.to) / 2, h = e.h;
+      var span = r.to - r.from,
+        mid = (r.from + r.to) / 2,
+        h = e.h;
       var to = {
-        ArrowLeft: [r.from - span / 10, r.to - span / 10], ArrowRight: [r.from + span / 10, r.to + span / 10],
-        '+': [mid - span / 4, mid + span / 4], '=': [mid - span / 4, mid + span / 4],
-        '-': [mid - span, mid + span], _: [mid - span, mid + span],
-        Home: [h.t[0], h.t[0] + span], End: [h.t[h.n - 1] - span, h.t[h.n - 1]]
+        ArrowLeft: [r.from - span / 10, r.to - span / 10],
+        ArrowRight: [r.from + span / 10, r.to + span / 10],
+        '+': [mid - span / 4, mid + span / 4],
+        '=': [mid - span / 4, mid + span / 4],
+        '-': [mid - span, mid + span],
+        _: [mid - span, mid + span],
+        Home: [h.t[0], h.t[0] + span],
+        End: [h.t[h.n - 1] - span, h.t[h.n - 1]]
       }[ev.key];
       if (ev.key === 'Escape') reset();
       else if (to) zoom(to[0], to[1]);
@@ -95,11 +123,20 @@
       });
       $('range-form').addEventListener('submit', function (ev) {
         ev.preventDefault();
-        var f = $('range-from').value, t = $('range-to').value;
+        var f = $('range-from').value,
+          t = $('range-to').value;
         if (!f || !t) return;
-        var p = function (s) { var a = s.split('-'); return new Date(+a[0], +a[1] - 1, +a[2]); };
-        var from = p(f), to = p(t);
-        if (to < from) { var x = from; from = to; to = x; }
+        var p = function (s) {
+          var a = s.split('-');
+          return new Date(+a[0], +a[1] - 1, +a[2]);
+        };
+        var from = p(f),
+          to = p(t);
+        if (to < from) {
+          var x = from;
+          from = to;
+          to = x;
+        }
         // The days entered, both included: to the last second before the next day's midnight, so
         // that the "To" field shows the same day again and a second press changes nothing.
         to = new Date(to.getFullYear(), to.getMonth(), to.getDate() + 1);

@@ -13,46 +13,78 @@
   // Hive colours: twelve distinct ones, each at least 3:1 against the white of the charts (lines
   // must stand out as graphics), then further hues a golden angle apart in two shades, made as
   // dark as that needs.
-  var PALETTE = ['#b7791f', '#c0392b', '#2e86c1', '#1e8449', '#8e44ad', '#d35400', '#16a085',
-    '#687778', '#2c3e50', '#6e2c00', '#6b8e23', '#c2185b'];
+  var PALETTE = ['#b7791f', '#c0392b', '#2e86c1', '#1e8449', '#8e44ad', '#d35400', '#16a085', '#687778', '#2c3e50', '#6e2c00', '#6b8e23', '#c2185b'];
   function hiveColor(index) {
     if (index < PALETTE.length) return PALETTE[index];
-    var i = index - PALETTE.length, h = i * 137.508 % 360, s = 0.7, l = i % 2 ? 0.26 : 0.38;
+    var i = index - PALETTE.length,
+      h = (i * 137.508) % 360,
+      s = 0.7,
+      l = i % 2 ? 0.26 : 0.38;
     var f = function (n) {
-      var k = (n + h / 30) % 12, a = s * Math.min(l, 1 - l);
+      var k = (n + h / 30) % 12,
+        a = s * Math.min(l, 1 - l);
       return Math.round(255 * (l - a * Math.max(-1, Math.min(k - 3, 9 - k, 1))));
     };
     return readable(hex([f(0), f(8), f(4)]));
   }
-  function rgb(hex) { var n = parseInt(hex.slice(1), 16); return [n >> 16 & 255, n >> 8 & 255, n & 255]; }
-  function hex(c) { return '#' + c.map(function (v) { return (v < 16 ? '0' : '') + v.toString(16); }).join(''); }
+  function rgb(hex) {
+    var n = parseInt(hex.slice(1), 16);
+    return [(n >> 16) & 255, (n >> 8) & 255, n & 255];
+  }
+  function hex(c) {
+    return (
+      '#' +
+      c
+        .map(function (v) {
+          return (v < 16 ? '0' : '') + v.toString(16);
+        })
+        .join('')
+    );
+  }
   function luminance(c) {
-    var k = [0.2126, 0.7152, 0.0722], l = 0;
-    for (var i = 0; i < 3; i++) { var v = c[i] / 255; l += k[i] * (v <= 0.03928 ? v / 12.92 : Math.pow((v + 0.055) / 1.055, 2.4)); }
+    var k = [0.2126, 0.7152, 0.0722],
+      l = 0;
+    for (var i = 0; i < 3; i++) {
+      var v = c[i] / 255;
+      l += k[i] * (v <= 0.03928 ? v / 12.92 : Math.pow((v + 0.055) / 1.055, 2.4));
+    }
     return l;
   }
   // A record's own colour, darkened (same hue) until it stands 3:1 against white.
   function readable(color) {
     var c = rgb(color);
-    while (1.05 / (luminance(c) + 0.05) < 3) c = c.map(function (v) { return Math.floor(v * 0.95); });
+    while (1.05 / (luminance(c) + 0.05) < 3)
+      c = c.map(function (v) {
+        return Math.floor(v * 0.95);
+      });
     return hex(c);
   }
   // Colours closer than SAME_COLOR (the sum of the channels' differences) are taken for the same.
   var SAME_COLOR = 60;
   function distance(a, b) {
-    var x = rgb(a), y = rgb(b);
+    var x = rgb(a),
+      y = rgb(b);
     return Math.abs(x[0] - y[0]) + Math.abs(x[1] - y[1]) + Math.abs(x[2] - y[2]);
   }
   // The colour of the next hive: the record's own (made readable) unless an earlier hive has
   // that colour already; else the page's colour for this place in the list, or the next one
   // that differs from all the others (in a very long list, the one that differs most).
   function pickColor(own, used, index) {
-    var gap = function (c) { return used.reduce(function (m, u) { return Math.min(m, distance(u, c)); }, Infinity); };
+    var gap = function (c) {
+      return used.reduce(function (m, u) {
+        return Math.min(m, distance(u, c));
+      }, Infinity);
+    };
     if (own && gap(own) >= SAME_COLOR) return own;
-    var best = null, bestGap = -1;
+    var best = null,
+      bestGap = -1;
     for (var k = index; k < index + 48 && bestGap < SAME_COLOR; k++) {
-      var c = hiveColor(k), g = gap(c);
-      if (g > bestGap) { best = c; bestGap = g; }
+      var c = hiveColor(k),
+        g = gap(c);
+      if (g > bestGap) {
+        best = c;
+        bestGap = g;
+      }
     }
     return best;
   }
@@ -69,7 +101,8 @@
       problems.push({ code: 'hivesNotArray' });
       return { hives: hives, problems: problems };
     }
-    var skipped = 0, duplicates = 0;
+    var skipped = 0,
+      duplicates = 0;
     var seen = Object.create(null);
     for (var i = 0; i < value.length; i++) {
       var h = value[i];
@@ -79,11 +112,20 @@
         continue;
       }
       var key = String(id);
-      if (seen[key]) { duplicates++; continue; }
+      if (seen[key]) {
+        duplicates++;
+        continue;
+      }
       seen[key] = true;
       var name = typeof h.name === 'string' && h.name !== '' ? h.name : null;
       var own = typeof h.color === 'string' && /^#[0-9a-fA-F]{6}$/.test(h.color) ? readable(h.color.toLowerCase()) : null;
-      var color = pickColor(own, hives.map(function (x) { return x.color; }), hives.length);
+      var color = pickColor(
+        own,
+        hives.map(function (x) {
+          return x.color;
+        }),
+        hives.length
+      );
       hives.push({ id: key, name: name, color: color, index: hives.length });
     }
     if (skipped) problems.push({ code: 'hivesSkipped', count: skipped });
@@ -115,9 +157,16 @@
   function parseHistory(value, interval) {
     var problems = [];
     var result = {
-      hive: null, n: 0, interval: interval || DEFAULT_INTERVAL,
-      t: new Float64Array(0), w: new Float64Array(0), temp: new Float64Array(0), hum: new Float64Array(0),
-      events: [], problems: problems, has: { w: false, temp: false, hum: false }
+      hive: null,
+      n: 0,
+      interval: interval || DEFAULT_INTERVAL,
+      t: new Float64Array(0),
+      w: new Float64Array(0),
+      temp: new Float64Array(0),
+      hum: new Float64Array(0),
+      events: [],
+      problems: problems,
+      has: { w: false, temp: false, hum: false }
     };
     if (!value || typeof value !== 'object' || Array.isArray(value)) {
       problems.push({ code: 'historyNotObject' });
@@ -140,12 +189,20 @@
       var events = [];
       for (var i = 0; i < c.length; i++) {
         var e = parseEvent(c[i]);
-        if (e) events.push(e); else bad++;
+        if (e) events.push(e);
+        else bad++;
       }
       // Equal times may come in any order; keep the record's order otherwise.
       var sorted = true;
-      for (var k = 1; k < events.length; k++) if (events[k].t < events[k - 1].t) { sorted = false; break; }
-      if (!sorted) events.sort(function (x, y) { return x.t - y.t; });
+      for (var k = 1; k < events.length; k++)
+        if (events[k].t < events[k - 1].t) {
+          sorted = false;
+          break;
+        }
+      if (!sorted)
+        events.sort(function (x, y) {
+          return x.t - y.t;
+        });
       result.events = events;
       if (bad) problems.push({ code: 'cSkipped', count: bad, total: c.length });
     }
@@ -155,25 +212,47 @@
   function readRows(d, result, problems) {
     var rows = Math.floor(d.length / 4);
     var rest = d.length - rows * 4;
-    var t = new Float64Array(rows), w = new Float64Array(rows);
-    var temp = new Float64Array(rows), hum = new Float64Array(rows);
-    var n = 0, badRows = 0, orderRows = 0, prevT = 0;
-    var hasW = false, hasT = false, hasH = false;
+    var t = new Float64Array(rows),
+      w = new Float64Array(rows);
+    var temp = new Float64Array(rows),
+      hum = new Float64Array(rows);
+    var n = 0,
+      badRows = 0,
+      orderRows = 0,
+      prevT = 0;
+    var hasW = false,
+      hasT = false,
+      hasH = false;
     for (var r = 0, i = 0; r < rows; r++, i += 4) {
-      var a = d[i], b = d[i + 1], c = d[i + 2], e = d[i + 3];
+      var a = d[i],
+        b = d[i + 1],
+        c = d[i + 2],
+        e = d[i + 3];
       // Every field of a well-formed row fits 32 bits: one cheap test for the common case.
-      var plain = (a >>> 0) === a && (b >>> 0) === b && (c >>> 0) === c && (e >>> 0) === e;
-      if (!plain && (!isUnsignedInteger(a) || !isUnsignedInteger(b) || !isUnsignedInteger(c) || !isUnsignedInteger(e)) || a === 0) {
+      var plain = a >>> 0 === a && b >>> 0 === b && c >>> 0 === c && e >>> 0 === e;
+      if ((!plain && (!isUnsignedInteger(a) || !isUnsignedInteger(b) || !isUnsignedInteger(c) || !isUnsignedInteger(e))) || a === 0) {
         badRows++;
         continue;
       }
-      if (a <= prevT) { orderRows++; continue; }
+      if (a <= prevT) {
+        orderRows++;
+        continue;
+      }
       prevT = a;
       t[n] = a;
       // Values outside their field's range (the "not measured" mark among them) are missing.
-      if (b <= 1000000) { w[n] = b; hasW = true; } else w[n] = NaN;
-      if (c <= 2000) { temp[n] = (c - 1000) / 10; hasT = true; } else temp[n] = NaN;
-      if (e <= 1000) { hum[n] = e / 10; hasH = true; } else hum[n] = NaN;
+      if (b <= 1000000) {
+        w[n] = b;
+        hasW = true;
+      } else w[n] = NaN;
+      if (c <= 2000) {
+        temp[n] = (c - 1000) / 10;
+        hasT = true;
+      } else temp[n] = NaN;
+      if (e <= 1000) {
+        hum[n] = e / 10;
+        hasH = true;
+      } else hum[n] = NaN;
       n++;
     }
     if (rest) problems.push({ code: 'dLength', count: rest, total: d.length });

@@ -3,11 +3,11 @@
 // the events in the range. The page's own controls are not printed (see the print styles).
 (function (root) {
   'use strict';
-  var ZV = root.ZV = root.ZV || {};
+  var ZV = (root.ZV = root.ZV || {});
 
-  var WIDTH = 700;       // CSS pixels across the printable width of A4 with 12 mm margins
-  var MAX_EVENTS = 10;   // event rows that fit below the charts and the balance
-  var HEIGHTS = { weight: 220, change: 150, climate: 150 };   // the charts, to fit one page
+  var WIDTH = 700; // CSS pixels across the printable width of A4 with 12 mm margins
+  var MAX_EVENTS = 10; // event rows that fit below the charts and the balance
+  var HEIGHTS = { weight: 220, change: 150, climate: 150 }; // the charts, to fit one page
   var CHARTS = ['weight', 'change', 'climate'];
 
   function el(tag, cls, text) {
@@ -23,14 +23,20 @@
     var box = el('div', 'zv-report-draw');
     box.style.width = WIDTH + 'px';
     var parts = { weight: el('div'), change: el('div'), climate: el('div'), seasons: el('div'), tip: el('div') };
-    CHARTS.forEach(function (k) { var wrap = el('div'); wrap.appendChild(parts[k]); box.appendChild(wrap); });
+    CHARTS.forEach(function (k) {
+      var wrap = el('div');
+      wrap.appendChild(parts[k]);
+      box.appendChild(wrap);
+    });
     document.body.appendChild(box);
     var charts = new ZV.charts.Charts(parts, { onZoom: function () {}, onReset: function () {} }, HEIGHTS);
     charts.resizeObserver.disconnect(); // the size is the paper's
     drawn.push(charts);
     charts.render(model);
     var out = [];
-    CHARTS.forEach(function (k) { if (charts.plots[k]) out.push({ name: k, node: parts[k] }); });
+    CHARTS.forEach(function (k) {
+      if (charts.plots[k]) out.push({ name: k, node: parts[k] });
+    });
     box.remove();
     return out;
   }
@@ -57,8 +63,11 @@
     if (p.model) {
       drawCharts(p.model, drawn).forEach(function (c) {
         var fig = el('figure', 'zv-report-chart');
-        var caption = { weight: T.weight + ' [' + p.model.weightUnit + ']', change: T.dailyChange + ' [' + p.model.weightUnit + '] (' + T.excluded + ')',
-          climate: T.temperature + ' [' + p.model.tempUnit + '], ' + T.humidity + ' [%]' }[c.name];
+        var caption = {
+          weight: T.weight + ' [' + p.model.weightUnit + ']',
+          change: T.dailyChange + ' [' + p.model.weightUnit + '] (' + T.excluded + ')',
+          climate: T.temperature + ' [' + p.model.tempUnit + '], ' + T.humidity + ' [%]'
+        }[c.name];
         fig.appendChild(el('figcaption', null, caption));
         fig.appendChild(c.node);
         sec.appendChild(fig);

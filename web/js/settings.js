@@ -4,20 +4,42 @@
 // not used: the default stands in for it, so that no odd value reaches the analysis or the charts.
 // No DOM here.
 (function (root, factory) {
-  var api = factory(root.ZV && root.ZV.analysis || (typeof require === 'function' ? require('./analysis.js') : null));
+  var api = factory((root.ZV && root.ZV.analysis) || (typeof require === 'function' ? require('./analysis.js') : null));
   if (typeof module === 'object' && module.exports) module.exports = api;
   else (root.ZV = root.ZV || {}).settings = api;
 })(typeof self !== 'undefined' ? self : this, function (A) {
   'use strict';
 
   var PREFIX = 'zv.';
-  var SERIES = { weight: true, change: true, temp: true, hum: true, events: true, interventions: true, swarms: true, flows: true,
-    seasons: false, relative: false };
+  var SERIES = {
+    weight: true,
+    change: true,
+    temp: true,
+    hum: true,
+    events: true,
+    interventions: true,
+    swarms: true,
+    flows: true,
+    seasons: false,
+    relative: false
+  };
 
-  function oneOf(values) { return function (v) { return values.indexOf(v) >= 0; }; }
-  function positive(v) { return typeof v === 'number' && v > 0 && isFinite(v); }
-  function plainObject(v) { return v != null && typeof v === 'object' && !Array.isArray(v); }
-  function copy(o) { var r = {}; for (var k in o) r[k] = o[k]; return r; }
+  function oneOf(values) {
+    return function (v) {
+      return values.indexOf(v) >= 0;
+    };
+  }
+  function positive(v) {
+    return typeof v === 'number' && v > 0 && isFinite(v);
+  }
+  function plainObject(v) {
+    return v != null && typeof v === 'object' && !Array.isArray(v);
+  }
+  function copy(o) {
+    var r = {};
+    for (var k in o) r[k] = o[k];
+    return r;
+  }
 
   // Each setting: its default and its test. `fix` makes a usable value of a stored one where parts
   // of it can be kept (the offsets of the other hives, the other series switches).
@@ -25,27 +47,40 @@
     lang: { def: 'cs', valid: oneOf(['cs', 'en']) },
     weightUnit: { def: 'kg', valid: oneOf(['kg', 'lb']) },
     tempUnit: { def: 'C', valid: oneOf(['C', 'F']) },
-    interventionLimit: { def: A.DEFAULTS.interventionLimit, valid: positive },   // grams
-    interventionPer: { def: A.DEFAULTS.interventionPer, valid: positive },       // seconds
-    swarmLimit: { def: A.DEFAULTS.swarmLimit, valid: positive },                 // grams
-    swarmWindow: { def: A.DEFAULTS.swarmWindow, valid: positive },               // seconds
-    flowDay: { def: A.DEFAULTS.flowDay, valid: positive },                       // grams a day
-    flowMin: { def: A.DEFAULTS.flowMin, valid: positive },                       // grams
-    barScale: { def: 2000, valid: positive },                                    // grams either side of the change chart
+    interventionLimit: { def: A.DEFAULTS.interventionLimit, valid: positive }, // grams
+    interventionPer: { def: A.DEFAULTS.interventionPer, valid: positive }, // seconds
+    swarmLimit: { def: A.DEFAULTS.swarmLimit, valid: positive }, // grams
+    swarmWindow: { def: A.DEFAULTS.swarmWindow, valid: positive }, // seconds
+    flowDay: { def: A.DEFAULTS.flowDay, valid: positive }, // grams a day
+    flowMin: { def: A.DEFAULTS.flowMin, valid: positive }, // grams
+    barScale: { def: 2000, valid: positive }, // grams either side of the change chart
     // hive id -> grams added to every weight of the hive (a scale's known tare error)
-    offsets: { def: {}, valid: plainObject, fix: function (o) {
-      var r = {};
-      for (var id in o) if (typeof o[id] === 'number' && o[id] !== 0 && isFinite(o[id])) r[id] = Math.round(o[id]);
-      return r;
-    } },
+    offsets: {
+      def: {},
+      valid: plainObject,
+      fix: function (o) {
+        var r = {};
+        for (var id in o) if (typeof o[id] === 'number' && o[id] !== 0 && isFinite(o[id])) r[id] = Math.round(o[id]);
+        return r;
+      }
+    },
     // the series shown: every switch of SERIES, each on or off
-    show: { def: SERIES, valid: plainObject, fix: function (o) {
-      var r = copy(SERIES);
-      for (var k in SERIES) if (typeof o[k] === 'boolean') r[k] = o[k];
-      return r;
-    } },
-    preset: { def: 'p30', valid: oneOf(['p7', 'p30', 'season', 'year', 'all']) },   // the chart's range
-    hive: { def: null, valid: function (v) { return typeof v === 'string' && v !== ''; } }   // the hive last chosen
+    show: {
+      def: SERIES,
+      valid: plainObject,
+      fix: function (o) {
+        var r = copy(SERIES);
+        for (var k in SERIES) if (typeof o[k] === 'boolean') r[k] = o[k];
+        return r;
+      }
+    },
+    preset: { def: 'p30', valid: oneOf(['p7', 'p30', 'season', 'year', 'all']) }, // the chart's range
+    hive: {
+      def: null,
+      valid: function (v) {
+        return typeof v === 'string' && v !== '';
+      }
+    } // the hive last chosen
   };
 
   // The value to use for a stored one (undefined: nothing stored).
@@ -65,7 +100,9 @@
       try {
         var text = storage && storage.getItem(PREFIX + key);
         return text == null ? undefined : JSON.parse(text);
-      } catch (e) { return undefined; }   // no storage, or not JSON
+      } catch (e) {
+        return undefined;
+      } // no storage, or not JSON
     }
     var values = {};
     for (var key in FIELDS) values[key] = usable(key, read(key), defaults && key in defaults ? defaults[key] : FIELDS[key].def);
@@ -74,7 +111,11 @@
       set: function (key, v) {
         if (!FIELDS[key].valid(v)) return false;
         values[key] = FIELDS[key].fix ? FIELDS[key].fix(v) : v;
-        try { if (storage) storage.setItem(PREFIX + key, JSON.stringify(values[key])); } catch (e) { /* full, or a private mode */ }
+        try {
+          if (storage) storage.setItem(PREFIX + key, JSON.stringify(values[key]));
+        } catch (e) {
+          /* full, or a private mode */
+        }
         return true;
       }
     };
@@ -82,8 +123,14 @@
 
   // The options of the analysis from the settings.
   function analysisOptions(values) {
-    return { interventionLimit: values.interventionLimit, interventionPer: values.interventionPer, swarmLimit: values.swarmLimit,
-      swarmWindow: values.swarmWindow, flowDay: values.flowDay, flowMin: values.flowMin };
+    return {
+      interventionLimit: values.interventionLimit,
+      interventionPer: values.interventionPer,
+      swarmLimit: values.swarmLimit,
+      swarmWindow: values.swarmWindow,
+      flowDay: values.flowDay,
+      flowMin: values.flowMin
+    };
   }
 
   return { FIELDS: FIELDS, SERIES: SERIES, open: open, analysisOptions: analysisOptions };

@@ -8,15 +8,21 @@
   // page: { $, i18n, state (hives), settings, weightUnit(), hiveName, applyTexts(), setLanguage(lang),
   //   refreshAll(), reanalyse(ids), render() }
   function create(page) {
-    var $ = page.$, settings = page.settings, set = settings.values;
+    var $ = page.$,
+      settings = page.settings,
+      set = settings.values;
     // The inputs of a mass (in the shown unit, with their digits) and of a time (in minutes).
     var MASS = { 'set-intervention': ['interventionLimit', 3], 'set-swarm': ['swarmLimit', 2], 'set-flow-day': ['flowDay', 3], 'set-flow-min': ['flowMin', 2] };
     var MINUTES = { 'set-intervention-per': 'interventionPer', 'set-swarm-window': 'swarmWindow' };
 
     function sync() {
       var u = page.weightUnit().fromGrams;
-      Object.keys(MASS).forEach(function (id) { $(id).value = +u(set[MASS[id][0]]).toFixed(MASS[id][1]); });
-      Object.keys(MINUTES).forEach(function (id) { $(id).value = set[MINUTES[id]] / 60; });
+      Object.keys(MASS).forEach(function (id) {
+        $(id).value = +u(set[MASS[id][0]]).toFixed(MASS[id][1]);
+      });
+      Object.keys(MINUTES).forEach(function (id) {
+        $(id).value = set[MINUTES[id]] / 60;
+      });
       $('set-bar-scale').value = +u(set.barScale).toFixed(2);
     }
     function number(input) {
@@ -30,7 +36,8 @@
     }
     // A weight offset per hive (a scale's known tare error), in the shown unit.
     function renderOffsets() {
-      var box = $('set-offsets'), wu = page.weightUnit();
+      var box = $('set-offsets'),
+        wu = page.weightUnit();
       box.textContent = '';
       page.state.hives.forEach(function (h) {
         var row = document.createElement('label');
@@ -59,10 +66,15 @@
     }
 
     function bind() {
-      $('settings-toggle').addEventListener('click', function () { show($('settings').style.display === 'none'); });
+      $('settings-toggle').addEventListener('click', function () {
+        show($('settings').style.display === 'none');
+      });
       // Escape closes the settings from anywhere in them, and gives the focus back to their button.
       $('settings').addEventListener('keydown', function (ev) {
-        if (ev.key === 'Escape') { show(false); $('settings-toggle').focus(); }
+        if (ev.key === 'Escape') {
+          show(false);
+          $('settings-toggle').focus();
+        }
       });
       Array.prototype.forEach.call(document.querySelectorAll('[data-series]'), function (box) {
         var k = box.getAttribute('data-series');
@@ -77,12 +89,22 @@
       var radios = function (name, key, after) {
         Array.prototype.forEach.call(document.querySelectorAll('input[name="' + name + '"]'), function (r) {
           r.checked = r.value === set[key];
-          r.addEventListener('change', function () { if (r.checked && settings.set(key, r.value)) after(); });
+          r.addEventListener('change', function () {
+            if (r.checked && settings.set(key, r.value)) after();
+          });
         });
       };
-      radios('weight-unit', 'weightUnit', function () { sync(); page.applyTexts(); renderOffsets(); page.refreshAll(); });
+      radios('weight-unit', 'weightUnit', function () {
+        sync();
+        page.applyTexts();
+        renderOffsets();
+        page.refreshAll();
+      });
       radios('temp-unit', 'tempUnit', page.refreshAll);
-      radios('lang', 'lang', function () { page.setLanguage(set.lang); renderOffsets(); });
+      radios('lang', 'lang', function () {
+        page.setLanguage(set.lang);
+        renderOffsets();
+      });
       sync();
       // A number that is not a valid setting leaves the setting as it was, and the input shows it.
       Object.keys(MASS).forEach(function (id) {

@@ -2,7 +2,7 @@
 // drawn, and on the printed report). Texts go in as text, never as markup.
 (function (root) {
   'use strict';
-  var ZV = root.ZV = root.ZV || {};
+  var ZV = (root.ZV = root.ZV || {});
 
   function cell(tr, text, cls) {
     var td = document.createElement('td');
@@ -14,7 +14,8 @@
 
   // A table of events {t, kind, text}: date and time, kind with its icon, text.
   function events(list, i18n) {
-    var T = i18n.texts, C = ZV.charts;
+    var T = i18n.texts,
+      C = ZV.charts;
     var table = document.createElement('table');
     table.className = 'table table-condensed zv-events';
     var head = table.createTHead().insertRow();

@@ -8,23 +8,28 @@
   // page: { $, i18n, state (hives, selected, compare, range), settings (show, barScale), cache,
   //   hiveById, hiveName, weightUnit(), tempUnit(), fmtWeight, ranges, balances, downloads }
   function create(page) {
-    var $ = page.$, state = page.state;
-    var charts = null, lastRender = null;
+    var $ = page.$,
+      state = page.state;
+    var charts = null,
+      lastRender = null;
 
     function toggleVisible(k, on) {
       var n = document.querySelector('[data-series="' + k + '"]');
       if (n) n.parentNode.style.display = on ? '' : 'none';
     }
     function setStatus(r, mode, points) {
-      var status = $('status'), i18n = page.i18n;
+      var status = $('status'),
+        i18n = page.i18n;
       status.setAttribute('data-mode', mode);
       status.setAttribute('data-points', String(points));
       status.setAttribute('data-from', String(r.from));
       status.setAttribute('data-to', String(r.to));
       $('status-range').textContent = i18n.date(r.from, mode === 'raw') + ' – ' + i18n.date(r.to, mode === 'raw');
-      $('status-detail').textContent = !points ? '' : mode === 'raw'
-        ? i18n.t('rawN', { n: i18n.count(points) }) + ' (' + i18n.t('raw') + ')'
-        : i18n.t('dailyN', { n: i18n.count(points) });
+      $('status-detail').textContent = !points
+        ? ''
+        : mode === 'raw'
+          ? i18n.t('rawN', { n: i18n.count(points) }) + ' (' + i18n.t('raw') + ')'
+          : i18n.t('dailyN', { n: i18n.count(points) });
     }
     // No charts: for a hive without readable rows (with its events listed, if it has any) or one
     // whose history could not be had. Nothing of the hive shown before stays: its range, series
@@ -37,7 +42,9 @@
       $('toggles').classList.add('zv-hidden');
       $('status-range').textContent = '';
       $('status-detail').textContent = '';
-      ['count-events', 'count-interventions', 'count-swarms', 'count-flows'].forEach(function (k) { $(k).textContent = '0'; });
+      ['count-events', 'count-interventions', 'count-swarms', 'count-flows'].forEach(function (k) {
+        $(k).textContent = '0';
+      });
       $('no-data').style.display = events ? '' : 'none';
       $('no-data-range').style.display = 'none';
       $('range-from').value = '';
@@ -53,18 +60,31 @@
       var e = page.cache.entry(state.selected);
       if (!e || !e.h) return;
       var h = e.h;
-      if (h.n === 0) { clear(h.events); return; }
+      if (h.n === 0) {
+        clear(h.events);
+        return;
+      }
       if (state.range.from < e.an.covered) page.cache.complete(e);
-      var r = state.range, set = page.settings.values;
+      var r = state.range,
+        set = page.settings.values;
       var hive = page.hiveById(state.selected);
       $('chart-area').classList.remove('zv-hidden');
       $('no-data').style.display = 'none';
       $('no-data-range').style.display = 'none';
       $('event-list').textContent = '';
 
-      var others = state.hives.filter(function (x) { var d = page.cache.entry(x.id); return state.compare[x.id] && x.id !== state.selected && d && d.h; });
+      var others = state.hives.filter(function (x) {
+        var d = page.cache.entry(x.id);
+        return state.compare[x.id] && x.id !== state.selected && d && d.h;
+      });
       var built = ZV.model.build(e, r, {
-        hive: hive, name: page.hiveName, i18n: page.i18n, weight: page.weightUnit(), temp: page.tempUnit(), barScale: set.barScale, show: set.show,
+        hive: hive,
+        name: page.hiveName,
+        i18n: page.i18n,
+        weight: page.weightUnit(),
+        temp: page.tempUnit(),
+        barScale: set.barScale,
+        show: set.show,
         fmtWeight: page.fmtWeight,
         compare: others.map(function (x) {
           var d = page.cache.entry(x.id);
@@ -72,12 +92,18 @@
           return { hive: x, e: d };
         })
       });
-      var view = built.view, model = built.model, mode = model.mode, has = h.has, climate = model.climate;
+      var view = built.view,
+        model = built.model,
+        mode = model.mode,
+        has = h.has,
+        climate = model.climate;
       $('toggles').classList.remove('zv-hidden');
       // The readings drawn: the weights, or for a hive that never weighed, its climate readings.
       var points = has.w ? S.countPoints(view.w) : Math.max(has.temp ? S.countPoints(view.temp) : 0, has.hum ? S.countPoints(view.hum) : 0);
       // Series without data are not offered.
-      ['weight', 'change', 'interventions', 'swarms', 'flows', 'relative'].forEach(function (k) { toggleVisible(k, has.w); });
+      ['weight', 'change', 'interventions', 'swarms', 'flows', 'relative'].forEach(function (k) {
+        toggleVisible(k, has.w);
+      });
       toggleVisible('temp', has.temp);
       toggleVisible('hum', has.hum);
       toggleVisible('events', h.events.length > 0);
@@ -96,18 +122,34 @@
       if (page.balances.stale()) page.balances.soon();
       // A range without a reading: the sentence instead of empty axes.
       $('no-data-range').style.display = points ? 'none' : '';
-      if (!points) { $('chart-area').classList.add('zv-hidden'); lastRender = null; page.balances.comparisonSoon(); return; }
+      if (!points) {
+        $('chart-area').classList.add('zv-hidden');
+        lastRender = null;
+        page.balances.comparisonSoon();
+        return;
+      }
 
       if (!charts) {
-        charts = new ZV.charts.Charts({ weight: $('chart-weight'), seasons: $('chart-seasons'), change: $('chart-change'), climate: $('chart-climate'), tip: $('tip') },
-          { onZoom: page.ranges.zoom, onReset: page.ranges.reset });
+        charts = new ZV.charts.Charts(
+          { weight: $('chart-weight'), seasons: $('chart-seasons'), change: $('chart-change'), climate: $('chart-climate'), tip: $('tip') },
+          { onZoom: page.ranges.zoom, onReset: page.ranges.reset }
+        );
       }
       charts.render(model);
       lastRender = { view: view, model: model, hive: hive, e: e };
       if ($('data-box').open) page.downloads.fillTable();
       page.balances.comparisonSoon();
     }
-    return { render: render, clear: clear, charts: function () { return charts; }, lastRender: function () { return lastRender; } };
+    return {
+      render: render,
+      clear: clear,
+      charts: function () {
+        return charts;
+      },
+      lastRender: function () {
+        return lastRender;
+      }
+    };
   }
 
   ZV.view = { create: create };
