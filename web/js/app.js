@@ -1,7 +1,6 @@
 // The page: makes its parts (each in its own file), holds what is chosen (the hives, the chosen
-// and compared ones, the range), chooses a hive, loads the other hives' figures in the background
-// and starts with the hive list. The remembered choices live in settings.js, the histories in
-// hivecache.js.
+// and compared ones, the range) and starts with the hive list. The remembered choices live in
+// settings.js, the histories in hivecache.js, choosing a hive in choosing.js.
 (function (root) {
   'use strict';
   var ZV = root.ZV;
@@ -25,8 +24,7 @@
     base: null,
     range: null,
     season: null, // the season of the balance; null: that of the range shown
-    rankBy: 'season', // the balance table's order: by the season's flows, or 'from-to' of one flow
-    prefetching: false
+    rankBy: 'season' // the balance table's order: by the season's flows, or 'from-to' of one flow
   };
   var page = {
     $: function (id) {
@@ -50,8 +48,6 @@
         v = u.fromGrams(g);
       return (signed && v > 0 ? '+' : '') + page.i18n.number(v, 2) + ' ' + u.unit;
     },
-    select: select,
-    toggleCompare: toggleCompare,
     applyTexts: applyTexts,
     setLanguage: setLanguage,
     refreshAll: refreshAll,
@@ -101,6 +97,9 @@
   page.downloads = ZV.downloads.create(page);
   page.panel = ZV.settingsPanel.create(page);
   var printing = ZV.printing.create(page);
+  var choosing = ZV.choosing.create(page, { prefetch: params.get('prefetch') !== '0' });
+  page.select = choosing.select;
+  page.toggleCompare = choosing.toggleCompare;
   var msgs = page.messages;
 
   function hiveById(id) {
@@ -145,108 +144,7 @@
     page.cache.reanalyse(ids);
     page.balances.soon();
     page.render();
-    prefetch();
-  }
-
-  // fromList: chosen by the user. When the charts are not in the window (on a narrow one they
-  // are below the list), they are brought into view so that the choice shows.
-  function select(id, fromList) {
-    var started = performance.now();
-    state.selected = id;
-    if (fromList) {
-      var card = $('chart-card').getBoundingClientRect();
-      if (card.top < 0 || card.top > root.innerHeight * 0.5) $('chart-card').scrollIntoView({ block: 'start' });
-    }
-    settings.set('hive', id);
-    page.list.markAll();
-    var hive = hiveById(id);
-    $('hive-title').textContent = page.hiveName(hive);
-    $('hive-title').title = page.hiveName(hive);
-    $('hive-title-swatch').style.background = hive.color;
-    $('choose-hint').style.display = 'none';
-    msgs.busy(true);
-    msgs.clear('history');
-    // The range to be shown first, so that the first analysis can cover just that much.
-    var firstFrom = function (h) {
-      if (state.preset === 'custom' && state.base) return state.base.from;
-      return state.preset === 'all' ? null : ZV.ranges.preset(state.preset, h).from;
-    };
-    // Whatever the answer holds, the drawing ends with the spinner stopped and the other hives
-    // still loaded: a failure of the request or of the drawing is said in the messages.
-    return page.cache
-      .load(id, firstFrom)
-      .then(function (e) {
-        if (state.selected !== id) return;
-        msgs.problems(page.i18n.t('readProblems', { hive: page.hiveName(hive) }), e.h.problems, 'problems');
-        if (e.h.n) {
-          if (state.preset === 'custom' && state.base) page.ranges.setBase(state.base, 'custom');
-          else {
-            var preset = state.preset === 'custom' ? 'p30' : state.preset;
-            page.ranges.setBase(ZV.ranges.preset(preset, e.h), preset);
-          }
-        }
-        var t0 = performance.now();
-        page.render();
-        var drawn = performance.now();
-        page.balances.soon();
-        msgs.busy(false);
-        document.dispatchEvent(
-          new CustomEvent('zv-drawn', {
-            detail: {
-              hive: id,
-              totalMs: drawn - started,
-              drawMs: drawn - t0,
-              fetchMs: e.timing.fetchMs,
-              parseMs: e.timing.parseMs,
-              readMs: e.timing.readMs,
-              analyseMs: e.timing.analyseMs
-            }
-          })
-        );
-        prefetch();
-      })
-      .catch(function (err) {
-        if (state.selected !== id) return;
-        msgs.busy(false);
-        msgs.failure(err, 'history', page.i18n.t('historyFailed', { hive: page.hiveName(hive) }));
-        page.view.clear(null);
-        prefetch();
-      });
-  }
-  function toggleCompare(id, on) {
-    state.compare[id] = on;
-    if (!on) {
-      page.render();
-      return;
-    }
-    msgs.busy(true);
-    page.cache
-      .load(id)
-      .then(function () {
-        msgs.busy(false);
-        page.render();
-      })
-      .catch(function (err) {
-        msgs.busy(false);
-        msgs.failure(err, 'history');
-      });
-  }
-
-  // Fills in the latest weight and 7-day change of the other hives, one request at a time. A
-  // hive whose history cannot be had says so in the list, and the next one is loaded.
-  function prefetch() {
-    if (params.get('prefetch') === '0' || state.prefetching) return;
-    var c = page.cache;
-    var next = state.hives.filter(function (h) {
-      return !c.entry(h.id) && !c.loading(h.id) && !c.failure(h.id);
-    })[0];
-    if (!next) return;
-    state.prefetching = true;
-    var goOn = function () {
-      state.prefetching = false;
-      setTimeout(prefetch, 50);
-    };
-    c.load(next.id, null, true).then(goOn, goOn);
+    choosing.prefetch();
   }
 
   function start() {
@@ -288,10 +186,10 @@
         var first = params.get('hive') || (hiveById(set.hive) ? set.hive : null);
         if (params.get('select') === '0') {
           $('choose-hint').style.display = '';
-          prefetch();
+          choosing.prefetch();
           return;
         }
-        select(hiveById(first) ? first : state.hives[0].id);
+        choosing.select(hiveById(first) ? first : state.hives[0].id);
       },
       function (err) {
         msgs.busy(false);
@@ -305,7 +203,7 @@
     state: state,
     settings: set,
     cache: page.cache,
-    select: select,
+    select: choosing.select,
     zoom: page.ranges.zoom,
     resetZoom: page.ranges.reset,
     render: page.render,
