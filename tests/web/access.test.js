@@ -202,7 +202,7 @@ describe('the page with the keyboard alone', { skip: skip || false }, () => {
     assert.fail(`not reached by Tab, ended at ${await active(page)}`);
   }
 
-  it('chooses hives, ranges and settings, reads marks and data, and says what is chosen', async () => {
+  it('chooses hives, ranges, the order and settings, compares hives, reads marks and data, and says what is chosen', async () => {
     const page = b.page;
     // The hive list: Tab reaches it, the arrows move, Enter chooses; the chosen one is current.
     await tabTo(page, () => document.activeElement.classList.contains('zv-hive-link'));
@@ -250,6 +250,28 @@ describe('the page with the keyboard alone', { skip: skip || false }, () => {
     await tabTo(page, () => document.activeElement.classList.contains('zv-choose') && document.activeElement.closest('tr').dataset.id === '3');
     await page.keyboard.press('Enter');
     await waitDrawn(page, '3');
+
+    // The comparison over the range: a hive ticked "Porovnat" with Space joins it; its row's
+    // button chooses that hive, and the table's CSV button saves the comparison.
+    await tabTo(page, () => document.activeElement.matches('.zv-hive[data-id="1"] .zv-compare input'), 200);
+    await page.keyboard.press('Space');
+    await page.waitForFunction(() => document.querySelectorAll('#compare-table tbody tr').length === 2);
+    await tabTo(page, () => document.activeElement.matches('#compare-table tr[data-id="1"] .zv-choose'), 200);
+    await page.keyboard.press('Enter');
+    await waitDrawn(page, '1');
+    await tabTo(page, () => document.activeElement.id === 'export-compare', 200);
+    const [saved] = await Promise.all([page.waitForEvent('download'), page.keyboard.press('Enter')]);
+    assert.match(saved.suggestedFilename(), /^zuvraview-porovnani-\d{4}-\d\d-\d\d-\d{4}-\d\d-\d\d\.csv$/);
+
+    // The balance table's order: "Pořadí podle" reached by Tab, one of the chosen hive's flows
+    // picked with the arrow keys, and the table ranked by the gain over it.
+    await tabTo(page, () => document.activeElement.id === 'balance-rank', 200);
+    const orders = await page.$$eval('#balance-rank option', (os) => os.map((o) => o.value));
+    assert.ok(orders.length > 1, 'the chosen hive has a flow to rank by');
+    await page.keyboard.press('ArrowDown');
+    await page.waitForSelector('#balance-table [data-key="rank"]');
+    assert.equal(await page.$eval('#balance-rank', (s) => s.value), orders[1]);
+    assert.equal(await active(page), 'balance-rank', 'the focus stays on the list');
 
     // The settings: open, named, closed with Escape, the focus back on their button.
     await page.keyboard.press('Shift+Tab');
