@@ -62,44 +62,40 @@ Form1::Form1(std::vector<std::string> args, TFormServices overrides, QWidget* pa
     Timer1_ = new QTimer(this);
     Timer1_->setInterval(static_cast<int>(TForm1::kTimerInterval));
 
-    TFormServices services;
-    services.TickCount = overrides.TickCount ? overrides.TickCount : GetTickCount;
-    services.SetTimerEnabled = overrides.SetTimerEnabled
-                                   ? overrides.SetTimerEnabled
-                                   : [this](bool on) { on ? Timer1_->start() : Timer1_->stop(); };
-    services.WakeTimer = overrides.WakeTimer ? overrides.WakeTimer : [this] {
-        QMetaObject::invokeMethod(Timer1_, qOverload<>(&QTimer::start), Qt::QueuedConnection);
-    };
-    services.ExecuteOpenDialog =
-        overrides.ExecuteOpenDialog
-            ? overrides.ExecuteOpenDialog
-            : [this](const std::string& title, const std::string& filter, std::string& fileName) {
-                  const QString chosen = QFileDialog::getOpenFileName(
-                      this, QString::fromStdString(title), QString(), QtFilter(filter));
-                  if (chosen.isEmpty())
-                      return false;
-                  fileName = chosen.toStdString();
-                  return true;
-              };
-    // The platform's launcher, as in the headless program: it passes the program's folder on as
-    // the browser's working folder.
-    services.OpenBrowser = overrides.OpenBrowser ? overrides.OpenBrowser : ShellOpen;
-    // "CLOSE": the loop ends before it runs, and the close handler does not run.
-    services.Terminate = overrides.Terminate ? overrides.Terminate : EndEventLoop;
-    services.ShowErrorBox = overrides.ShowErrorBox
-                                ? overrides.ShowErrorBox
-                                : [this](const std::string& text, const std::string& caption) {
-                                      QMessageBox::critical(this, QString::fromStdString(caption),
-                                                            QString::fromStdString(text));
-                                  };
-    services.ReportError = overrides.ReportError
-                               ? overrides.ReportError
-                               : [this](const std::string& text) { ReportError(text); };
-    Logic_ = std::make_unique<TForm1>(std::move(services), ExecutableFolder(), std::move(args));
+    Logic_ = std::make_unique<TForm1>(WithDefaults(std::move(overrides), SystemServices()),
+                                      ExecutableFolder(), std::move(args));
 
     createControls();
     createTray();
     connect(Timer1_, &QTimer::timeout, this, &Form1::Timer1Tick);
+}
+
+TFormServices Form1::SystemServices() {
+    TFormServices services;
+    services.TickCount = GetTickCount;
+    services.SetTimerEnabled = [this](bool on) { on ? Timer1_->start() : Timer1_->stop(); };
+    services.WakeTimer = [this] {
+        QMetaObject::invokeMethod(Timer1_, qOverload<>(&QTimer::start), Qt::QueuedConnection);
+    };
+    services.ExecuteOpenDialog = [this](const std::string& title, const std::string& filter,
+                                        std::string& fileName) {
+        const QString chosen = QFileDialog::getOpenFileName(this, QString::fromStdString(title),
+                                                            QString(), QtFilter(filter));
+        if (chosen.isEmpty())
+            return false;
+        fileName = chosen.toStdString();
+        return true;
+    };
+    // The platform's launcher, as in the headless program: it passes the program's folder on as
+    // the browser's working folder.
+    services.OpenBrowser = ShellOpen;
+    // "CLOSE": the loop ends before it runs, and the close handler does not run.
+    services.Terminate = EndEventLoop;
+    services.ShowErrorBox = [this](const std::string& text, const std::string& caption) {
+        QMessageBox::critical(this, QString::fromStdString(caption), QString::fromStdString(text));
+    };
+    services.ReportError = [this](const std::string& text) { ReportError(text); };
+    return services;
 }
 
 void Form1::Timer1Tick() {

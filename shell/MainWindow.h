@@ -50,6 +50,8 @@ protected:
 private:
     void createControls();
     void createTray();
+    // The window's own services: its timer, dialogs and message boxes.
+    TFormServices SystemServices();
     // Runs handler, sending any error that escapes it to the error report.
     void Guarded(const std::function<void()>& handler);
     void Timer1Tick();
