@@ -12,6 +12,11 @@ namespace korzuvgen {
 
 namespace {
 
+// How much more a winter cluster of a hive simulated with low stores eats.
+constexpr double LowStoresAppetite = 1.6;
+// The robbing lasts this many readings.
+constexpr int RobbingSteps = 30;
+
 enum class TAction {
     akInspection,
     akAddSuper,
@@ -101,11 +106,15 @@ public:
             if (d >= OutFirstDay_) {
                 Sink_.OnDayEnd(d - OutFirstDay_);
                 DayFood_.push_back(Food_);
+                if (Setup_.LowStores)
+                    CheckStores(d);
             }
             Food_ = 0;
         }
-        if (Happenings_)
+        if (Happenings_) {
             NoteFlows();
+            NoteStores(lastDay);
+        }
         std::stable_sort(Events_.begin(), Events_.end(),
                          [](const TGenEvent& a, const TGenEvent& b) { return a.Time < b.Time; });
         if (Happenings_)
@@ -183,6 +192,11 @@ private:
             Today_.push_back({BatteryStep_, TAction::akBatteryReplaced});
             BatteryDay_ = -1;
         }
+        if (Climate_.FirstDay + day == Setup_.RobbingDay && Setup_.RobbingKg > 0) {
+            RobbingStep_ = StepAtSolarHour(11);
+            RobbingLeft_ = Setup_.RobbingKg;
+            Robbed_ = 0;
+        }
         if (Plan_.HumidityFault == doy) {
             FaultFrom_ = GlobalStep(day, Random_.Int(0, StepsPerDay - 1));
             FaultTo_ = FaultFrom_ + Plan_.HumidityFaultSteps;
@@ -216,7 +230,7 @@ private:
             int feed = day + Random_.Int(5, 9);
             for (int i = 0; i < 3; ++i) {
                 Plan_.Feedings[i] = feed;
-                Plan_.FeedingAmount[i] = Random_.Int(10, 16) * 0.5;
+                Plan_.FeedingAmount[i] = Random_.Int(10, 16) * (Setup_.LowStores ? 0.125 : 0.5);
                 feed += Random_.Int(6, 10);
             }
             return;
@@ -258,8 +272,8 @@ private:
             work(TAction::akWinterTreatment, 10, 14);
             return;
         }
-        if (doy >= 40 && doy <= 120 && Stores_ + SuperHoney_ < 3.5 && day >= NextEmergency_ &&
-            GoodDay(day, 8)) {
+        if (!Setup_.LowStores && doy >= 40 && doy <= 120 && Stores_ + SuperHoney_ < 3.5 &&
+            day >= NextEmergency_ && GoodDay(day, 8)) {
             NextEmergency_ = day + 14;
             work(TAction::akEmergencyFeeding, 10, 15);
             return;
@@ -317,6 +331,34 @@ private:
             }
             d = end + 1;
         }
+    }
+
+    // The first missing reading of a scale that fell silent, with the hours it stays silent.
+    void NoteSilence(std::int64_t time) {
+        SilentNoted_ = true;
+        const std::int64_t end = StepTime(std::min(Climate_.DayCount, OutFirstDay_ + OutDays_), 0);
+        Note(time, {TGenHappening::TKind::Silent, 0, static_cast<double>(end - time) / 3600});
+    }
+
+    // Notes the day whose end first finds the stores below LowStoresKg in a winter (October
+    // to March; the stores of summer go into the supers and are no concern).
+    void CheckStores(int day) {
+        const int month = CivilFromDays(Climate_.FirstDay + day).Month;
+        const double stores = Stores_ + SuperHoney_;
+        if (month >= 4 && month <= 9)
+            StoresLow_ = false;
+        else if (stores < LowStoresKg && !StoresLow_) {
+            StoresLow_ = true;
+            Note(StepTime(day, 0), {TGenHappening::TKind::LowStores, 0, stores});
+        }
+    }
+
+    // What the hive holds after the record's last reading, and what it weighs without it.
+    void NoteStores(int lastDay) {
+        TGenHappening end{TGenHappening::TKind::Stores, StepTime(lastDay, 0) - StepSeconds,
+                          Stores_ + SuperHoney_};
+        end.Base = Tare_ + Supers_ * SuperTare_ + Colony_ + Device_;
+        Happenings_->push_back(end);
     }
 
     // Notes a happening of the event at time (none when the event was not written).
@@ -487,8 +529,9 @@ private:
         Foragers_ += (0.22 * Colony_ - Foragers_) * (1.0 / (StepsPerDay * 2));
 
         // Food: a winter cluster uses more the colder it is; brood rearing uses much more.
-        const double usePerDay =
-            0.022 + 0.0045 * std::max(0.0, 8 - temp) + 0.30 * strength * Brood_;
+        const double cluster = (0.022 + 0.0045 * std::max(0.0, 8 - temp)) *
+                               (Setup_.LowStores ? LowStoresAppetite : 1.0);
+        const double usePerDay = cluster + 0.30 * strength * Brood_;
         TakeHoney(usePerDay / StepsPerDay);
 
         // Nectar comes in while the foragers fly; about 40 % of it is water that the bees
@@ -508,6 +551,18 @@ private:
         }
         Water_ -= Water_ * (1.0 / 54);
         SyrupWater_ -= SyrupWater_ * (1.0 / (StepsPerDay * 2));
+        if (RobbingLeft_ > 0 && step >= RobbingStep_) {
+            // Robbers carry the honey off in equal parts over five hours, as long as there is any.
+            const double before = Stores_ + SuperHoney_;
+            TakeHoney(std::min(RobbingLeft_, Setup_.RobbingKg / RobbingSteps));
+            Robbed_ += before - (Stores_ + SuperHoney_);
+            RobbingLeft_ -= Setup_.RobbingKg / RobbingSteps;
+            if (RobbingLeft_ <= 1e-9) {
+                RobbingLeft_ = 0;
+                if (day >= OutFirstDay_)
+                    Note(StepTime(day, RobbingStep_), {TGenHappening::TKind::Robbing, 0, Robbed_});
+            }
+        }
         Food_ += Colony_ + Stores_ + SuperHoney_ + Water_ + SyrupWater_ - food;
 
         // Rain soaks the roof; it dries in a few hours, faster in the sun.
@@ -517,8 +572,12 @@ private:
             Roof_ -= Roof_ * (fly > 0 ? 1.0 / 18 : 1.0 / 60);
 
         const std::int64_t global = GlobalStep(day, step);
-        if (day >= OutFirstDay_ && !(global >= GapFrom_ && global < GapTo_))
-            Measure(k, global, StepTime(day, step), temp, fly);
+        const std::int64_t time = StepTime(day, step);
+        if (day >= OutFirstDay_ && time >= Setup_.SilentFrom && !SilentNoted_)
+            NoteSilence(time);
+        if (day >= OutFirstDay_ && time < Setup_.SilentFrom &&
+            !(global >= GapFrom_ && global < GapTo_))
+            Measure(k, global, time, temp, fly);
 
         // What the beekeeper lifted off goes back on after the readings it showed in.
         if (OpeningSteps_ > 0 && --OpeningSteps_ == 0) {
@@ -593,6 +652,10 @@ private:
     int NextEmergency_ = 0;
     int TempOffset10_, RhOffset10_;
     int BatteryDay_ = -1, BatteryStep_ = 0;
+    int RobbingStep_ = 0;
+    double RobbingLeft_ = 0, Robbed_ = 0;
+    bool SilentNoted_ = false;
+    bool StoresLow_ = false;
     std::int64_t GapFrom_ = -1, GapTo_ = -1;
     std::int64_t FaultFrom_ = -1, FaultTo_ = -1;
 };

@@ -36,18 +36,29 @@ public:
 // What the simulation did to a hive that shows in its weight: the truth that a reader of the
 // record can be checked against. Masses in kilograms.
 struct TGenHappening {
-    enum class TKind { Harvest, Swarm, Feeding, Flow };
+    enum class TKind { Harvest, Swarm, Feeding, Flow, Silent, Robbing, LowStores, Stores };
     TKind Kind;
-    std::int64_t Time; // the time of its event in "c"; a flow: 00:00 UTC of its first day
+    // The time of its event in "c"; a flow: 00:00 UTC of its first day; a silent scale: its
+    // first missing reading; a robbing: its start; low stores: 00:00 UTC of the day whose end
+    // first found them below LowStoresKg; the stores at the end: the record's last reading.
+    std::int64_t Time;
     // What the hive lost (harvest, swarm) or gained (feeding) for good: for a harvest the honey
     // extracted, and for the last harvest of the year also the supers taken off with the honey
     // left in them; for a swarm the bees and the honey they took; for a feeding the mass given.
     // A flow: what the colony, its stores and the water of nectar and syrup gained over its days.
+    // A silent scale: the hours without readings. A robbing: the honey taken. Low stores and the
+    // stores at the end: the honey in the hive (brood box and supers).
     double Mass;
     double Honey = 0;     // harvests: the honey extracted
     bool Final = false;   // harvests: the supers stayed off
     std::int64_t End = 0; // flows: 00:00 UTC of its last day
+    // The stores at the end: what the hive weighs without its honey, the water of nectar and
+    // syrup and the rain on the roof (boxes, frames, bees, a treatment device).
+    double Base = 0;
 };
+
+// Below this the stores of a hive simulated with low stores are noted (kilograms).
+constexpr double LowStoresKg = 5.0;
 
 // A nectar flow as the truth names it: a run of days on each of which the colony, its stores and
 // the water of its nectar and syrup (bees reared and nectar brought in, less food eaten and water
@@ -62,6 +73,15 @@ struct TGenHiveSetup {
     int Id = 1;
     std::uint64_t Seed = 1;
     double SwarmRate = 0.3; // chance that the colony swarms in a given year
+    // The scale stops reading from this time (Unix seconds) on.
+    std::int64_t SilentFrom = INT64_MAX;
+    // Robbers take this many kilograms of honey on this day (days since 1970-01-01), from late
+    // morning over five hours; 0 kg = none.
+    std::int64_t RobbingDay = 0;
+    double RobbingKg = 0;
+    // The beekeeper feeds a quarter of the usual syrup in autumn and nothing in late winter, and
+    // the winter cluster eats 60 % more than a healthy one.
+    bool LowStores = false;
 };
 
 // Simulates the hive over the whole climate from its first day, and reports the rows of the

@@ -19,11 +19,20 @@ const char* const UsageText =
     "  --allow-over-2g      allow records over 2 GiB, which the indexer refuses (for tests)\n"
     "  --swarm-rate P       chance that a colony swarms in a year, 0..1 (default 0.3)\n"
     "  --device-name TEXT   the device's name (default \"Včelnice Pod Hájem\")\n"
+    "  --silent HIVE:HOURS  the scale of hive HIVE reads nothing in the record's last HOURS\n"
+    "                       hours (not with --target-size)\n"
+    "  --robbing HIVE:YYYY-MM-DD:KG\n"
+    "                       robbers take KG of honey from hive HIVE on that day (UTC), from\n"
+    "                       late morning over five hours\n"
+    "  --low-stores HIVE    hive HIVE goes into winter on low stores: a quarter of the usual\n"
+    "                       syrup in autumn, none in late winter, a cluster that eats more\n"
     "  -o FILE              write to FILE instead of standard output\n"
     "  --truth FILE         also write what was simulated, per hive and season (1 March to the\n"
     "                       end of February), as JSON to FILE: the harvests, swarms and\n"
     "                       feedings with their times, dates and masses, and the nectar\n"
-    "                       flows with their first and last days and masses\n"
+    "                       flows with their first and last days and masses; per hive the\n"
+    "                       silent scale, robbing and low stores simulated, and the stores\n"
+    "                       at the end with what the hive weighs without them\n"
     "  --progress           report progress on standard error\n"
     "  --help               this text\n";
 
@@ -41,6 +50,23 @@ bool ParseDouble(std::string_view text, double& value) {
 template <class T> bool ParseInteger(std::string_view text, T& value) {
     const auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
     return ec == std::errc() && ptr == text.data() + text.size();
+}
+
+// A hive's number: a whole number from 1 to 100000.
+bool ParseHive(std::string_view text, int& hive) {
+    return ParseInteger(text, hive) && hive >= 1 && hive <= 100000;
+}
+
+// Splits text at its colons.
+std::vector<std::string_view> Fields(std::string_view text) {
+    std::vector<std::string_view> fields;
+    for (std::size_t at = 0;;) {
+        const std::size_t colon = text.find(':', at);
+        fields.push_back(text.substr(at, colon == std::string_view::npos ? colon : colon - at));
+        if (colon == std::string_view::npos)
+            return fields;
+        at = colon + 1;
+    }
 }
 
 } // namespace
@@ -129,6 +155,26 @@ TGenCommandLine ParseCommandLine(const std::vector<std::string>& args) {
             const std::string& v = value();
             if (!ParseDouble(v, o.SwarmRate) || o.SwarmRate < 0 || o.SwarmRate > 1)
                 throw EGenError("--swarm-rate wants a number from 0 to 1, not '" + v + "'");
+        } else if (arg == "--silent") {
+            const std::string& v = value();
+            const auto f = Fields(v);
+            if (f.size() != 2 || !ParseHive(f[0], o.SilentHive) ||
+                !ParseDouble(f[1], o.SilentHours) || o.SilentHours <= 0 || o.SilentHours > 1e6)
+                throw EGenError("--silent wants HIVE:HOURS (hours above 0), not '" + v + "'");
+        } else if (arg == "--robbing") {
+            const std::string& v = value();
+            const auto f = Fields(v);
+            const auto day = f.size() == 3 ? ParseDate(f[1]) : std::nullopt;
+            if (!day || !ParseHive(f[0], o.RobbingHive) || !ParseDouble(f[2], o.RobbingKg) ||
+                o.RobbingKg <= 0 || o.RobbingKg > 100)
+                throw EGenError("--robbing wants HIVE:YYYY-MM-DD:KG (above 0, at most 100 kg), "
+                                "not '" +
+                                v + "'");
+            o.RobbingDay = *day;
+        } else if (arg == "--low-stores") {
+            const std::string& v = value();
+            if (!ParseHive(v, o.LowStoresHive))
+                throw EGenError("--low-stores wants a hive's number, not '" + v + "'");
         } else if (arg == "--device-name") {
             o.DeviceName = value();
         } else if (arg == "-o") {

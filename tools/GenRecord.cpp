@@ -33,11 +33,20 @@ std::int64_t WarmUpDay(std::int64_t startDay) {
     return DaysFromCivil(year, 11, 1);
 }
 
-TGenHiveSetup HiveSetup(const TGenOptions& options, int id) {
+// The setup of hive id in a record of the given days.
+TGenHiveSetup HiveSetup(const TGenOptions& options, int id, int days) {
     TGenHiveSetup setup;
     setup.Id = id;
     setup.Seed = options.Seed;
     setup.SwarmRate = options.SwarmRate;
+    if (id == options.SilentHive)
+        setup.SilentFrom = (options.StartDay + days) * 86400 -
+                           static_cast<std::int64_t>(std::llround(options.SilentHours * 3600));
+    if (id == options.RobbingHive) {
+        setup.RobbingDay = options.RobbingDay;
+        setup.RobbingKg = options.RobbingKg;
+    }
+    setup.LowStores = id == options.LowStoresHive;
     return setup;
 }
 
@@ -157,7 +166,7 @@ std::vector<std::uint64_t> SizesByDays(const TGenOptions& options, int hives, in
             progress("sizing: hive " + std::to_string(id) + "/" + std::to_string(hives));
         TRowCounter counter(sizes);
         const std::vector<TGenEvent> events =
-            SimulateHive(HiveSetup(options, id), climate, outFirst, maxDays, counter);
+            SimulateHive(HiveSetup(options, id, maxDays), climate, outFirst, maxDays, counter);
         std::uint64_t eventBytes = 0;
         std::size_t next = 0;
         for (int day = 0; day < maxDays; ++day) {
@@ -183,10 +192,16 @@ int YearsToDays(double years) {
     return static_cast<int>(std::max(1.0, std::round(years * 365.2425)));
 }
 
-TGenPlan PlanRecord(const TGenOptions& options,
-                    const std::function<void(const std::string&)>& progress) {
+namespace {
+
+TGenPlan PlanSize(const TGenOptions& options,
+                  const std::function<void(const std::string&)>& progress) {
     TGenPlan plan;
     const std::uint64_t cap = options.SizeCap;
+    // Sizing for a target measures every length of record in one simulation, which needs each
+    // day's rows not to depend on the days after it; a scale silent before the end breaks that.
+    if (options.SilentHive > 0 && options.TargetSize != 0)
+        throw EGenError("--silent needs the record's length: it cannot go with --target-size");
     const bool lengthGiven = options.Days > 0 || options.YearsGiven;
     const int givenDays = options.Days > 0 ? options.Days : YearsToDays(options.Years);
     if (options.TargetSize == 0) {
@@ -250,6 +265,18 @@ TGenPlan PlanRecord(const TGenOptions& options,
     return plan;
 }
 
+} // namespace
+
+TGenPlan PlanRecord(const TGenOptions& options,
+                    const std::function<void(const std::string&)>& progress) {
+    const TGenPlan plan = PlanSize(options, progress);
+    for (const int hive : {options.SilentHive, options.RobbingHive, options.LowStoresHive})
+        if (hive > plan.Hives)
+            throw EGenError("hive " + std::to_string(hive) + " is not among the " +
+                            std::to_string(plan.Hives) + " hives of the record");
+    return plan;
+}
+
 void WriteRecord(const TGenOptions& options, const TGenPlan& plan, TGenOutput& out,
                  const std::function<void(const std::string&)>& progress,
                  std::vector<std::vector<TGenHappening>>* truth) {
@@ -267,7 +294,7 @@ void WriteRecord(const TGenOptions& options, const TGenPlan& plan, TGenOutput& o
         WriteEntryOpen(id, out);
         TRowWriter rows(out);
         const std::vector<TGenEvent> events =
-            SimulateHive(HiveSetup(options, id), climate, outFirst, plan.Days, rows,
+            SimulateHive(HiveSetup(options, id, plan.Days), climate, outFirst, plan.Days, rows,
                          truth ? &(*truth)[static_cast<std::size_t>(id) - 1] : nullptr);
         WriteEntryMiddle(out);
         for (std::size_t i = 0; i < events.size(); ++i) {

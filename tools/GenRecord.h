@@ -33,6 +33,15 @@ struct TGenOptions {
     std::uint64_t SizeCap = MaxRecordSize;
     double SwarmRate = 0.3;
     std::string DeviceName = "Včelnice Pod Hájem";
+    // What needs a beekeeper's attention, simulated on chosen hives (0 = none): a scale that
+    // reads nothing in the record's last SilentHours hours, robbers taking RobbingKg of honey
+    // on RobbingDay (days since 1970-01-01), a colony going into winter on low stores.
+    int SilentHive = 0;
+    double SilentHours = 0;
+    int RobbingHive = 0;
+    std::int64_t RobbingDay = 0;
+    double RobbingKg = 0;
+    int LowStoresHive = 0;
 };
 
 // What will be written: hive count, days, and the exact size when it was computed (0 if not).
@@ -56,8 +65,9 @@ int YearsToDays(double years);
 TGenPlan PlanRecord(const TGenOptions& options,
                     const std::function<void(const std::string&)>& progress = {});
 
-// Writes the record of the plan. With truth given, it receives every hive's harvests, swarms
-// and feedings (hive n + 1 at index n).
+// Writes the record of the plan. With truth given, it receives every hive's harvests, swarms,
+// feedings, flows, the attention cases simulated on it and its stores at the end (hive n + 1 at
+// index n).
 void WriteRecord(const TGenOptions& options, const TGenPlan& plan, TGenOutput& out,
                  const std::function<void(const std::string&)>& progress = {},
                  std::vector<std::vector<TGenHappening>>* truth = nullptr);

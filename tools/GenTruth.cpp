@@ -58,6 +58,51 @@ void PutList(const char* name, TGenHappening::TKind kind, const std::vector<TGen
     out.Put("]");
 }
 
+// What needs a beekeeper's attention that was simulated on a hive, in time order.
+void PutAttention(const std::vector<TGenHappening>& all, TGenOutput& out) {
+    out.Put(",\"attention\":[");
+    bool first = true;
+    for (const TGenHappening& h : all) {
+        const char* kind = h.Kind == TGenHappening::TKind::Silent      ? "silent"
+                           : h.Kind == TGenHappening::TKind::Robbing   ? "robbing"
+                           : h.Kind == TGenHappening::TKind::LowStores ? "lowStores"
+                                                                       : nullptr;
+        if (!kind)
+            continue;
+        out.Put(first ? "\n  {\"kind\":\"" : ",\n  {\"kind\":\"");
+        first = false;
+        out.Put(kind);
+        out.Put("\",\"time\":");
+        out.PutUInt(static_cast<std::uint64_t>(h.Time));
+        out.Put(",\"date\":");
+        PutDate(h.Time / 86400, out);
+        if (h.Kind == TGenHappening::TKind::Silent) {
+            out.Put(",\"hours\":");
+            out.PutFixed(std::llround(h.Mass * 10), 1);
+        } else {
+            out.Put(",\"mass\":");
+            PutKilograms(h.Mass, out);
+        }
+        out.Put("}");
+    }
+    out.Put("]");
+}
+
+// The stores at the record's end and what the hive weighs without them, when known.
+void PutEnd(const std::vector<TGenHappening>& all, TGenOutput& out) {
+    for (const TGenHappening& h : all) {
+        if (h.Kind != TGenHappening::TKind::Stores)
+            continue;
+        out.Put(",\"end\":{\"date\":");
+        PutDate(h.Time / 86400, out);
+        out.Put(",\"stores\":");
+        PutKilograms(h.Mass, out);
+        out.Put(",\"base\":");
+        PutKilograms(h.Base, out);
+        out.Put("}");
+    }
+}
+
 } // namespace
 
 void WriteTruth(std::int64_t firstDay, int days,
@@ -71,6 +116,8 @@ void WriteTruth(std::int64_t firstDay, int days,
     for (std::size_t i = 0; i < hives.size(); ++i) {
         out.Put(i ? ",\n{\"id\":" : "\n{\"id\":");
         out.PutUInt(i + 1);
+        PutEnd(hives[i], out);
+        PutAttention(hives[i], out);
         out.Put(",\"seasons\":[");
         for (int season = SeasonOf(firstDay); season <= SeasonOf(lastDay); ++season) {
             // The season's days that the record covers.

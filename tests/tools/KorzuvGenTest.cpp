@@ -120,6 +120,12 @@ TEST(KorzuvGen, SameOptionsGiveTheSameBytesAndEveryOptionCounts) {
         {"days", [](TGenOptions& o) { o.Days = 21; }},
         {"start", [](TGenOptions& o) { o.StartDay += 1; }},
         {"device name", [](TGenOptions& o) { o.DeviceName = "Na Stráni"; }},
+        {"silent", [](TGenOptions& o) { o.SilentHive = 1, o.SilentHours = 5; }},
+        {"robbing",
+         [](TGenOptions& o) {
+             o.RobbingHive = 2, o.RobbingDay = Day("2022-05-10"), o.RobbingKg = 1;
+         }},
+        {"low stores", [](TGenOptions& o) { o.LowStoresHive = 2; }},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -351,8 +357,12 @@ TEST(KorzuvGen, TheTruthIsWhatTheEventsSayAndTheWeightShows) {
         const std::vector<TRow> rows = Rows(entry);
         // The beekeeper's and the swarms' happenings, which have their events; the flows apart.
         std::vector<TGenHappening> happenings, flows;
-        for (const TGenHappening& h : truth[static_cast<std::size_t>(entry.Hive) - 1])
-            (h.Kind == TGenHappening::TKind::Flow ? flows : happenings).push_back(h);
+        for (const TGenHappening& h : truth[static_cast<std::size_t>(entry.Hive) - 1]) {
+            if (h.Kind == TGenHappening::TKind::Flow)
+                flows.push_back(h);
+            else if (h.Kind != TGenHappening::TKind::Stores)
+                happenings.push_back(h);
+        }
         std::size_t next = 0;
         int finals = 0;
         for (const TEvent& e : Events(entry)) {
@@ -421,30 +431,40 @@ TEST(KorzuvGen, TheTruthIsWrittenBySeason) {
         {{TGenHappening::TKind::Swarm, first * 86400 + 3600, 2.25},
          {TGenHappening::TKind::Harvest, (first + 2) * 86400 + 36000, 19.3045, 8.4, true},
          {TGenHappening::TKind::Feeding, (first + 3) * 86400, 6.5},
-         {TGenHappening::TKind::Flow, (first + 2) * 86400, 2.5, 0, false, (first + 3) * 86400}},
-        {}};
+         {TGenHappening::TKind::Flow, (first + 2) * 86400, 2.5, 0, false, (first + 3) * 86400},
+         {TGenHappening::TKind::Robbing, (first + 3) * 86400 + 36000, 3.9996},
+         {TGenHappening::TKind::Silent, (first + 3) * 86400 + 72000, 4.0},
+         {TGenHappening::TKind::Stores, (first + 4) * 86400 - 600, 12.5, 0, false, 0, 24.25}},
+        {{TGenHappening::TKind::LowStores, first * 86400, 4.875}}};
     std::string text;
     TGenOutput out(text);
     WriteTruth(first, 4, hives, out);
-    EXPECT_EQ(text,
-              "{\"format\":1,\"first\":\"2023-02-27\",\"last\":\"2023-03-02\",\"hives\":[\n"
-              "{\"id\":1,\"seasons\":[\n"
-              "  {\"season\":2022,\"from\":\"2023-02-27\",\"to\":\"2023-02-28\","
-              "\"harvests\":[],\"swarms\":[\n"
-              "    {\"time\":1677459600,\"date\":\"2023-02-27\",\"mass\":2.250}],"
-              "\"feedings\":[],\"flows\":[]},\n"
-              "  {\"season\":2023,\"from\":\"2023-03-01\",\"to\":\"2023-03-02\",\"harvests\":[\n"
-              "    {\"time\":1677664800,\"date\":\"2023-03-01\",\"mass\":19.305,"
-              "\"honey\":8.400,\"final\":true}],\"swarms\":[],\"feedings\":[\n"
-              "    {\"time\":1677715200,\"date\":\"2023-03-02\",\"mass\":6.500}],\"flows\":[\n"
-              "    {\"time\":1677628800,\"date\":\"2023-03-01\",\"mass\":2.500,"
-              "\"end\":\"2023-03-02\"}]}]},\n"
-              "{\"id\":2,\"seasons\":[\n"
-              "  {\"season\":2022,\"from\":\"2023-02-27\",\"to\":\"2023-02-28\","
-              "\"harvests\":[],\"swarms\":[],\"feedings\":[],\"flows\":[]},\n"
-              "  {\"season\":2023,\"from\":\"2023-03-01\",\"to\":\"2023-03-02\","
-              "\"harvests\":[],\"swarms\":[],\"feedings\":[],\"flows\":[]}]}\n"
-              "]}\n");
+    EXPECT_EQ(
+        text,
+        "{\"format\":1,\"first\":\"2023-02-27\",\"last\":\"2023-03-02\",\"hives\":[\n"
+        "{\"id\":1,\"end\":{\"date\":\"2023-03-02\",\"stores\":12.500,\"base\":24.250},"
+        "\"attention\":[\n"
+        "  {\"kind\":\"robbing\",\"time\":1677751200,\"date\":\"2023-03-02\",\"mass\":4.000},\n"
+        "  {\"kind\":\"silent\",\"time\":1677787200,\"date\":\"2023-03-02\",\"hours\":4.0}],"
+        "\"seasons\":[\n"
+        "  {\"season\":2022,\"from\":\"2023-02-27\",\"to\":\"2023-02-28\","
+        "\"harvests\":[],\"swarms\":[\n"
+        "    {\"time\":1677459600,\"date\":\"2023-02-27\",\"mass\":2.250}],"
+        "\"feedings\":[],\"flows\":[]},\n"
+        "  {\"season\":2023,\"from\":\"2023-03-01\",\"to\":\"2023-03-02\",\"harvests\":[\n"
+        "    {\"time\":1677664800,\"date\":\"2023-03-01\",\"mass\":19.305,"
+        "\"honey\":8.400,\"final\":true}],\"swarms\":[],\"feedings\":[\n"
+        "    {\"time\":1677715200,\"date\":\"2023-03-02\",\"mass\":6.500}],\"flows\":[\n"
+        "    {\"time\":1677628800,\"date\":\"2023-03-01\",\"mass\":2.500,"
+        "\"end\":\"2023-03-02\"}]}]},\n"
+        "{\"id\":2,\"attention\":[\n"
+        "  {\"kind\":\"lowStores\",\"time\":1677456000,\"date\":\"2023-02-27\",\"mass\":4.875}],"
+        "\"seasons\":[\n"
+        "  {\"season\":2022,\"from\":\"2023-02-27\",\"to\":\"2023-02-28\","
+        "\"harvests\":[],\"swarms\":[],\"feedings\":[],\"flows\":[]},\n"
+        "  {\"season\":2023,\"from\":\"2023-03-01\",\"to\":\"2023-03-02\","
+        "\"harvests\":[],\"swarms\":[],\"feedings\":[],\"flows\":[]}]}\n"
+        "]}\n");
 }
 
 TEST(KorzuvGen, GapsInTheRowsComeOnlyWithAFlatBattery) {
@@ -477,6 +497,130 @@ TEST(KorzuvGen, GapsInTheRowsComeOnlyWithAFlatBattery) {
         }
     }
     EXPECT_GT(gaps, 0);
+}
+
+// A record and its truth, generated together.
+struct TWithTruth {
+    std::string Text;
+    std::vector<std::vector<TGenHappening>> Truth;
+};
+
+TWithTruth GenerateWithTruth(const TGenOptions& options) {
+    TWithTruth r;
+    TGenOutput out(r.Text);
+    WriteRecord(options, PlanRecord(options), out, {}, &r.Truth);
+    return r;
+}
+
+// The happenings of one kind in a hive's truth.
+std::vector<TGenHappening> OfKind(const std::vector<TGenHappening>& all,
+                                  TGenHappening::TKind kind) {
+    std::vector<TGenHappening> out;
+    for (const TGenHappening& h : all)
+        if (h.Kind == kind)
+            out.push_back(h);
+    return out;
+}
+
+TEST(KorzuvGen, ASilentScaleAndRobbingShowInTheRowsAndTheTruth) {
+    // 60 days to 2022-09-29; hive 2's scale silent for the last 30 hours, robbers take 4 kg
+    // from hive 3 on 20 September.
+    TGenOptions quiet = Options(3, 60, 5, "2022-08-01");
+    TGenOptions o = quiet;
+    o.SilentHive = 2;
+    o.SilentHours = 30;
+    o.RobbingHive = 3;
+    o.RobbingDay = Day("2022-09-20");
+    o.RobbingKg = 4;
+    const TWithTruth plain = GenerateWithTruth(quiet), cases = GenerateWithTruth(o);
+    const TCheckedRecord before = Checked(plain.Text), after = Checked(cases.Text);
+    const std::int64_t end = (Day("2022-08-01") + 60) * 86400;
+
+    // Hive 1 is untouched; hive 2 keeps its rows up to 30 hours before the end.
+    EXPECT_EQ(before.History[0].D, after.History[0].D);
+    const std::vector<TRow> full = Rows(before.History[1]), silent = Rows(after.History[1]);
+    ASSERT_FALSE(silent.empty());
+    EXPECT_EQ(silent.back().Time, end - 30 * 3600 - 600);
+    EXPECT_TRUE(
+        std::equal(silent.begin(), silent.end(), full.begin(), [](const TRow& a, const TRow& b) {
+            return a.Time == b.Time && a.Weight == b.Weight;
+        }));
+    EXPECT_EQ(before.History[1].C, after.History[1].C) << "the beekeeper's events stay";
+    const auto silences = OfKind(cases.Truth[1], TGenHappening::TKind::Silent);
+    ASSERT_EQ(silences.size(), 1u);
+    EXPECT_EQ(silences[0].Time, end - 30 * 3600);
+    EXPECT_DOUBLE_EQ(silences[0].Mass, 30);
+
+    // Hive 3 weighs the same until the robbing and about its mass less at that evening.
+    const auto robbings = OfKind(cases.Truth[2], TGenHappening::TKind::Robbing);
+    ASSERT_EQ(robbings.size(), 1u);
+    EXPECT_EQ(robbings[0].Time / 86400, Day("2022-09-20"));
+    EXPECT_NEAR(robbings[0].Mass, 4, 1e-6) << "the hive has honey enough in September";
+    const std::vector<TRow> was = Rows(before.History[2]), robbed = Rows(after.History[2]);
+    ASSERT_EQ(was.size(), robbed.size());
+    const std::size_t start = RowAtOrBefore(was, robbings[0].Time - 1);
+    for (std::size_t i = 0; i <= start; ++i)
+        ASSERT_EQ(was[i].Weight, robbed[i].Weight) << "row " << i;
+    const std::size_t evening = RowAtOrBefore(was, Day("2022-09-21") * 86400 - 600);
+    EXPECT_NEAR(Kg(was[evening].Weight) - Kg(robbed[evening].Weight), 4, 0.1);
+    // Each step of it is below the intervention limit: the page sees natural loss.
+    for (std::size_t i = start + 1; i < start + 31; ++i) {
+        if (robbed[i].Weight != Missing && robbed[i - 1].Weight != Missing)
+            EXPECT_LT(Kg(robbed[i - 1].Weight) - Kg(robbed[i].Weight), 0.4) << "row " << i;
+    }
+
+    // Without the options the truth names none of them; every hive has its stores at the end.
+    for (const auto& hive : plain.Truth) {
+        for (const TGenHappening& h : hive)
+            EXPECT_TRUE(h.Kind != TGenHappening::TKind::Silent &&
+                        h.Kind != TGenHappening::TKind::Robbing &&
+                        h.Kind != TGenHappening::TKind::LowStores);
+        const auto stores = OfKind(hive, TGenHappening::TKind::Stores);
+        ASSERT_EQ(stores.size(), 1u);
+        EXPECT_EQ(stores[0].Time, end - 600);
+        EXPECT_GT(stores[0].Base, 15);
+    }
+}
+
+TEST(KorzuvGen, LowStoresLeaveTheColonyShortBeforeSpring) {
+    // From July 2022 to the end of February 2023; hive 1 on low stores.
+    TGenOptions quiet = Options(2, 245, 9, "2022-07-01");
+    TGenOptions o = quiet;
+    o.LowStoresHive = 1;
+    const TWithTruth plain = GenerateWithTruth(quiet), low = GenerateWithTruth(o);
+    const auto endStores = [](const std::vector<TGenHappening>& hive) {
+        return OfKind(hive, TGenHappening::TKind::Stores).at(0).Mass;
+    };
+    EXPECT_LT(endStores(low.Truth[0]), LowStoresKg);
+    EXPECT_GT(endStores(plain.Truth[0]), endStores(low.Truth[0]) + 5);
+    // A quarter of the syrup: 1.25 to 2 kg a feeding instead of 5 to 8.
+    const auto feedings = OfKind(low.Truth[0], TGenHappening::TKind::Feeding);
+    EXPECT_EQ(feedings.size(), 3u);
+    for (const TGenHappening& h : feedings)
+        EXPECT_LE(h.Mass, 2.0);
+    for (const TGenHappening& h : OfKind(plain.Truth[0], TGenHappening::TKind::Feeding))
+        EXPECT_GE(h.Mass, 5.0);
+    // Noted once, in the winter.
+    const auto noted = OfKind(low.Truth[0], TGenHappening::TKind::LowStores);
+    ASSERT_EQ(noted.size(), 1u);
+    EXPECT_LT(noted[0].Mass, LowStoresKg);
+    EXPECT_GE(noted[0].Time, Day("2022-10-01") * 86400);
+    EXPECT_EQ(noted[0].Time % 86400, 0);
+    // The other hive is the same as without the option.
+    EXPECT_EQ(Checked(plain.Text).History[1].D, Checked(low.Text).History[1].D);
+    EXPECT_TRUE(OfKind(low.Truth[1], TGenHappening::TKind::LowStores).empty());
+}
+
+TEST(KorzuvGen, AttentionCasesNeedTheirHiveAndALength) {
+    TGenOptions o = Options(2, 20, 1, "2022-05-01");
+    o.RobbingHive = 3;
+    o.RobbingKg = 1;
+    EXPECT_THROW(PlanRecord(o), EGenError);
+    o = Options(2, 20, 1, "2022-05-01");
+    o.SilentHive = 1;
+    o.SilentHours = 5;
+    o.TargetSize = 1 << 20;
+    EXPECT_THROW(PlanRecord(o), EGenError);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -657,7 +801,9 @@ TEST(GenOptions, CommandLine) {
                           "--seed",          "99",         "--start",      "2020-02-29",
                           "--target-size",   "1G",         "--swarm-rate", "0.5",
                           "--device-name",   "Les",        "-o",           "x.korzuv",
-                          "--allow-over-2g", "--progress", "--truth",      "x.json"});
+                          "--allow-over-2g", "--progress", "--truth",      "x.json",
+                          "--silent",        "2:1.5",      "--robbing",    "3:2022-08-20:4.5",
+                          "--low-stores",    "1"});
     EXPECT_EQ(line.Options.Hives, 4);
     EXPECT_TRUE(line.Options.HivesGiven);
     EXPECT_DOUBLE_EQ(line.Options.Years, 2.5);
@@ -671,6 +817,12 @@ TEST(GenOptions, CommandLine) {
     EXPECT_EQ(line.Options.SizeCap, UINT64_MAX);
     EXPECT_TRUE(line.Progress);
     EXPECT_EQ(line.TruthPath, "x.json");
+    EXPECT_EQ(line.Options.SilentHive, 2);
+    EXPECT_DOUBLE_EQ(line.Options.SilentHours, 1.5);
+    EXPECT_EQ(line.Options.RobbingHive, 3);
+    EXPECT_EQ(line.Options.RobbingDay, DaysFromCivil(2022, 8, 20));
+    EXPECT_DOUBLE_EQ(line.Options.RobbingKg, 4.5);
+    EXPECT_EQ(line.Options.LowStoresHive, 1);
 
     const TGenCommandLine plain = ParseCommandLine({});
     EXPECT_FALSE(plain.Options.HivesGiven);
@@ -691,6 +843,16 @@ TEST(GenOptions, CommandLine) {
         {"-o", ""},
         {"--truth", ""},
         {"--truth"},
+        {"--silent", "2"},
+        {"--silent", "0:5"},
+        {"--silent", "2:0"},
+        {"--silent", "2:5:1"},
+        {"--robbing", "1:2022-08-20"},
+        {"--robbing", "1:2022-02-30:3"},
+        {"--robbing", "1:2022-08-20:0"},
+        {"--robbing", "x:2022-08-20:3"},
+        {"--low-stores", "0"},
+        {"--low-stores", "one"},
         {"--verbose"},
     };
     for (const auto& args : bad)
