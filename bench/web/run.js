@@ -5,8 +5,8 @@
 //  2. redrawing on zoom and range switches on that data (target: median <= 16 ms, one frame);
 //  3. the season balances of 10 hives x 10 years (every season of every hive, from their
 //     analyses; target < 100 ms), and with them the nectar flows and each hive's gain over
-//     them and the 10 hives compared over their 10 years, against fetch + JSON.parse of the
-//     same 10 answers.
+//     them and the 10 hives compared over their 10 years, and what needs attention (each
+//     hive's facts and the list of all ten), against fetch + JSON.parse of the same 10 answers.
 // Usage: node bench/web/run.js [--trials N] [--build DIR]
 'use strict';
 const fs = require('fs');
@@ -152,7 +152,8 @@ async function balanceBench(dir, page) {
       await page.waitForSelector('.zv-hive[data-id="10"]');
       runs.push(
         await page.evaluate(async () => {
-          const r = { fetchParse: 0, analyse: 0, balance: 0, flows: 0, flowCount: 0, compare: 0, seasons: 0, rows: 0 };
+          const r = { fetchParse: 0, analyse: 0, balance: 0, flows: 0, flowCount: 0, compare: 0, attention: 0, findings: 0, seasons: 0, rows: 0 };
+          const facts = [];
           for (let id = 1; id <= 10; id++) {
             let t = performance.now();
             const value = JSON.parse(await (await fetch('index.php?r=dbget/history&hiveid=' + id, { cache: 'no-store' })).text());
@@ -177,9 +178,17 @@ async function balanceBench(dir, page) {
             ZV.series.rangeFigures(an, h.t[0], h.t[h.n - 1]);
             ZV.series.gainSince(all10, h, an);
             r.compare += performance.now() - t;
+            // What needs attention: the hive's facts, kept with its figures as the page does.
+            t = performance.now();
+            facts.push({ id: String(id), facts: ZV.attention.hiveFacts(h, an, all, {}) });
+            r.attention += performance.now() - t;
             r.seasons += Object.keys(all).length;
             r.rows += h.n;
           }
+          // The list of all ten, from their facts.
+          const t = performance.now();
+          r.findings = ZV.attention.find(facts, {}).findings.length;
+          r.attention += performance.now() - t;
           return r;
         })
       );
@@ -196,6 +205,11 @@ async function balanceBench(dir, page) {
       `  nectar flows (${runs[0].flowCount}) with the gain over each ${f1(m('flows'))} ms; the 10 hives compared over ` +
         `their 10 years (figures and gain lines) ${f1(m('compare'))} ms; with the balances ${f1(all)} ms ` +
         `(target < 100 ms) ${all < 100 ? 'OK' : 'OVER'}; ratio to fetch + JSON.parse ${(all / m('fetchParse')).toFixed(4)}x`
+    );
+    console.log(
+      `  what needs attention (${runs[0].findings} findings): the ten hives' facts and their list ${f1(m('attention'))} ms ` +
+        `(target < 100 ms) ${m('attention') < 100 ? 'OK' : 'OVER'}; ratio to fetch + JSON.parse ${(m('attention') / m('fetchParse')).toFixed(4)}x; ` +
+        `with the balances, flows and comparison ${f1(all + m('attention'))} ms`
     );
     return runs;
   } finally {
