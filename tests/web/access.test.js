@@ -39,7 +39,7 @@ async function settle(page) {
 }
 
 describe('every view of the page passes axe-core (WCAG 2.1 A and AA)', { skip: skip || false }, () => {
-  let dir, record, odd, prog, oddProg;
+  let dir, record, odd, prog, oddProg, attentionProg;
   before(async () => {
     dir = H.tempDir('zv-access-');
     record = H.generate(path.join(dir, 'three.korzuv'), ['--hives', '3', '--years', '2', '--seed', '6', '--swarm-rate', '1']);
@@ -55,10 +55,17 @@ describe('every view of the page passes axe-core (WCAG 2.1 A and AA)', { skip: s
     prog = await H.startProgram(record, dir);
     fs.mkdirSync(path.join(dir, 'odd'));
     oddProg = await H.startProgram(odd, path.join(dir, 'odd'));
+    // A record with findings in the list of what needs attention: a silent scale and a robbing.
+    fs.mkdirSync(path.join(dir, 'attention'));
+    attentionProg = await H.startProgram(
+      H.generate(path.join(dir, 'attention.korzuv'), ['--hives', '3', '--years', '0.55', '--start', '2022-03-01', '--seed', '3', '--silent', '1:30', '--robbing', '3:2022-09-08:4']),
+      path.join(dir, 'attention')
+    );
   });
   after(async () => {
     if (prog) await prog.stop();
     if (oddProg) await oddProg.stop();
+    if (attentionProg) await attentionProg.stop();
     if (dir) fs.rmSync(dir, { recursive: true, force: true });
   });
 
@@ -127,6 +134,24 @@ describe('every view of the page passes axe-core (WCAG 2.1 A and AA)', { skip: s
       () => oddProg,
       async (page) => {
         await page.waitForSelector('#messages .alert-warning');
+      }
+    ],
+    [
+      'what needs attention',
+      {},
+      () => attentionProg,
+      async (page) => {
+        await page.waitForFunction(() => document.getElementById('attention-card').dataset.ready === '1', null, { timeout: 60000 });
+        assert.equal(await page.locator('#attention-list li').count(), 2);
+      }
+    ],
+    [
+      'what needs attention, 412 px',
+      { viewport: { width: 412, height: 915 } },
+      () => attentionProg,
+      async (page) => {
+        await page.waitForFunction(() => document.getElementById('attention-card').dataset.ready === '1', null, { timeout: 60000 });
+        await page.focus('#attention-list li button');
       }
     ],
     [

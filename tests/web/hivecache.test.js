@@ -9,10 +9,13 @@ const R = require('../../web/js/record.js');
 const C = require('../../web/js/hivecache.js');
 
 const T0 = 1685577600; // 2023-06-01 00:00 UTC
-// A history answer: 20 days of readings every 10 minutes, gaining 500 g a day.
+// A history answer: 20 days of readings every 10 minutes, gaining 500 g a day; hive 9's scale
+// jumps 3 kg up for one reading three times on its last day.
 function answer(id) {
-  const d = [];
-  for (let i = 0; i < 20 * 144; i++) d.push(T0 + i * 600, 40000 + Math.round((i * 500) / 144), 1200, 500);
+  const d = [],
+    n = 20 * 144,
+    jumps = id === '9' ? [n - 100, n - 60, n - 20] : [];
+  for (let i = 0; i < n; i++) d.push(T0 + i * 600, 40000 + Math.round((i * 500) / 144) + (jumps.includes(i) ? 3000 : 0), 1200, 500);
   return { hive: Number(id), d, c: [] };
 }
 
@@ -23,7 +26,7 @@ function harness(extra = {}) {
     changed = [],
     completed = [],
     later = [];
-  const settings = { options: { ...A.DEFAULTS }, offsets: {}, pinned: new Set() };
+  const settings = { options: { ...A.DEFAULTS }, offsets: {}, pinned: new Set(), attention: {} };
   const cache = C.create({
     fetch: (id) => {
       asked.push(id);
@@ -33,6 +36,7 @@ function harness(extra = {}) {
     },
     background: null,
     options: () => ({ ...settings.options }),
+    attention: () => ({ ...settings.attention }),
     offset: (id) => settings.offsets[id] || 0,
     pinned: (id) => settings.pinned.has(id),
     keep: 2,
@@ -108,7 +112,8 @@ test('the hives last used are kept whole, the others keep their figures and are 
   const whole = (id) => !!t.cache.entry(id).h;
   assert.deepEqual(['1', '2', '3', '4'].map(whole), [true, false, true, true], 'keep 2, and the pinned one');
   const shrunk = t.cache.entry('2');
-  assert.deepEqual(Object.keys(shrunk).sort(), ['balances', 'days', 'problems', 'summary']);
+  assert.deepEqual(Object.keys(shrunk).sort(), ['attention', 'balances', 'days', 'problems', 'summary']);
+  assert.equal(shrunk.attention.last, T0 + (20 * 144 - 1) * 600, 'the facts of what needs attention stay for the list');
   assert.ok(shrunk.summary.latest > 40000);
   assert.equal(shrunk.days.n, 20);
   assert.ok(shrunk.balances[2023], 'the season balances stay for the table');
@@ -202,4 +207,18 @@ test('new settings: the whole hives are analysed again, the shrunk ones dropped 
   assert.equal(t.cache.entry('3').h.w[0], 42000);
   assert.equal(t.cache.entry('3').summary.latest, t.cache.entry('3').h.w[t.cache.entry('3').h.n - 1]);
   assert.deepEqual(t.changed.sort(), ['1', '2', '3']);
+});
+
+test("new limits of what needs attention: the whole hives' facts found again, the shrunk ones dropped", async () => {
+  const t = harness();
+  for (const id of ['1', '2', '9']) await t.loaded(id);
+  const jumps = () => t.cache.entry('9').attention.sensor.map((s) => `${s.kind} ${s.count}`);
+  assert.deepEqual(jumps(), ['jumping 3'], 'three jumps a day by the defaults');
+  assert.ok(t.cache.entry('1').attention && !t.cache.entry('1').h, 'a shrunk hive keeps its facts');
+  t.settings.attention = { jumpCount: 4 };
+  t.changed.length = 0;
+  t.cache.recheck();
+  assert.deepEqual(jumps(), []);
+  assert.equal(t.cache.entry('1'), undefined, 'to be loaded again with the new limits');
+  assert.deepEqual(t.changed.sort(), ['1', '2', '9']);
 });

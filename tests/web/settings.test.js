@@ -5,6 +5,7 @@ const test = require('node:test');
 const assert = require('node:assert/strict');
 const A = require('../../web/js/analysis.js');
 const S = require('../../web/js/settings.js');
+const T = require('../../web/js/attention.js');
 
 // A storage like the browser's: texts under keys; `full` makes every write fail.
 function storage(items = {}, full = false) {
@@ -54,6 +55,10 @@ test('stored values that are not valid fall back to their defaults', async (t) =
     ['flowMin', 'null', A.DEFAULTS.flowMin],
     ['interventionPer', 'not JSON', A.DEFAULTS.interventionPer],
     ['barScale', '[2000]', 2000],
+    ['attentionDays', '2.5', T.DEFAULTS.days],
+    ['jumpCount', '0', T.DEFAULTS.jumpCount],
+    ['storesEmpty', '-22000', T.DEFAULTS.storesEmpty],
+    ['silentHours', '"12"', T.DEFAULTS.silentHours],
     ['preset', '"custom"', 'p30'],
     ['hive', '""', null],
     ['offsets', '[1, 2]', {}],
@@ -118,4 +123,7 @@ test('a storage that refuses to write: the value still holds for the page', () =
     flowDay: A.DEFAULTS.flowDay,
     flowMin: 3000
   });
+  assert.equal(a.set('attentionDays', 7), true);
+  assert.equal(a.set('jumpCount', 2.5), false, 'a count of jumps is whole');
+  assert.deepEqual(S.attentionOptions(a.values), { ...T.DEFAULTS, days: 7 });
 });

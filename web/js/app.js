@@ -52,6 +52,7 @@
     setLanguage: setLanguage,
     refreshAll: refreshAll,
     reanalyse: reanalyse,
+    recheck: recheck,
     render: function () {
       page.view.render();
     }
@@ -64,6 +65,9 @@
     }),
     options: function () {
       return ZV.settings.analysisOptions(set);
+    },
+    attention: function () {
+      return ZV.settings.attentionOptions(set);
     },
     offset: function (id) {
       return set.offsets[id] || 0;
@@ -80,9 +84,11 @@
     },
     onChange: function (id) {
       page.list.update(id);
+      page.attention.soon();
     },
     onBalances: function () {
       page.balances.soon();
+      page.attention.soon();
     },
     onComplete: function (id) {
       page.list.update(id);
@@ -94,6 +100,7 @@
   page.ranges = ZV.ranges.create(page);
   page.view = ZV.view.create(page);
   page.balances = ZV.balancePanel.create(page);
+  page.attention = ZV.attentionPanel.create(page);
   page.downloads = ZV.downloads.create(page);
   page.panel = ZV.settingsPanel.create(page);
   var printing = ZV.printing.create(page);
@@ -137,6 +144,7 @@
     page.list.updateAll();
     page.render();
     page.balances.show();
+    page.attention.show();
   }
   // New detection rules or offsets: the hives in memory are analysed again at once; the others
   // are loaded again in the background.
@@ -144,6 +152,12 @@
     page.cache.reanalyse(ids);
     page.balances.soon();
     page.render();
+    choosing.prefetch();
+  }
+  // New limits of what needs attention: found again for the hives in memory; the others are
+  // loaded again in the background.
+  function recheck() {
+    page.cache.recheck();
     choosing.prefetch();
   }
 
@@ -181,6 +195,7 @@
         page.list.render();
         page.panel.renderOffsets();
         page.balances.show();
+        page.attention.show();
         msgs.busy(false);
         if (!state.hives.length) return;
         var first = params.get('hive') || (hiveById(set.hive) ? set.hive : null);

@@ -15,6 +15,19 @@
     return y + '/' + String(y + 1).slice(-2);
   }
 
+  // f after the drawing, at most once for any number of asks before it runs.
+  function soonly(f) {
+    var pending = false;
+    return function () {
+      if (pending) return;
+      pending = true;
+      setTimeout(function () {
+        pending = false;
+        f();
+      }, 0);
+    };
+  }
+
   // page: { $, i18n, state (hives, selected, compare, range, season, rankBy), cache, hiveById,
   //   hiveName, weightUnit(), fmtWeight, select(id, fromList), downloads, view }
   function create(page) {
@@ -29,18 +42,6 @@
     }
     function choose(id) {
       page.select(id, true);
-    }
-    // After the drawing, at most once for any number of asks before it runs.
-    function soonly(f) {
-      var pending = false;
-      return function () {
-        if (pending) return;
-        pending = true;
-        setTimeout(function () {
-          pending = false;
-          f();
-        }, 0);
-      };
     }
 
     // The season beside the charts is that of the range shown (of its last day); none while no
@@ -239,5 +240,5 @@
     };
   }
 
-  ZV.balancePanel = { create: create };
+  ZV.balancePanel = { create: create, soonly: soonly };
 })(self);

@@ -2,18 +2,19 @@
 // hives last used, and shrunk to their figures for the others. No DOM: what the page shows of a
 // change it learns through the callbacks.
 //
-// An entry: { raw, h, an, summary, problems, balances, timing }; an evicted one keeps only
-// { summary, problems, balances, days } (days: the natural level by day, for the gain of every
-// hive over a chosen flow) and is fetched again when it is needed whole.
+// An entry: { raw, h, an, summary, problems, balances, attention, timing }; an evicted one keeps
+// only { summary, problems, balances, attention, days } (days: the natural level by day, for the
+// gain of every hive over a chosen flow; attention: the hive's facts for the list of what needs
+// attention, attention.js) and is fetched again when it is needed whole.
 (function (root, factory) {
   var ZV = root.ZV || {};
   var api =
     typeof module === 'object' && module.exports
-      ? factory(require('./analysis.js'), require('./record.js'), require('./balance.js'))
-      : factory(ZV.analysis, ZV.record, ZV.balance);
+      ? factory(require('./analysis.js'), require('./record.js'), require('./balance.js'), require('./attention.js'))
+      : factory(ZV.analysis, ZV.record, ZV.balance, ZV.attention);
   if (typeof module === 'object' && module.exports) module.exports = api;
   else (root.ZV = root.ZV || {}).hiveCache = api;
-})(typeof self !== 'undefined' ? self : this, function (A, R, B) {
+})(typeof self !== 'undefined' ? self : this, function (A, R, B, T) {
   'use strict';
 
   // opts: {
@@ -21,10 +22,12 @@
   //   background(id, offset, options) -> Promise of { raw, h, an, timing } from another thread,
   //     or null where there is none (then the page's thread does the work)
   //   options() -> the analysis options now; offset(id) -> grams added to the hive's weights now
+  //   attention() -> the options of what needs attention now (none: its defaults)
   //   pinned(id) -> true for hives kept whole whatever their use (the chosen and compared ones)
   //   keep: how many hives last used keep their rows
   //   later(fn): runs fn once the first drawing is on the screen
-  //   onChange(id): the hive's entry or failure is new; onBalances(): a hive's balances are new
+  //   onChange(id): the hive's entry or failure is new; onBalances(): a hive's balances (and its
+  //     facts of what needs attention) are new
   //   onComplete(id): the hive's whole history is analysed after a first analysis of its end
   // }
   function create(opts) {
@@ -44,17 +47,24 @@
         var old = data[id];
         if (keep.indexOf(id) >= 0 || opts.pinned(id) || !old.h) return;
         var d = old.an.daily;
-        data[id] = { summary: old.summary, problems: old.problems, balances: old.balances, days: { n: d.n, start: d.start, end: d.end, natural: d.natural } };
+        data[id] = {
+          summary: old.summary,
+          problems: old.problems,
+          balances: old.balances,
+          attention: old.attention,
+          days: { n: d.n, start: d.start, end: d.end, natural: d.natural }
+        };
       });
     }
-    // The analysis of an entry, and its season balances once the whole history is analysed.
+    // The analysis of an entry, and its season balances and facts of what needs attention once
+    // the whole history is analysed.
     function setAnalysis(e, an) {
       e.an = an;
       e.summary = an.summary;
-      if (an.covered === -Infinity) {
-        e.balances = B.balances(e.h, an);
-        opts.onBalances();
-      }
+      if (an.covered !== -Infinity) return;
+      e.balances = B.balances(e.h, an);
+      e.attention = T.hiveFacts(e.h, an, e.balances, opts.attention && opts.attention());
+      opts.onBalances();
     }
     function complete(e) {
       if (e.an.covered !== -Infinity) setAnalysis(e, A.analyse(e.h, opts.options()));
@@ -155,9 +165,22 @@
       });
     }
 
+    // New options of what needs attention: the facts of the hives kept whole are found again at
+    // once; the others are dropped, to be loaded again.
+    function recheck() {
+      Object.keys(data).forEach(function (id) {
+        var e = data[id];
+        if (!e.h) delete data[id];
+        else if (e.balances) e.attention = T.hiveFacts(e.h, e.an, e.balances, opts.attention && opts.attention());
+        opts.onChange(id);
+      });
+      opts.onBalances();
+    }
+
     return {
       load: load,
       reanalyse: reanalyse,
+      recheck: recheck,
       complete: complete,
       entry: function (id) {
         return data[id];

@@ -4,10 +4,14 @@
 // not used: the default stands in for it, so that no odd value reaches the analysis or the charts.
 // No DOM here.
 (function (root, factory) {
-  var api = factory((root.ZV && root.ZV.analysis) || (typeof require === 'function' ? require('./analysis.js') : null));
+  var ZV = root.ZV || {};
+  var api =
+    typeof module === 'object' && module.exports
+      ? factory(require('./analysis.js'), require('./attention.js'))
+      : factory(ZV.analysis, ZV.attention);
   if (typeof module === 'object' && module.exports) module.exports = api;
   else (root.ZV = root.ZV || {}).settings = api;
-})(typeof self !== 'undefined' ? self : this, function (A) {
+})(typeof self !== 'undefined' ? self : this, function (A, T) {
   'use strict';
 
   var PREFIX = 'zv.';
@@ -32,6 +36,9 @@
   function positive(v) {
     return typeof v === 'number' && v > 0 && isFinite(v);
   }
+  function whole(v) {
+    return positive(v) && Math.floor(v) === v;
+  }
   function plainObject(v) {
     return v != null && typeof v === 'object' && !Array.isArray(v);
   }
@@ -54,6 +61,15 @@
     flowDay: { def: A.DEFAULTS.flowDay, valid: positive }, // grams a day
     flowMin: { def: A.DEFAULTS.flowMin, valid: positive }, // grams
     barScale: { def: 2000, valid: positive }, // grams either side of the change chart
+    // What needs attention (attention.js): the days looked at, the limits of each kind.
+    attentionDays: { def: T.DEFAULTS.days, valid: whole }, // days
+    silentHours: { def: T.DEFAULTS.silentHours, valid: positive }, // hours
+    lossLimit: { def: T.DEFAULTS.lossLimit, valid: positive }, // grams
+    storesLimit: { def: T.DEFAULTS.storesLimit, valid: positive }, // grams
+    storesEmpty: { def: T.DEFAULTS.storesEmpty, valid: positive }, // grams
+    flatHours: { def: T.DEFAULTS.flatHours, valid: positive }, // hours
+    jumpLimit: { def: T.DEFAULTS.jumpLimit, valid: positive }, // grams
+    jumpCount: { def: T.DEFAULTS.jumpCount, valid: whole }, // jumps a day
     // hive id -> grams added to every weight of the hive (a scale's known tare error)
     offsets: {
       def: {},
@@ -133,5 +149,19 @@
     };
   }
 
-  return { FIELDS: FIELDS, SERIES: SERIES, open: open, analysisOptions: analysisOptions };
+  // The options of what needs attention from the settings.
+  function attentionOptions(values) {
+    return {
+      days: values.attentionDays,
+      silentHours: values.silentHours,
+      lossLimit: values.lossLimit,
+      storesLimit: values.storesLimit,
+      storesEmpty: values.storesEmpty,
+      flatHours: values.flatHours,
+      jumpLimit: values.jumpLimit,
+      jumpCount: values.jumpCount
+    };
+  }
+
+  return { FIELDS: FIELDS, SERIES: SERIES, open: open, analysisOptions: analysisOptions, attentionOptions: attentionOptions };
 });

@@ -1,19 +1,36 @@
-// The "Nastavení" panel: units, language, the detection limits and the change chart's scale in
-// the shown unit, a weight offset per hive, and the series switches beside the charts. Values go
+// The "Nastavení" panel: units, language, the detection limits, the limits of what needs attention
+// and the change chart's scale in the shown unit, a weight offset per hive, and the series
+// switches beside the charts. Values go
 // through settings.js, which keeps only valid ones; the panel shows what was kept.
 (function (root) {
   'use strict';
   var ZV = (root.ZV = root.ZV || {});
 
   // page: { $, i18n, state (hives), settings, weightUnit(), hiveName, applyTexts(), setLanguage(lang),
-  //   refreshAll(), reanalyse(ids), render() }
+  //   refreshAll(), reanalyse(ids), recheck(), render() }
   function create(page) {
     var $ = page.$,
       settings = page.settings,
       set = settings.values;
-    // The inputs of a mass (in the shown unit, with their digits) and of a time (in minutes).
-    var MASS = { 'set-intervention': ['interventionLimit', 3], 'set-swarm': ['swarmLimit', 2], 'set-flow-day': ['flowDay', 3], 'set-flow-min': ['flowMin', 2] };
+    // The inputs of a mass (in the shown unit, with their digits), of a time (in minutes) and of
+    // a plain number (days, hours, a count), and what a new value asks for: the analysis again
+    // (rules) or the facts of what needs attention again (attention).
+    var MASS = {
+      'set-intervention': ['interventionLimit', 3, 'rules'],
+      'set-swarm': ['swarmLimit', 2, 'rules'],
+      'set-flow-day': ['flowDay', 3, 'rules'],
+      'set-flow-min': ['flowMin', 2, 'rules'],
+      'set-att-loss': ['lossLimit', 2, 'attention'],
+      'set-att-stores': ['storesLimit', 1, 'attention'],
+      'set-att-empty': ['storesEmpty', 1, 'attention'],
+      'set-att-jump': ['jumpLimit', 2, 'attention']
+    };
     var MINUTES = { 'set-intervention-per': 'interventionPer', 'set-swarm-window': 'swarmWindow' };
+    var PLAIN = { 'set-att-days': 'attentionDays', 'set-att-silent': 'silentHours', 'set-att-flat': 'flatHours', 'set-att-jumps': 'jumpCount' };
+    function changed(what) {
+      if (what === 'attention') page.recheck();
+      else page.reanalyse();
+    }
 
     function sync() {
       var u = page.weightUnit().fromGrams;
@@ -22,6 +39,9 @@
       });
       Object.keys(MINUTES).forEach(function (id) {
         $(id).value = set[MINUTES[id]] / 60;
+      });
+      Object.keys(PLAIN).forEach(function (id) {
+        $(id).value = set[PLAIN[id]];
       });
       $('set-bar-scale').value = +u(set.barScale).toFixed(2);
     }
@@ -110,7 +130,7 @@
       Object.keys(MASS).forEach(function (id) {
         $(id).addEventListener('change', function () {
           var v = number($(id));
-          if (v != null && settings.set(MASS[id][0], Math.round(page.weightUnit().toGrams(v)))) page.reanalyse();
+          if (v != null && settings.set(MASS[id][0], Math.round(page.weightUnit().toGrams(v)))) changed(MASS[id][2]);
           sync();
         });
       });
@@ -118,6 +138,13 @@
         $(id).addEventListener('change', function () {
           var v = number($(id));
           if (v != null && settings.set(MINUTES[id], v * 60)) page.reanalyse();
+          sync();
+        });
+      });
+      Object.keys(PLAIN).forEach(function (id) {
+        $(id).addEventListener('change', function () {
+          var v = number($(id));
+          if (v != null && settings.set(PLAIN[id], v)) changed('attention');
           sync();
         });
       });
