@@ -58,7 +58,20 @@ describe('every view of the page passes axe-core (WCAG 2.1 A and AA)', { skip: s
     // A record with findings in the list of what needs attention: a silent scale and a robbing.
     fs.mkdirSync(path.join(dir, 'attention'));
     attentionProg = await H.startProgram(
-      H.generate(path.join(dir, 'attention.korzuv'), ['--hives', '3', '--years', '0.55', '--start', '2022-03-01', '--seed', '3', '--silent', '1:30', '--robbing', '3:2022-09-08:4']),
+      H.generate(path.join(dir, 'attention.korzuv'), [
+        '--hives',
+        '3',
+        '--years',
+        '0.55',
+        '--start',
+        '2022-03-01',
+        '--seed',
+        '3',
+        '--silent',
+        '1:30',
+        '--robbing',
+        '3:2022-09-08:4'
+      ]),
       path.join(dir, 'attention')
     );
   });

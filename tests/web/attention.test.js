@@ -33,15 +33,18 @@ function facts(h, opts) {
   return T.hiveFacts(h, an, B.balances(h, an), opts);
 }
 function findings(hives, opts) {
-  return T.find(hives.map((h, i) => ({ id: String(i + 1), facts: facts(h, opts) })), opts).findings;
+  return T.find(
+    hives.map((h, i) => ({ id: String(i + 1), facts: facts(h, opts) })),
+    opts
+  ).findings;
 }
 const kinds = (list) => list.map((f) => `${f.kind} ${f.hive} ${dayOf(f.day)}`);
 
 // Three hives in August, each losing 40 g a day with a little noise of its own.
-const calm = (k) => (t) => 40000 + 1000 * k - 40 * (t - local(2023, 8, 1)) / DAY + 3 * Math.sin(t / 900 + k);
+const calm = (k) => (t) => 40000 + 1000 * k - (40 * (t - local(2023, 8, 1))) / DAY + 3 * Math.sin(t / 900 + k);
 // `total` grams lost in equal steps over `readings` readings from `at` on (natural steps when
 // each is below the intervention limit of 400 g a reading).
-const ramp = (t, at, total, readings) => -total * Math.max(0, Math.min(readings, Math.floor((t - at) / 600) + 1)) / readings;
+const ramp = (t, at, total, readings) => (-total * Math.max(0, Math.min(readings, Math.floor((t - at) / 600) + 1))) / readings;
 
 test('the rules on hives built by hand', async (t) => {
   await t.test('quiet hives raise nothing', () => {
@@ -57,11 +60,11 @@ test('the rules on hives built by hand', async (t) => {
     assert.equal(f[0].figures.hours, (end - f[0].figures.last) / 3600);
     assert.deepEqual(findings(hives, { silentHours: 17 }), []);
     // Readings without a weight are no readings of the scale.
-    const blind = hive({ weight: (tt) => tt >= local(2023, 8, 30, 8) ? null : calm(1)(tt) });
+    const blind = hive({ weight: (tt) => (tt >= local(2023, 8, 30, 8) ? null : calm(1)(tt)) });
     assert.deepEqual(kinds(findings([hives[0], blind])), ['silent 2 2023-08-30']);
   });
 
-  await t.test('a loss beyond the hive\'s own days and the other hives', () => {
+  await t.test("a loss beyond the hive's own days and the other hives", () => {
     // Robbers take 3 kg from hive 2 on 25 August (150 g a reading over 3 hours: natural steps).
     const robbed = (tt) => calm(1)(tt) + ramp(tt, local(2023, 8, 25, 10), 3000, 20);
     const hives = [hive({ weight: calm(0) }), hive({ weight: robbed }), hive({ weight: calm(2) })];
@@ -77,14 +80,15 @@ test('the rules on hives built by hand', async (t) => {
     assert.deepEqual(kinds(findings([hives[1]])), ['loss 1 2023-08-25']);
   });
 
-  await t.test('a loss that the other hives share, or the hive\'s own days explain, is none', () => {
+  await t.test("a loss that the other hives share, or the hive's own days explain, is none", () => {
     // Something taken off every roof on one day (soaked straw, snow): all hives lose 2 kg.
     const shared = (k) => (tt) => calm(k)(tt) + ramp(tt, local(2023, 8, 25, 12), 2000, 10);
     assert.deepEqual(findings([0, 1, 2].map((k) => hive({ weight: shared(k) }))), []);
     // A hive whose days gain and lose 2 kg by turns: a 2 kg loss is one of its days, even when
     // the other hives lose nothing.
     const swinging = (tt) => {
-      const day = Math.floor((tt - local(2023, 8, 1)) / DAY), part = ((tt - local(2023, 8, 1)) % DAY) / DAY;
+      const day = Math.floor((tt - local(2023, 8, 1)) / DAY),
+        part = ((tt - local(2023, 8, 1)) % DAY) / DAY;
       return 40000 + 2000 * (day % 2 ? 1 - part : part);
     };
     assert.deepEqual(findings([hive({ weight: swinging }), hive({ weight: calm(1) }), hive({ weight: calm(2) })]), []);
@@ -102,7 +106,7 @@ test('the rules on hives built by hand', async (t) => {
   await t.test('a flat scale and a jumping one', () => {
     // Hive 1's load cell stuck at one value from 29 August 6:00; hive 2's falling by 3 to 8 kg
     // for single readings, four times on 28 August.
-    const stuck = (tt) => tt >= local(2023, 8, 29, 6) ? 39000 : calm(0)(tt);
+    const stuck = (tt) => (tt >= local(2023, 8, 29, 6) ? 39000 : calm(0)(tt));
     const jumps = [8, 11, 15, 20].map((hour) => local(2023, 8, 28, hour));
     const jumping = (tt) => calm(1)(tt) + (jumps.includes(tt) ? (jumps.indexOf(tt) % 2 ? -3000 : -8000) : 0);
     const f = findings([hive({ weight: stuck }), hive({ weight: jumping }), hive({ weight: calm(2) })]);
@@ -123,7 +127,7 @@ test('the rules on hives built by hand', async (t) => {
     // February (174 days): 20.9 kg eaten; a hive of 30 kg without stores has 9.1 kg left, and
     // 6 kg are eaten in the 50 days to 1 April.
     const fed = local(2023, 8, 20, 18);
-    const weight = (tt) => 50000 + (tt >= fed ? 10000 : 0) - 120 * Math.max(0, tt - local(2023, 8, 21)) / DAY;
+    const weight = (tt) => 50000 + (tt >= fed ? 10000 : 0) - (120 * Math.max(0, tt - local(2023, 8, 21))) / DAY;
     const h = hive({ from: local(2023, 7, 1), days: 225, weight, events: [`${fed - 60}|feeding|Krmení`] });
     const one = (opts) => T.find([{ id: '1', facts: facts(h, opts) }], opts).findings;
     assert.deepEqual(one({ storesEmpty: 30000 }), []);
@@ -163,7 +167,8 @@ const RECORDS = {
 const STORES_BAND = 500;
 
 function generated(dir, name, seed, extra) {
-  const record = path.join(dir, `${name}.korzuv`), truthFile = path.join(dir, `${name}.json`);
+  const record = path.join(dir, `${name}.korzuv`),
+    truthFile = path.join(dir, `${name}.json`);
   execFileSync(H.tool('korzuv-gen'), ['--hives', '4', '--start', '2022-03-01', '--seed', String(seed), ...extra, '-o', record, '--truth', truthFile]);
   const truth = JSON.parse(fs.readFileSync(truthFile, 'utf8'));
   const hives = truth.hives.map((t) => {
@@ -189,8 +194,10 @@ test('what the generator simulated is found, and nothing on quiet records', { sk
           const want = [];
           for (const x of r.hives) {
             for (const a of x.truth.attention) {
-              if (a.kind === 'silent') want.push({ kind: 'silent', hive: x.id, day: dayOf(a.time - 600), ok: (f) => Math.abs(f.figures.hours - a.hours) < 0.01 });
-              if (a.kind === 'robbing') want.push({ kind: 'loss', hive: x.id, day: dayOf(a.time), ok: (f) => Math.abs(f.figures.loss + f.figures.others - a.mass * 1000) < 500 });
+              if (a.kind === 'silent')
+                want.push({ kind: 'silent', hive: x.id, day: dayOf(a.time - 600), ok: (f) => Math.abs(f.figures.hours - a.hours) < 0.01 });
+              if (a.kind === 'robbing')
+                want.push({ kind: 'loss', hive: x.id, day: dayOf(a.time), ok: (f) => Math.abs(f.figures.loss + f.figures.others - a.mass * 1000) < 500 });
             }
             if (x.truth.end.stores * 1000 < limit - STORES_BAND) {
               want.push({ kind: 'stores', hive: x.id, day: dayOf(r.end), ok: (f) => Math.abs(f.figures.stores - x.truth.end.stores * 1000) < 1000 });
@@ -209,7 +216,10 @@ test('what the generator simulated is found, and nothing on quiet records', { sk
         };
         const simulated = generated(dir, `${kind}-${seed}`, seed, extra);
         expected.push(check(simulated, 'simulated'));
-        assert.ok(simulated.truth.hives.some((x) => x.attention.length), 'the options simulated something');
+        assert.ok(
+          simulated.truth.hives.some((x) => x.attention.length),
+          'the options simulated something'
+        );
         const quiet = generated(dir, `${kind}-quiet-${seed}`, seed, extra.slice(0, 2));
         assert.ok(quiet.truth.hives.every((x) => !x.attention.length));
         check(quiet, 'quiet');

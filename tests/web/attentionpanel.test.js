@@ -3,7 +3,7 @@
 // the keyboard), its limits in "Nastavení" (applied at once and remembered), English, and the
 // empty state on a quiet record. The real program in Debian's Chromium (playwright-core).
 'use strict';
-process.env.TZ = 'Europe/Prague';   // days as the page sees them in the browser's zone
+process.env.TZ = 'Europe/Prague'; // days as the page sees them in the browser's zone
 const { describe, it, before, after } = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('fs');
@@ -42,14 +42,21 @@ describe('what needs attention, on the page', { skip: skip || false }, () => {
   }
   // Every hive checked, with the list drawn.
   const ready = (page) => page.waitForFunction(() => document.getElementById('attention-card').dataset.ready === '1', null, { timeout: 60000 });
-  const lines = (page) => page.$$eval('#attention-list li', (l) => l.map((x) => ({ kind: x.dataset.kind, hive: x.dataset.hive, day: +x.dataset.day, text: x.textContent })));
+  const lines = (page) =>
+    page.$$eval('#attention-list li', (l) => l.map((x) => ({ kind: x.dataset.kind, hive: x.dataset.hive, day: +x.dataset.day, text: x.textContent })));
 
   it('lists the silent scale and the robbing, and each line shows its hive around its day', async () => {
     const { b, errors } = await open(prog.url);
     const page = b.page;
     try {
       const found = await lines(page);
-      assert.deepEqual(found.map((l) => [l.kind, l.hive, l.day]), [['silent', '1', local(2022, 9, 16)], ['loss', '3', local(2022, 9, 8)]]);
+      assert.deepEqual(
+        found.map((l) => [l.kind, l.hive, l.day]),
+        [
+          ['silent', '1', local(2022, 9, 16)],
+          ['loss', '3', local(2022, 9, 8)]
+        ]
+      );
       assert.match(found[0].text, /^Úl 116\. 9\.Váha neměří: žádné měření 30 h, poslední 16\. 9\. 2022 19:50$/);
       assert.match(found[1].text, /^Úl 38\. 9\.Neobvyklý úbytek: 4,0\d kg za den \(úl obvykle −0,0\d kg, ostatní úly [−+]0,0\d kg\)$/);
       assert.equal(await page.isVisible('#attention-none'), false);
@@ -63,14 +70,20 @@ describe('what needs attention, on the page', { skip: skip || false }, () => {
       assert.deepEqual([s.mode, s.from, s.to], ['raw', local(2022, 9, 5), local(2022, 9, 12) - 1]);
       assert.deepEqual([await page.inputValue('#range-from'), await page.inputValue('#range-to')], ['2022-09-05', '2022-09-11']);
       assert.equal(await page.getAttribute('.zv-hive[data-id="3"] .zv-hive-link', 'aria-current'), 'true');
-      const bar = await page.evaluate((day) => {
-        const c = ZV.app.charts().plots.change, i = c.data[0].findIndex((x) => x > day && x < day + 86400);
-        return c.data[2][i];
-      }, local(2022, 9, 8));
+      const bar = await page.evaluate(
+        (day) => {
+          const c = ZV.app.charts().plots.change,
+            i = c.data[0].findIndex((x) => x > day && x < day + 86400);
+          return c.data[2][i];
+        },
+        local(2022, 9, 8)
+      );
       assert.ok(bar < -3.9 && bar > -4.2, `the daily change bar of 8 September: ${bar} kg`);
       await page.screenshot({ path: H.screenshotPath('attention-jump.png') });
       assert.deepEqual(errors, []);
-    } finally { await b.close(); }
+    } finally {
+      await b.close();
+    }
   });
 
   it('is reached with the keyboard, and Enter shows the finding', async () => {
@@ -88,14 +101,18 @@ describe('what needs attention, on the page', { skip: skip || false }, () => {
       await page.keyboard.press('Tab');
       assert.equal(await page.evaluate(() => document.activeElement.closest('li').dataset.kind), 'loss');
       await page.keyboard.press('Shift+Tab');
-      await page.evaluate(() => { window.__drawn = null; });
+      await page.evaluate(() => {
+        window.__drawn = null;
+      });
       await page.keyboard.press('Enter');
       await waitDrawn(page, '1');
       const s = await status(page);
       // Hive 1's readings end on 16 September: the range stops at its last reading.
       assert.equal(s.from, local(2022, 9, 13));
       assert.ok(s.to <= local(2022, 9, 20) - 1 && s.to >= local(2022, 9, 16), `to ${new Date(s.to * 1000)}`);
-    } finally { await b.close(); }
+    } finally {
+      await b.close();
+    }
   });
 
   it('takes its limits from the settings, at once and after a reload, in either unit', async () => {
@@ -134,7 +151,9 @@ describe('what needs attention, on the page', { skip: skip || false }, () => {
       await page.press('#set-att-days', 'Enter');
       await page.waitForFunction(() => document.querySelectorAll('#attention-list li').length === 0);
       assert.match(await page.textContent('#attention-scope'), /^posledních 5 dní/);
-    } finally { await b.close(); }
+    } finally {
+      await b.close();
+    }
   });
 
   it('speaks English, and says so when nothing needs attention', async () => {
@@ -142,14 +161,21 @@ describe('what needs attention, on the page', { skip: skip || false }, () => {
     try {
       assert.equal(await b.page.textContent('#attention-title'), ' What needs attention');
       assert.match((await lines(b.page))[1].text, /^Úl 38 SepUnusual loss: 4\.0\d kg in a day \(the hive usually −0\.0\d kg, the other hives [−+]0\.0\d kg\)$/);
-    } finally { await b.close(); }
-    for (const [width, height] of [[1400, 900], [412, 915]]) {
+    } finally {
+      await b.close();
+    }
+    for (const [width, height] of [
+      [1400, 900],
+      [412, 915]
+    ]) {
       ({ b } = await open(quiet.url, { viewport: { width, height } }));
       try {
         assert.deepEqual(await lines(b.page), []);
         assert.equal(await b.page.isVisible('#attention-none'), true);
         await b.page.screenshot({ path: H.screenshotPath(`attention-none-${width}.png`) });
-      } finally { await b.close(); }
+      } finally {
+        await b.close();
+      }
     }
     ({ b } = await open(prog.url, { viewport: { width: 412, height: 915 } }));
     try {
@@ -160,7 +186,9 @@ describe('what needs attention, on the page', { skip: skip || false }, () => {
       });
       assert.ok(box.right <= 412 && box.scroll <= 412, JSON.stringify(box));
       await b.page.screenshot({ path: H.screenshotPath('attention-narrow.png') });
-    } finally { await b.close(); }
+    } finally {
+      await b.close();
+    }
   });
 });
 

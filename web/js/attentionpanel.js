@@ -5,20 +5,24 @@
 (function (root) {
   'use strict';
   var ZV = (root.ZV = root.ZV || {});
-  var DAY = 86400;
   // The range shown for a finding: from this many days before its day to this many after it.
-  var BEFORE = 3, AFTER = 3;
+  var BEFORE = 3,
+    AFTER = 3;
 
   // page: { $, i18n, state (hives, preset, base), settings, cache, hiveById, hiveName,
   //   fmtWeight, weightUnit(), select(id, fromList) }
   function create(page) {
-    var $ = page.$, state = page.state, set = page.settings.values;
+    var $ = page.$,
+      state = page.state,
+      set = page.settings.values;
 
     // The days around a finding: whole local days, the last one to its last second.
     function around(day) {
       var d = new Date(day * 1000);
-      return { from: new Date(d.getFullYear(), d.getMonth(), d.getDate() - BEFORE).getTime() / 1000,
-        to: new Date(d.getFullYear(), d.getMonth(), d.getDate() + AFTER + 1).getTime() / 1000 - 1 };
+      return {
+        from: new Date(d.getFullYear(), d.getMonth(), d.getDate() - BEFORE).getTime() / 1000,
+        to: new Date(d.getFullYear(), d.getMonth(), d.getDate() + AFTER + 1).getTime() / 1000 - 1
+      };
     }
     function jump(f) {
       state.preset = 'custom';
@@ -28,23 +32,40 @@
 
     // What the line says after its kind.
     function detail(f) {
-      var i18n = page.i18n, x = f.figures, w = function (g) { return page.fmtWeight(g); };
-      var hours = function (h) { return i18n.number(h, h < 10 ? 1 : 0); };
+      var i18n = page.i18n,
+        x = f.figures,
+        w = function (g) {
+          return page.fmtWeight(g);
+        };
+      var hours = function (h) {
+        return i18n.number(h, h < 10 ? 1 : 0);
+      };
       switch (f.kind) {
-        case 'swarm': return i18n.t('attentionSwarm', { drop: w(x.drop) });
-        case 'loss': return x.others == null
-          ? i18n.t('attentionLossAlone', { loss: w(x.loss), own: page.fmtWeight(x.own, true) })
-          : i18n.t('attentionLoss', { loss: w(x.loss), own: page.fmtWeight(x.own, true), others: page.fmtWeight(x.others, true) });
-        case 'stores': return i18n.t('attentionStores', { stores: w(x.stores), atSpring: w(Math.max(0, x.atSpring)),
-          spring: i18n.dayMonth(x.spring), rate: x.rate === x.rate ? w(Math.max(0, x.rate)) : '–' });
-        case 'silent': return i18n.t('attentionSilent', { hours: hours(x.hours), date: i18n.date(x.last, true) });
-        case 'flat': return i18n.t('attentionFlat', { weight: w(x.weight), hours: hours(x.hours) });
-        default: return i18n.t('attentionJumping', { count: x.count, largest: w(x.largest) });
+        case 'swarm':
+          return i18n.t('attentionSwarm', { drop: w(x.drop) });
+        case 'loss':
+          return x.others == null
+            ? i18n.t('attentionLossAlone', { loss: w(x.loss), own: page.fmtWeight(x.own, true) })
+            : i18n.t('attentionLoss', { loss: w(x.loss), own: page.fmtWeight(x.own, true), others: page.fmtWeight(x.others, true) });
+        case 'stores':
+          return i18n.t('attentionStores', {
+            stores: w(x.stores),
+            atSpring: w(Math.max(0, x.atSpring)),
+            spring: i18n.dayMonth(x.spring),
+            rate: x.rate === x.rate ? w(Math.max(0, x.rate)) : '–'
+          });
+        case 'silent':
+          return i18n.t('attentionSilent', { hours: hours(x.hours), date: i18n.date(x.last, true) });
+        case 'flat':
+          return i18n.t('attentionFlat', { weight: w(x.weight), hours: hours(x.hours) });
+        default:
+          return i18n.t('attentionJumping', { count: x.count, largest: w(x.largest) });
       }
     }
 
     function line(f) {
-      var i18n = page.i18n, hive = page.hiveById(f.hive);
+      var i18n = page.i18n,
+        hive = page.hiveById(f.hive);
       var li = document.createElement('li');
       li.className = 'zv-attention-item zv-attention-' + f.kind;
       li.setAttribute('data-kind', f.kind);
@@ -71,23 +92,30 @@
       b.appendChild(name);
       b.appendChild(day);
       b.appendChild(what);
-      b.addEventListener('click', function () { jump(f); });
+      b.addEventListener('click', function () {
+        jump(f);
+      });
       li.appendChild(b);
       return li;
     }
 
     // The list of the hives whose facts are known; it says how many of all are checked so far.
     function show() {
-      var i18n = page.i18n, total = state.hives.length, checked = 0;
+      var i18n = page.i18n,
+        total = state.hives.length,
+        checked = 0;
       var hives = state.hives.map(function (h) {
         var e = page.cache.entry(h.id);
-        if (e && e.attention || page.cache.failure(h.id) || e && e.h && !e.h.n) checked++;
+        if ((e && e.attention) || page.cache.failure(h.id) || (e && e.h && !e.h.n)) checked++;
         return { id: h.id, facts: e && e.attention };
       });
       var r = ZV.attention.find(hives, ZV.settings.attentionOptions(set));
-      var list = $('attention-list'), card = $('attention-card');
+      var list = $('attention-list'),
+        card = $('attention-card');
       list.textContent = '';
-      r.findings.forEach(function (f) { list.appendChild(line(f)); });
+      r.findings.forEach(function (f) {
+        list.appendChild(line(f));
+      });
       $('attention-none').style.display = r.findings.length || checked < total ? 'none' : '';
       var scope = r.end === r.end ? i18n.t('attentionScope', { days: set.attentionDays, date: i18n.date(r.end, false) }) : '';
       var progress = checked < total ? i18n.t('attentionChecked', { count: checked, total: total }) : '';

@@ -5,10 +5,7 @@
 // No DOM here.
 (function (root, factory) {
   var ZV = root.ZV || {};
-  var api =
-    typeof module === 'object' && module.exports
-      ? factory(require('./analysis.js'), require('./attention.js'))
-      : factory(ZV.analysis, ZV.attention);
+  var api = typeof module === 'object' && module.exports ? factory(require('./analysis.js'), require('./attention.js')) : factory(ZV.analysis, ZV.attention);
   if (typeof module === 'object' && module.exports) module.exports = api;
   else (root.ZV = root.ZV || {}).settings = api;
 })(typeof self !== 'undefined' ? self : this, function (A, T) {
