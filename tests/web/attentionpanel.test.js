@@ -18,7 +18,7 @@ const ARGS = ['--hives', '4', '--years', '0.55', '--start', '2022-03-01', '--see
 const local = (y, m, d) => new Date(y, m - 1, d).getTime() / 1000;
 
 describe('what needs attention, on the page', { skip: skip || false }, () => {
-  let dir, prog, quiet;
+  let dir, prog, quiet, winter, truth;
   before(async () => {
     dir = H.tempDir('zv-attention-page-');
     const record = H.generate(path.join(dir, 'cases.korzuv'), [...ARGS, '--silent', '1:30', '--robbing', '3:2022-09-08:4']);
@@ -29,6 +29,7 @@ describe('what needs attention, on the page', { skip: skip || false }, () => {
   after(async () => {
     if (prog) await prog.stop();
     if (quiet) await quiet.stop();
+    if (winter) await winter.stop();
     if (dir) fs.rmSync(dir, { recursive: true, force: true });
   });
 
@@ -151,6 +152,53 @@ describe('what needs attention, on the page', { skip: skip || false }, () => {
       await page.press('#set-att-days', 'Enter');
       await page.waitForFunction(() => document.querySelectorAll('#attention-list li').length === 0);
       assert.match(await page.textContent('#attention-scope'), /^posledních 5 dní/);
+    } finally {
+      await b.close();
+    }
+  });
+
+  it("names low winter stores, by the common weight without stores or each hive's own", async () => {
+    // To 10 February 2023: hive 2 on low stores (about 1.5 kg left), the others with 9 to 16 kg.
+    const record = path.join(dir, 'winter.korzuv'),
+      truthFile = path.join(dir, 'winter.json');
+    H.generate(record, ['--hives', '4', '--years', '0.95', '--start', '2022-03-01', '--seed', '3', '--low-stores', '2', '--truth', truthFile]);
+    truth = JSON.parse(fs.readFileSync(truthFile, 'utf8'));
+    fs.mkdirSync(path.join(dir, 'winter'));
+    winter = await H.startProgram(record, path.join(dir, 'winter'));
+    const { b } = await open(winter.url);
+    const page = b.page;
+    const stores = async () => (await lines(page)).filter((l) => l.kind === 'stores').map((l) => l.hive);
+    try {
+      assert.deepEqual(await stores(), ['2'], 'by the common 22 kg');
+      assert.match(
+        (await lines(page))[0].text,
+        /^Úl 211\. 2\.Málo zimních zásob: zbývá asi [0-2],\d\d kg, k 1\. 4\. \d,\d\d kg \(spotřeba 0,\d\d kg za den\)$/
+      );
+      await page.click('#settings-toggle');
+      // Hive 2 said to weigh 15 kg without stores: it has some 7 kg, enough.
+      const empty = (id) => `#set-empties input[data-id="${id}"]`;
+      assert.deepEqual([await page.inputValue(empty('2')), await page.getAttribute(empty('2'), 'placeholder')], ['', '22']);
+      await page.fill(empty('2'), '15');
+      await page.press(empty('2'), 'Tab');
+      await page.waitForFunction(() => !document.querySelector('#attention-list li[data-kind="stores"]'));
+      assert.equal(await page.evaluate(() => document.activeElement.dataset.id), '3', 'the focus goes on to the next hive');
+      // Each hive's own weight from the simulation: only hive 2 is short.
+      for (const hive of truth.hives) {
+        await page.fill(empty(String(hive.id)), hive.end.base.toFixed(1));
+        await page.press(empty(String(hive.id)), 'Enter');
+      }
+      await page.waitForSelector('#attention-list li[data-kind="stores"]');
+      await ready(page);
+      assert.deepEqual(await stores(), ['2']);
+      const said = await page.textContent('#attention-list li[data-kind="stores"]');
+      const kg = parseFloat(said.match(/zbývá asi (\d+,\d+)/)[1].replace(',', '.'));
+      assert.ok(Math.abs(kg - truth.hives[1].end.stores) < 0.5, `${said} against ${truth.hives[1].end.stores} kg simulated`);
+      // The common weight changes the placeholder, not the hives' own weights.
+      await page.fill('#set-att-empty', '30');
+      await page.press('#set-att-empty', 'Enter');
+      assert.equal(await page.getAttribute(empty('1'), 'placeholder'), '30');
+      assert.equal(await page.inputValue(empty('1')), truth.hives[0].end.base.toFixed(1));
+      await page.screenshot({ path: H.screenshotPath('attention-stores.png') });
     } finally {
       await b.close();
     }

@@ -112,7 +112,7 @@ test('the hives last used are kept whole, the others keep their figures and are 
   const whole = (id) => !!t.cache.entry(id).h;
   assert.deepEqual(['1', '2', '3', '4'].map(whole), [true, false, true, true], 'keep 2, and the pinned one');
   const shrunk = t.cache.entry('2');
-  assert.deepEqual(Object.keys(shrunk).sort(), ['attention', 'balances', 'days', 'problems', 'summary']);
+  assert.deepEqual(Object.keys(shrunk).sort(), ['attention', 'balances', 'days', 'id', 'problems', 'summary']);
   assert.equal(shrunk.attention.last, T0 + (20 * 144 - 1) * 600, 'the facts of what needs attention stay for the list');
   assert.ok(shrunk.summary.latest > 40000);
   assert.equal(shrunk.days.n, 20);

@@ -59,6 +59,7 @@ test('stored values that are not valid fall back to their defaults', async (t) =
     ['jumpCount', '0', T.DEFAULTS.jumpCount],
     ['storesEmpty', '-22000', T.DEFAULTS.storesEmpty],
     ['silentHours', '"12"', T.DEFAULTS.silentHours],
+    ['empties', '25000', {}],
     ['preset', '"custom"', 'p30'],
     ['hive', '""', null],
     ['offsets', '[1, 2]', {}],
@@ -126,4 +127,8 @@ test('a storage that refuses to write: the value still holds for the page', () =
   assert.equal(a.set('attentionDays', 7), true);
   assert.equal(a.set('jumpCount', 2.5), false, 'a count of jumps is whole');
   assert.deepEqual(S.attentionOptions(a.values), { ...T.DEFAULTS, days: 7 });
+  // A hive's own weight without stores, where it has one.
+  assert.equal(a.set('empties', { 2: 26500.4, 3: -1, 4: 'x' }), true);
+  assert.deepEqual(a.values.empties, { 2: 26500 });
+  assert.deepEqual([S.attentionOptions(a.values, '2').storesEmpty, S.attentionOptions(a.values, '1').storesEmpty], [26500, T.DEFAULTS.storesEmpty]);
 });

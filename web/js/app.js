@@ -66,8 +66,8 @@
     options: function () {
       return ZV.settings.analysisOptions(set);
     },
-    attention: function () {
-      return ZV.settings.attentionOptions(set);
+    attention: function (id) {
+      return ZV.settings.attentionOptions(set, id);
     },
     offset: function (id) {
       return set.offsets[id] || 0;
@@ -193,7 +193,7 @@
         state.hives = parsed.hives;
         if (parsed.problems.length) msgs.problems(page.i18n.t('hivesProblems'), parsed.problems, 'hives');
         page.list.render();
-        page.panel.renderOffsets();
+        page.panel.renderPerHive();
         page.balances.show();
         page.attention.show();
         msgs.busy(false);

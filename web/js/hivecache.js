@@ -2,8 +2,8 @@
 // hives last used, and shrunk to their figures for the others. No DOM: what the page shows of a
 // change it learns through the callbacks.
 //
-// An entry: { raw, h, an, summary, problems, balances, attention, timing }; an evicted one keeps
-// only { summary, problems, balances, attention, days } (days: the natural level by day, for the
+// An entry: { id, raw, h, an, summary, problems, balances, attention, timing }; an evicted one
+// keeps only { id, summary, problems, balances, attention, days } (days: the natural level by day, for the
 // gain of every hive over a chosen flow; attention: the hive's facts for the list of what needs
 // attention, attention.js) and is fetched again when it is needed whole.
 (function (root, factory) {
@@ -22,7 +22,7 @@
   //   background(id, offset, options) -> Promise of { raw, h, an, timing } from another thread,
   //     or null where there is none (then the page's thread does the work)
   //   options() -> the analysis options now; offset(id) -> grams added to the hive's weights now
-  //   attention() -> the options of what needs attention now (none: its defaults)
+  //   attention(id) -> the options of what needs attention for the hive now (none: the defaults)
   //   pinned(id) -> true for hives kept whole whatever their use (the chosen and compared ones)
   //   keep: how many hives last used keep their rows
   //   later(fn): runs fn once the first drawing is on the screen
@@ -48,6 +48,7 @@
         if (keep.indexOf(id) >= 0 || opts.pinned(id) || !old.h) return;
         var d = old.an.daily;
         data[id] = {
+          id: id,
           summary: old.summary,
           problems: old.problems,
           balances: old.balances,
@@ -63,7 +64,7 @@
       e.summary = an.summary;
       if (an.covered !== -Infinity) return;
       e.balances = B.balances(e.h, an);
-      e.attention = T.hiveFacts(e.h, an, e.balances, opts.attention && opts.attention());
+      e.attention = T.hiveFacts(e.h, an, e.balances, opts.attention && opts.attention(e.id));
       opts.onBalances();
     }
     function complete(e) {
@@ -88,6 +89,7 @@
         var from = firstFrom && h.n ? firstFrom(h) : null;
         var an = from != null ? A.analyseTail(h, opts.options(), from) : A.analyse(h, opts.options());
         var e = {
+          id: id,
           raw: raw,
           h: h,
           problems: raw.problems,
@@ -113,7 +115,7 @@
       return (
         p &&
         p.then(function (r) {
-          var e = { raw: r.raw, h: r.h, problems: r.raw.problems, timing: r.timing };
+          var e = { id: id, raw: r.raw, h: r.h, problems: r.raw.problems, timing: r.timing };
           if (JSON.stringify(options) === JSON.stringify(opts.options()) && offset === opts.offset(id)) {
             r.an.options = A.options(options); // with its calendar, which does not cross threads
             setAnalysis(e, r.an);
@@ -171,7 +173,7 @@
       Object.keys(data).forEach(function (id) {
         var e = data[id];
         if (!e.h) delete data[id];
-        else if (e.balances) e.attention = T.hiveFacts(e.h, e.an, e.balances, opts.attention && opts.attention());
+        else if (e.balances) e.attention = T.hiveFacts(e.h, e.an, e.balances, opts.attention && opts.attention(id));
         opts.onChange(id);
       });
       opts.onBalances();

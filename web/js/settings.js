@@ -77,6 +77,16 @@
         return r;
       }
     },
+    // hive id -> grams the hive weighs without its stores, where it differs from storesEmpty
+    empties: {
+      def: {},
+      valid: plainObject,
+      fix: function (o) {
+        var r = {};
+        for (var id in o) if (positive(o[id])) r[id] = Math.round(o[id]);
+        return r;
+      }
+    },
     // the series shown: every switch of SERIES, each on or off
     show: {
       def: SERIES,
@@ -146,14 +156,15 @@
     };
   }
 
-  // The options of what needs attention from the settings.
-  function attentionOptions(values) {
+  // The options of what needs attention from the settings, for the hive id (its own weight without
+  // stores, if it has one) or for all hives.
+  function attentionOptions(values, id) {
     return {
       days: values.attentionDays,
       silentHours: values.silentHours,
       lossLimit: values.lossLimit,
       storesLimit: values.storesLimit,
-      storesEmpty: values.storesEmpty,
+      storesEmpty: (id != null && values.empties[id]) || values.storesEmpty,
       flatHours: values.flatHours,
       jumpLimit: values.jumpLimit,
       jumpCount: values.jumpCount

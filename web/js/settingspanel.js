@@ -44,6 +44,10 @@
         $(id).value = set[PLAIN[id]];
       });
       $('set-bar-scale').value = +u(set.barScale).toFixed(2);
+      // Each hive's weight without stores shows the common one where it has none of its own.
+      Array.prototype.forEach.call($('set-empties').querySelectorAll('input'), function (input) {
+        input.placeholder = String(+u(set.storesEmpty).toFixed(1));
+      });
     }
     function number(input) {
       var v = parseFloat(String(input.value).replace(',', '.'));
@@ -54,35 +58,48 @@
       $('settings-toggle').classList.toggle('active', open);
       $('settings-toggle').setAttribute('aria-expanded', String(open));
     }
-    // A weight offset per hive (a scale's known tare error), in the shown unit.
-    function renderOffsets() {
-      var box = $('set-offsets'),
-        wu = page.weightUnit();
-      box.textContent = '';
-      page.state.hives.forEach(function (h) {
-        var row = document.createElement('label');
-        row.className = 'zv-offset';
-        var name = document.createElement('span');
-        name.className = 'zv-offset-name';
-        name.textContent = page.hiveName(h);
-        name.title = page.hiveName(h);
-        var input = document.createElement('input');
-        input.type = 'number';
-        input.step = '0.1';
-        input.className = 'form-control input-sm';
-        input.setAttribute('data-id', h.id);
-        input.value = +wu.fromGrams(set.offsets[h.id] || 0).toFixed(3);
-        input.addEventListener('change', function () {
-          var v = parseFloat(String(input.value).replace(',', '.'));
-          var offsets = Object.assign({}, set.offsets);
-          offsets[h.id] = isFinite(v) ? Math.round(page.weightUnit().toGrams(v)) : 0;
-          settings.set('offsets', offsets);
-          page.reanalyse([h.id]);
+    // The masses per hive, in the shown unit: the weight offset (a scale's known tare error; empty
+    // is 0) and the weight without stores (empty: the common one, shown as the placeholder).
+    function renderPerHive() {
+      var wu = page.weightUnit();
+      // blank: what an empty input stands for ('zero', or 'common': the common value)
+      var inputs = function (boxId, key, blank, changed) {
+        var box = $(boxId);
+        box.textContent = '';
+        page.state.hives.forEach(function (h) {
+          var row = document.createElement('label');
+          row.className = 'zv-offset';
+          var name = document.createElement('span');
+          name.className = 'zv-offset-name';
+          name.textContent = page.hiveName(h);
+          name.title = page.hiveName(h);
+          var input = document.createElement('input');
+          input.type = 'number';
+          input.step = '0.1';
+          input.className = 'form-control input-sm';
+          input.setAttribute('data-id', h.id);
+          var own = set[key][h.id];
+          input.value = own != null ? +wu.fromGrams(own).toFixed(3) : blank === 'zero' ? 0 : '';
+          input.addEventListener('change', function () {
+            var v = parseFloat(String(input.value).replace(',', '.'));
+            var all = Object.assign({}, set[key]);
+            if (isFinite(v)) all[h.id] = Math.round(page.weightUnit().toGrams(v));
+            else delete all[h.id];
+            settings.set(key, all);
+            changed(h.id);
+          });
+          row.appendChild(name);
+          row.appendChild(input);
+          box.appendChild(row);
         });
-        row.appendChild(name);
-        row.appendChild(input);
-        box.appendChild(row);
+      };
+      inputs('set-offsets', 'offsets', 'zero', function (id) {
+        page.reanalyse([id]);
       });
+      inputs('set-empties', 'empties', 'common', function () {
+        page.recheck();
+      });
+      sync();
     }
 
     function bind() {
@@ -117,13 +134,13 @@
       radios('weight-unit', 'weightUnit', function () {
         sync();
         page.applyTexts();
-        renderOffsets();
+        renderPerHive();
         page.refreshAll();
       });
       radios('temp-unit', 'tempUnit', page.refreshAll);
       radios('lang', 'lang', function () {
         page.setLanguage(set.lang);
-        renderOffsets();
+        renderPerHive();
       });
       sync();
       // A number that is not a valid setting leaves the setting as it was, and the input shows it.
@@ -154,7 +171,7 @@
         sync();
       });
     }
-    return { bind: bind, renderOffsets: renderOffsets };
+    return { bind: bind, renderPerHive: renderPerHive };
   }
 
   ZV.settingsPanel = { create: create };
