@@ -228,7 +228,8 @@ test('probable swarms: drop within 20 minutes, confirmed by two readings, not co
     { name: 'lid off for 40 minutes and back (inspection)', w: [...base, ...after(39500, 4), ...after(42000, 20)], swarms: 0 },
     { name: 'supers taken off (harvest)', w: [...base, ...after(27000, 20)], swarms: 0 },
     { name: 'drop below the limit', w: [...base, ...after(41300, 20)], swarms: 0 },
-    { name: 'not confirmed: only one reading after the drop', w: [...base, 39700, 39700], swarms: 0 }
+    { name: 'not confirmed: only one reading after the drop', w: [...base, 39700, 39700], swarms: 0 },
+    { name: 'one reading 3 kg up and back (a load cell jumping)', w: [...base, 45000, ...after(42000, 20)], swarms: 0 }
   ];
   // The same swarms whatever the intervention limit: a low one, the default, one far above
   // every step (which makes every step natural).

@@ -104,11 +104,11 @@ test('the rules on hives built by hand', async (t) => {
   });
 
   await t.test('a flat scale and a jumping one', () => {
-    // Hive 1's load cell stuck at one value from 29 August 6:00; hive 2's falling by 3 to 8 kg
-    // for single readings, four times on 28 August.
+    // Hive 1's load cell stuck at one value from 29 August 6:00; hive 2's jumping 3 kg up or
+    // 8 kg down for single readings, four times on 28 August (a jump up and back is no swarm).
     const stuck = (tt) => (tt >= local(2023, 8, 29, 6) ? 39000 : calm(0)(tt));
     const jumps = [8, 11, 15, 20].map((hour) => local(2023, 8, 28, hour));
-    const jumping = (tt) => calm(1)(tt) + (jumps.includes(tt) ? (jumps.indexOf(tt) % 2 ? -3000 : -8000) : 0);
+    const jumping = (tt) => calm(1)(tt) + (jumps.includes(tt) ? (jumps.indexOf(tt) % 2 ? 3000 : -8000) : 0);
     const f = findings([hive({ weight: stuck }), hive({ weight: jumping }), hive({ weight: calm(2) })]);
     assert.deepEqual(kinds(f), ['flat 1 2023-08-30', 'jumping 2 2023-08-28']);
     assert.equal(f[0].figures.from, local(2023, 8, 29, 6));

@@ -83,11 +83,16 @@
     }
 
     // A swarm is looked for after every sudden fall (SWARM_START per 5 minutes), whatever the
-    // intervention limit: raising that limit must not switch swarm detection off.
+    // intervention limit: raising that limit must not switch swarm detection off. A fall from a
+    // reading that itself came with a sudden rise is that rise going back (a load cell's jump,
+    // something laid on the roof for a reading), not a colony leaving.
     var swarms = [];
+    var sudden = function (from, to) {
+      return from >= 0 && Math.abs(w[to] - w[from]) > stepLimit(SWARM_START, t[to] - t[from], DEFAULTS.interventionPer);
+    };
     for (var s = 0; s < n; s++) {
       var j = prev[s];
-      if (w[s] !== w[s] || j < 0 || !(w[j] - w[s] > stepLimit(SWARM_START, t[s] - t[j], DEFAULTS.interventionPer))) continue;
+      if (w[s] !== w[s] || j < 0 || !(w[j] > w[s] && sudden(j, s)) || (w[j] > w[prev[j]] && sudden(prev[j], j))) continue;
       var found = swarmAt(h, prev, j, s, o);
       if (!found) continue;
       for (var m = s; m <= found.end; m++) if (w[m] === w[m]) flags[m] = 2;
