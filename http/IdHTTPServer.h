@@ -47,6 +47,8 @@
 class TIdCustomHTTPServer : public TIdTCPServer {
 public:
     explicit TIdCustomHTTPServer(TComponent* owner = nullptr);
+    // Stops the server before the request loop's members go (see ~TIdTCPServer).
+    ~TIdCustomHTTPServer() override { StopForGood(); }
 
     bool KeepAlive = false;  // whether a connection may carry further requests
     bool ParseParams = true; // decode parameters into QueryParams

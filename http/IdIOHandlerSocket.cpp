@@ -1,7 +1,6 @@
 #include "http/IdIOHandlerSocket.h"
 
 #include "http/IdException.h"
-#include "http/IdLimits.h"
 
 int TIdIOHandlerSocket::DoWaitReadable(int timeoutMs, int& errorCode) {
     const int rc = SocketWaitReadable(Binding_.Handle(), timeoutMs);
@@ -34,17 +33,10 @@ std::int64_t TIdIOHandlerSocket::DoSendFile(HANDLE file, std::int64_t offset, st
     return n;
 }
 
-std::unique_ptr<TIdIOHandlerSocket>
-TIdServerIOHandlerSocket::Accept(TIdSocketHandle& listening, int sendTimeoutMs,
-                                 const std::function<bool()>& stopped) {
+std::unique_ptr<TIdIOHandlerSocket> TIdServerIOHandlerSocket::Accept(TIdSocketHandle& listening,
+                                                                     int sendTimeoutMs) {
     auto handler = std::make_unique<TIdIOHandlerSocket>();
-    for (;;) {
-        if (stopped() || listening.Interrupted())
-            return nullptr;
-        if (listening.WaitReadable(IdLimits::kAcceptPollMs))
-            break;
-    }
-    if (!listening.Accept(handler->Binding()))
+    if (listening.Interrupted() || !listening.Accept(handler->Binding()))
         return nullptr;
     // Answers go out as the request loop writes them; the head and a small body already leave
     // in one send, so Nagle's delay would only hold back the last segment of a larger body.

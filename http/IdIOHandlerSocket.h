@@ -4,7 +4,6 @@
 #include "http/IdIOHandler.h"
 #include "http/IdSocketHandle.h"
 
-#include <functional>
 #include <memory>
 
 class TIdIOHandlerSocket : public TIdIOHandler {
@@ -30,12 +29,11 @@ private:
     TIdSocketHandle Binding_;
 };
 
-// TIdServerIOHandlerSocket: the acceptor of a server. Accept waits on a listening binding in
-// polls of IdLimits::kAcceptPollMs so that a stop request is noticed within one poll; it gives
-// none (nullptr) when stopped says so or the listening socket was interrupted or closed. The
-// accepted socket gives up a send that moves no byte for sendTimeoutMs (0: never).
+// TIdServerIOHandlerSocket: the acceptor of a server. Accept blocks on a listening binding until
+// a connection arrives; it gives none (nullptr) once the listening socket was interrupted (which
+// wakes the blocked accept) or closed. The accepted socket gives up a send that moves no byte
+// for sendTimeoutMs (0: never).
 class TIdServerIOHandlerSocket {
 public:
-    std::unique_ptr<TIdIOHandlerSocket> Accept(TIdSocketHandle& listening, int sendTimeoutMs,
-                                               const std::function<bool()>& stopped);
+    std::unique_ptr<TIdIOHandlerSocket> Accept(TIdSocketHandle& listening, int sendTimeoutMs);
 };

@@ -30,14 +30,12 @@ constexpr std::int64_t kSmallBodySize = 64 * 1024;
 
 // Listener and threads.
 constexpr int kDefaultListenQueue = 15;
-constexpr int kAcceptPollMs = 100;        // how often a listener looks at its stop flag
 constexpr int kTerminatePollMs = 250;     // step of the deactivation wait
 constexpr int kListenErrorBackoffMs = 10; // pause after a failed accept cycle
 constexpr int kDefaultTerminateWaitTime = 5000;
 constexpr int kDefaultHTTPPort = 80;
 constexpr std::size_t kPeerThreadStackSize = 256 * 1024;
-constexpr std::size_t kPeerThreadPoolSize = 64; // peer threads kept waiting for a connection
+constexpr std::size_t kPeerThreadPoolSize = 64; // peer threads kept waiting for a turn to accept
 constexpr int kPeerIdleMs = 1000;               // how long such a thread waits before it ends
-constexpr std::size_t kListenerThreadStackSize = 256 * 1024;
 
 } // namespace IdLimits

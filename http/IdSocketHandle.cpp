@@ -67,13 +67,6 @@ bool TIdSocketHandle::Accept(TIdSocketHandle& target) {
     return true;
 }
 
-bool TIdSocketHandle::WaitReadable(int timeoutMs) {
-    const int rc = SocketWaitReadable(Handle(), timeoutMs);
-    if (rc == kSocketError)
-        throw EIdSocketError(SocketLastError());
-    return rc > 0;
-}
-
 void TIdSocketHandle::UpdateBindingLocal() {
     TSocketAddress local;
     if (SocketLocalAddress(Handle(), local) == kSocketError)

@@ -30,8 +30,6 @@ public:
     // Accepts a connection into target. False when the listening socket was interrupted or
     // closed (10004, 10038); other failures raise EIdSocketError.
     bool Accept(TIdSocketHandle& target);
-    // Waits up to timeoutMs for the socket to become readable (true) or not (false).
-    bool WaitReadable(int timeoutMs);
     // Records the local and the peer address of a connected socket.
     void UpdateBindingLocal();
     void UpdateBindingPeer();

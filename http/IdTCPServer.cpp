@@ -3,7 +3,9 @@
 #include "http/IdException.h"
 
 #include "platform/ProcessEnd.h"
+#include "platform/Sockets.h"
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -19,6 +21,21 @@ std::string TIdRFCReply::FormattedReply() const {
     return out;
 }
 
+namespace {
+
+// Fires an event that reports a failure; a failing report must not end more than the connection
+// or the accept it reports on.
+template <class TEvent, class... TArgs> void Report(const TEvent& event, TArgs&&... args) {
+    if (!event)
+        return;
+    try {
+        event(std::forward<TArgs>(args)...);
+    } catch (...) {
+    }
+}
+
+} // namespace
+
 TIdSocketHandle& TIdSocketHandles::Add() {
     Items_.push_back(std::make_unique<TIdSocketHandle>());
     Items_.back()->Port = DefaultPort_ ? *DefaultPort_ : 0;
@@ -27,10 +44,14 @@ TIdSocketHandle& TIdSocketHandles::Add() {
 
 TIdTCPServer::TIdTCPServer(TComponent* owner) : TIdComponent(owner) {}
 
+TIdTCPServer::~TIdTCPServer() {
+    StopForGood();
+}
+
 // One stop on the way out: after a deactivation that timed out, the threads are not waited for
 // again. Peer threads still running then would go on over this server once it is freed, and one
 // that never returns would keep the process alive for ever: the process ends with them instead.
-TIdTCPServer::~TIdTCPServer() {
+void TIdTCPServer::StopForGood() {
     if (!StopTimedOut()) {
         try {
             SetActive(false);
@@ -40,7 +61,6 @@ TIdTCPServer::~TIdTCPServer() {
     }
     if (PeerThreadCount() > 0)
         EndProcessNow(0);
-    ImplicitThreadMgr_.reset();
 }
 
 bool TIdTCPServer::Active() const {
@@ -62,29 +82,6 @@ void TIdTCPServer::SetActive(bool value) {
         Deactivate();
 }
 
-void TIdTCPServer::SetThreadMgr(TIdThreadMgr* manager) {
-    std::lock_guard guard(ThreadMgrLock_);
-    ThreadMgr_ = manager;
-}
-
-TIdThreadMgr* TIdTCPServer::ThreadMgr() {
-    std::lock_guard guard(ThreadMgrLock_);
-    if (ThreadMgr_)
-        return ThreadMgr_;
-    if (!ImplicitThreadMgr_)
-        ImplicitThreadMgr_ = std::make_unique<TIdThreadMgrPool>();
-    return ImplicitThreadMgr_.get();
-}
-
-void TIdTCPServer::ReleaseImplicitThreadMgr() {
-    std::unique_ptr<TIdThreadMgr> implicit;
-    {
-        std::lock_guard guard(ThreadMgrLock_);
-        implicit.swap(ImplicitThreadMgr_);
-    }
-    implicit.reset(); // joins the threads it still holds
-}
-
 bool TIdTCPServer::ServeConnection(TIdPeerThread* thread) {
     if (!OnExecute)
         return false;
@@ -92,62 +89,13 @@ bool TIdTCPServer::ServeConnection(TIdPeerThread* thread) {
     return true;
 }
 
-std::size_t TIdTCPServer::PeerThreadCount() const {
-    std::lock_guard guard(PeerThreadsLock_);
-    return PeerThreads_.size();
-}
-
-std::size_t TIdTCPServer::ListenerCount() const {
-    std::lock_guard guard(ListenersLock_);
-    return Listeners_.size();
-}
-
-void TIdTCPServer::AddPeerThread(TIdPeerThread* thread) {
-    std::lock_guard guard(PeerThreadsLock_);
-    PeerThreads_.push_back(thread);
-}
-
-void TIdTCPServer::RemovePeerThread(TIdPeerThread* thread) {
-    std::lock_guard guard(PeerThreadsLock_);
-    ErasePeerThread(thread);
-}
-
-void TIdTCPServer::ErasePeerThread(TIdPeerThread* thread) {
-    std::erase(PeerThreads_, thread);
-    if (PeerThreads_.empty())
-        PeerThreadsEmpty_.notify_all();
-}
-
-void TIdTCPServer::EndPeerThread(TIdPeerThread* thread, bool mayRecycle) {
-    // The connection is taken under the list's lock, so that deactivation never interrupts one
-    // being freed; it is freed (its socket closed) outside.
-    std::unique_ptr<TIdTCPServerConnection> connection;
-    {
-        std::lock_guard guard(PeerThreadsLock_);
-        connection = thread->TakeConnection();
-    }
-    connection.reset();
-    // Handed back before it leaves PeerThreads, in one step: once that list is empty,
-    // deactivation may free an implicit manager, and a recycled thread may be handed out again
-    // at once.
-    std::lock_guard guard(PeerThreadsLock_);
-    TIdThreadMgr* manager = thread->Manager();
-    if (mayRecycle && Accepting_)
-        manager->RecycleThread(thread);
-    else
-        manager->ReleaseThread(thread);
-    ErasePeerThread(thread);
-}
-
 void TIdTCPServer::Activate() {
     if (Bindings.Empty()) {
         TIdSocketHandle& binding = Bindings.Add();
         binding.IP.clear();
     }
-    ThreadMgr()->ThreadClass = [](TIdTCPServer* server) {
-        return std::make_unique<TIdPeerThread>(server, server->ThreadStackSize);
-    };
     try {
+        std::vector<TIdSocketHandle*> listening;
         for (std::size_t i = 0; i < Bindings.Count(); ++i) {
             TIdSocketHandle& binding = Bindings[i];
             binding.AllocateSocket();
@@ -155,128 +103,107 @@ void TIdTCPServer::Activate() {
                 binding.SetReuseAddress(true);
             binding.Bind();
             binding.Listen(ListenQueue);
-            auto listener = std::make_unique<TIdListenerThread>(this, &binding);
-            TIdListenerThread* raw = listener.get();
-            {
-                std::lock_guard guard(ListenersLock_);
-                Listeners_.push_back(std::move(listener));
-            }
-            raw->Start();
+            listening.push_back(&binding);
         }
+        ThreadMgr_.StackSize = ThreadStackSize;
+        ThreadMgr_.Start(listening);
     } catch (...) {
-        // Listeners started for earlier bindings must not go on accepting for an inactive server.
-        StopListeners();
-        for (std::size_t i = 0; i < Bindings.Count(); ++i)
-            Bindings[i].CloseSocket();
+        // Threads started for the bindings must not go on accepting for an inactive server.
+        StopListening();
         throw;
-    }
-    {
-        std::lock_guard guard(PeerThreadsLock_);
-        Accepting_ = true;
     }
     std::lock_guard guard(ActiveLock_);
     Active_ = true;
 }
 
-void TIdTCPServer::StopListeners() {
-    std::lock_guard guard(ListenersLock_);
-    for (auto& listener : Listeners_) {
-        listener->Terminate();
-        listener->Binding()->Interrupt();
-        listener->WaitFor();
-        listener->Binding()->CloseSocket();
-    }
-    Listeners_.clear();
+void TIdTCPServer::StopListening() {
+    ThreadMgr_.StopAccepting();
+    for (std::size_t i = 0; i < Bindings.Count(); ++i)
+        Bindings[i].Interrupt(); // wakes the thread blocked in accept
+    ThreadMgr_.JoinIdle();
+    for (std::size_t i = 0; i < Bindings.Count(); ++i)
+        Bindings[i].CloseSocket();
 }
 
 void TIdTCPServer::Deactivate() {
-    StopListeners();
-    {
-        std::lock_guard guard(PeerThreadsLock_);
-        Accepting_ = false; // connections that end from now on end their threads too
-        for (TIdPeerThread* thread : PeerThreads_)
-            if (thread->Connection())
-                thread->Connection()->Interrupt();
-    }
+    StopListening();
+    ThreadMgr_.InterruptConnections();
     const int polls = TerminateWaitTime / IdLimits::kTerminatePollMs;
-    bool empty;
-    {
-        std::unique_lock guard(PeerThreadsLock_);
-        empty = PeerThreadsEmpty_.wait_for(
-            guard, std::chrono::milliseconds(std::max(polls, 0) * IdLimits::kTerminatePollMs),
-            [this] { return PeerThreads_.empty(); });
-    }
-    bool implicit;
-    {
-        std::lock_guard guard(ThreadMgrLock_);
-        implicit = ThreadMgr_ == nullptr;
-    }
-    if (implicit && empty)
-        ReleaseImplicitThreadMgr();
-    else if (empty)
-        ThreadMgr()->Reap(true);
+    const bool served = ThreadMgr_.WaitServed(
+        std::chrono::milliseconds(std::max(polls, 0) * IdLimits::kTerminatePollMs));
+    // The threads whose connections ended meanwhile.
+    ThreadMgr_.JoinIdle();
     std::lock_guard guard(ActiveLock_);
-    StopTimedOut_ = !empty;
-    if (!empty)
+    StopTimedOut_ = !served;
+    if (!served)
         throw EIdTerminateThreadTimeout();
     Active_ = false;
 }
 
-void TIdTCPServer::ListenerStep(TIdListenerThread* listener) {
-    TIdThreadMgr* manager = ThreadMgr();
-    TIdPeerThread* thread = nullptr;
-    bool added = false;
-    try {
-        auto connection = std::make_unique<TIdTCPServerConnection>(this);
-        auto handler = Acceptor_.Accept(*listener->Binding(), SendTimeout, [manager, listener] {
-            manager->Reap(false); // joins peer threads that have ended since the last poll
-            return listener->Stopped();
-        });
-        if (!handler) {
-            listener->Stop();
-            return;
-        }
-        thread = manager->GetThread(this);
-        thread->SetConnection(std::move(connection));
-        thread->Connection()->SetIOHandler(std::move(handler));
-        bool refuse;
-        {
-            std::lock_guard guard(PeerThreadsLock_);
-            refuse = MaxConnections > 0 &&
-                     PeerThreads_.size() >= static_cast<std::size_t>(MaxConnections);
-            if (!refuse) {
-                PeerThreads_.push_back(thread);
-                added = true;
-            }
-        }
-        if (refuse) {
-            auto refused = manager->RemoveThread(thread);
-            thread = nullptr;
+std::unique_ptr<TIdTCPServerConnection> TIdTCPServer::AcceptOn(TIdSocketHandle& binding,
+                                                               TIdPeerThread& thread) {
+    for (;;) {
+        try {
+            auto handler = Acceptor_.Accept(binding, SendTimeout);
+            if (!handler)
+                return nullptr;
+            auto connection = std::make_unique<TIdTCPServerConnection>(this);
+            connection->SetIOHandler(std::move(handler));
+            if (MaxConnections <= 0 || PeerThreadCount() < static_cast<std::size_t>(MaxConnections))
+                return connection;
             try {
                 if (!MaxConnectionReply.Empty())
-                    refused->Connection()->SendText(MaxConnectionReply.FormattedReply());
+                    connection->SendText(MaxConnectionReply.FormattedReply());
             } catch (...) {
                 // The refused client may be gone already; it gets closed either way.
             }
-            // Closed at once: the listener does not wait for a refused client.
-            refused->Connection()->CloseDrainTime = 0;
-            refused->Connection()->Hangup();
-            return;
+            // Closed at once: the accepting thread does not wait for a refused client.
+            connection->CloseDrainTime = 0;
+            connection->Hangup();
+        } catch (const std::exception& e) {
+            ListenFailed(thread, e);
+            // A failing accept (no descriptors left, say) would otherwise spin.
+            std::this_thread::sleep_for(std::chrono::milliseconds(IdLimits::kListenErrorBackoffMs));
         }
-        thread->Start();
-    } catch (const std::exception& e) {
-        if (thread) {
-            if (added)
-                RemovePeerThread(thread);
-            manager->RemoveThread(thread);
-        }
-        if (OnListenException) {
+    }
+}
+
+void TIdTCPServer::ListenFailed(TIdPeerThread& thread, const std::exception& e) {
+    Report(OnListenException, &thread, e);
+}
+
+void TIdTCPServer::ServePeer(TIdPeerThread& thread) {
+    TIdTCPServerConnection& connection = *thread.Connection();
+    // OnDisconnect follows whatever the serving raised; what ends the thread is raised after it.
+    std::exception_ptr failure;
+    try {
+        connection.IOHandler()->AfterAccept();
+        if (!Greeting.Empty())
+            connection.SendText(Greeting.FormattedReply());
+        if (OnConnect)
+            OnConnect(&thread);
+        while (connection.IsConnected()) {
             try {
-                OnListenException(listener, e);
-            } catch (...) {
+                if (!ServeConnection(&thread))
+                    throw EIdNoExecuteSpecified();
+            } catch (const EIdSocketError& e) {
+                Report(OnException, &thread, e);
+                if (e.LastError() == kWsaEconnaborted || e.LastError() == kWsaEconnreset)
+                    connection.Hangup();
+            } catch (const EIdClosedSocket& e) {
+                Report(OnException, &thread, e);
+            } catch (const EIdConnClosedGracefully& e) {
+                Report(OnException, &thread, e);
+            } catch (const std::exception& e) {
+                Report(OnException, &thread, e);
+                throw;
             }
         }
-        // A failing accept (no descriptors left, say) would otherwise spin on a readable socket.
-        std::this_thread::sleep_for(std::chrono::milliseconds(IdLimits::kListenErrorBackoffMs));
+    } catch (...) {
+        failure = std::current_exception();
     }
+    if (OnDisconnect)
+        OnDisconnect(&thread);
+    if (failure)
+        std::rethrow_exception(failure);
 }

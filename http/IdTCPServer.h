@@ -1,22 +1,22 @@
 // TIdTCPServer: the TCP side of the server component.
 //
-// Activation binds every item of Bindings, listens, and starts one listener thread per binding.
-// Each accepted connection gets a TIdPeerThread of its own, which calls ServeConnection until the
-// connection ends. Deactivation stops the listeners, wakes every peer connection (its socket is
-// shut down, never closed under its thread) and waits up to TerminateWaitTime for the peer
-// threads; every thread the server started is joined, except that a server destroyed with peer
+// Activation binds every item of Bindings, listens, and lets the thread manager start one
+// accepting peer thread per binding. Peer threads accept for themselves (see TIdThreadMgr); each
+// accepted connection is served by the thread that accepted it, which calls ServeConnection until
+// the connection ends. Deactivation stops the accepting, wakes every connection being served (its
+// socket is shut down, never closed under its thread) and waits up to TerminateWaitTime for
+// them; every thread the server started is joined, except that a server destroyed with peer
 // threads its stop could not end ends the process with them.
 #pragma once
 
 #include "http/IdIOHandlerSocket.h"
 #include "http/IdLimits.h"
-#include "http/IdServerThreads.h"
+#include "http/IdPeerThread.h"
 #include "http/IdSocketHandle.h"
 #include "http/IdThreadMgr.h"
 
 #include "platform/Classes.h"
 
-#include <condition_variable>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -63,9 +63,7 @@ private:
 class TIdTCPServer : public TIdComponent {
 public:
     explicit TIdTCPServer(TComponent* owner = nullptr);
-    // Deactivates, unless the last deactivation timed out. When peer threads are still running
-    // after that one stop, the process ends here (EndProcessNow, exit code 0): they would run on
-    // over the freed server, and waiting could last for ever.
+    // StopForGood.
     ~TIdTCPServer() override;
 
     bool Active() const;
@@ -89,58 +87,56 @@ public:
     // Stack size of each peer thread; the request loop and a handler need little.
     std::size_t ThreadStackSize = IdLimits::kPeerThreadStackSize;
 
-    // An external thread manager (not owned); without one an implicit TIdThreadMgrPool is
-    // created on first need and owned, which keeps ended peer threads ready for the next
-    // connection.
-    void SetThreadMgr(TIdThreadMgr* manager);
-    TIdThreadMgr* ThreadMgr();
+    // The owner of the peer threads.
+    TIdThreadMgr& ThreadMgr() { return ThreadMgr_; }
 
     std::function<void(TIdPeerThread*)> OnConnect;
     std::function<void(TIdPeerThread*)> OnDisconnect;
     std::function<void(TIdPeerThread*, const std::exception&)> OnException;
-    std::function<void(TIdListenerThread*, const std::exception&)> OnListenException;
+    // A failed accept, or a failure to start the next accepting thread; reported with the thread
+    // that was accepting.
+    std::function<void(TIdPeerThread*, const std::exception&)> OnListenException;
     // The generic per-connection step; the HTTP layer replaces it by its request loop.
     std::function<void(TIdPeerThread*)> OnExecute;
 
     // The per-connection step run by each peer thread; true when it handled the connection.
     virtual bool ServeConnection(TIdPeerThread* thread);
 
-    std::size_t PeerThreadCount() const;
-    std::size_t ListenerCount() const;
+    // Peer threads serving a connection.
+    std::size_t PeerThreadCount() const { return ThreadMgr_.ServingCount(); }
+    // Bindings with a thread accepting on them.
+    std::size_t ListenerCount() const { return ThreadMgr_.AcceptorCount(); }
 
 protected:
     virtual void Activate();
     virtual void Deactivate();
+    // On the way out: deactivates, unless the last deactivation timed out. When peer threads are
+    // still running after that one stop, the process ends here (EndProcessNow, exit code 0): they
+    // would run on over the freed server, and waiting could last for ever. A class that adds
+    // what its threads use calls it from its own destructor, so that they stop before it goes.
+    void StopForGood();
 
 private:
-    friend class TIdPeerThread;
-    friend class TIdListenerThread;
-
-    void ListenerStep(TIdListenerThread* listener);
-    void AddPeerThread(TIdPeerThread* thread);
-    // The clean-up of a peer thread, on the thread: frees its connection, hands the thread back
-    // to its manager (to wait for the next connection when mayRecycle and the server still
-    // accepts) and takes it out of PeerThreads.
-    void EndPeerThread(TIdPeerThread* thread, bool mayRecycle);
-    void RemovePeerThread(TIdPeerThread* thread);
-    void ErasePeerThread(TIdPeerThread* thread); // PeerThreadsLock_ held
-    void StopListeners();
-    void ReleaseImplicitThreadMgr();
+    // The thread manager's steps: accept on a binding (refusing past MaxConnections, reporting
+    // and retrying failures; nullptr once the binding is interrupted), serve a connection.
+    std::unique_ptr<TIdTCPServerConnection> AcceptOn(TIdSocketHandle& binding,
+                                                     TIdPeerThread& thread);
+    void ServePeer(TIdPeerThread& thread);
+    // Reports a failed accept, or a failure to start the next accepting thread.
+    void ListenFailed(TIdPeerThread& thread, const std::exception& e);
+    // Stops the accepting threads and closes the listening sockets.
+    void StopListening();
 
     bool Active_ = false;
     bool StopTimedOut_ = false; // the last deactivation timed out; guarded by ActiveLock_
     mutable std::mutex ActiveLock_;
 
-    mutable std::mutex PeerThreadsLock_;
-    std::condition_variable PeerThreadsEmpty_;
-    std::vector<TIdPeerThread*> PeerThreads_;
-    bool Accepting_ = false; // between activation and deactivation; guarded as PeerThreads_
-
-    mutable std::mutex ListenersLock_;
-    std::vector<std::unique_ptr<TIdListenerThread>> Listeners_;
-
-    std::mutex ThreadMgrLock_;
-    TIdThreadMgr* ThreadMgr_ = nullptr;
-    std::unique_ptr<TIdThreadMgr> ImplicitThreadMgr_;
     TIdServerIOHandlerSocket Acceptor_;
+    // Last: its threads call into the members above, so it goes (joining them) first.
+    TIdThreadMgr ThreadMgr_{
+        [this](TIdSocketHandle& binding, TIdPeerThread& thread) {
+            return AcceptOn(binding, thread);
+        },
+        [this](TIdPeerThread& thread) { ServePeer(thread); },
+        [this](TIdPeerThread& thread, const std::exception& e) { ListenFailed(thread, e); }};
 };

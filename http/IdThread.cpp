@@ -1,8 +1,5 @@
 #include "http/IdThread.h"
 
-#include "http/IdException.h"
-
-#include <chrono>
 #include <typeinfo>
 
 TIdThread::TIdThread(bool createSuspended, std::size_t stackSize)
@@ -35,32 +32,11 @@ void TIdThread::Start() {
     Resumed_.notify_all();
 }
 
-void TIdThread::Stop() {
-    std::lock_guard guard(Lock_);
-    if (!(Stopped_ || Terminated_ || Suspended_)) {
-        Stopped_ = true;
-        Terminated_ = true;
-    }
-}
-
 void TIdThread::Terminate() {
     std::lock_guard guard(Lock_);
     Stopped_ = true;
     Terminated_ = true;
     Resumed_.notify_all();
-}
-
-void TIdThread::Recycle() {
-    std::lock_guard guard(Lock_);
-    Stopped_ = true;
-    Terminated_ = false;
-}
-
-void TIdThread::TerminateAndWaitFor() {
-    if (FreeOnTerminate())
-        throw EIdThreadTerminateAndWaitFor();
-    Terminate();
-    WaitFor();
 }
 
 void TIdThread::WaitFor() {
@@ -78,19 +54,9 @@ bool TIdThread::Terminated() const {
     return Terminated_;
 }
 
-bool TIdThread::Suspended() const {
-    std::lock_guard guard(Lock_);
-    return Suspended_;
-}
-
 void TIdThread::RecordException(const char* className, const std::string& message) {
     TerminatingExceptionClass = className;
     TerminatingException = message;
-}
-
-bool TIdThread::IsCurrentThread() const {
-    std::lock_guard guard(Lock_);
-    return ThreadId_ == std::this_thread::get_id();
 }
 
 bool TIdThread::WaitForStart() {
@@ -99,31 +65,11 @@ bool TIdThread::WaitForStart() {
     if (Terminated_ || !Stopped_)
         return !Terminated_;
     Suspended_ = true;
-    const auto started = [this] { return !Suspended_ || Terminated_; };
-    for (;;) {
-        const int idle = IdleWaitMs();
-        if (idle < 0) {
-            Resumed_.wait(guard, started);
-            break;
-        }
-        if (Resumed_.wait_for(guard, std::chrono::milliseconds(idle), started))
-            break;
-        guard.unlock();
-        const bool expired = IdleExpired();
-        guard.lock();
-        if (expired) {
-            Terminated_ = true;
-            break;
-        }
-    }
+    Resumed_.wait(guard, [this] { return !Suspended_ || Terminated_; });
     return !Terminated_;
 }
 
 void TIdThread::Execute() {
-    {
-        std::lock_guard guard(Lock_);
-        ThreadId_ = std::this_thread::get_id();
-    }
     try {
         BeforeExecute();
         while (!Terminated()) {
@@ -142,7 +88,6 @@ void TIdThread::Execute() {
                 failure = std::current_exception();
             }
             for (auto step : {&TIdThread::AfterRun, &TIdThread::Cleanup}) {
-                RunFailed_ = failure != nullptr;
                 try {
                     (this->*step)();
                 } catch (...) {

@@ -5,12 +5,15 @@
 
 #include "platform/FileApi.h"
 #include "platform/Sockets.h"
+#include "tests/WaitUntil.h"
 #include "tests/http/HttpTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 namespace {
@@ -78,12 +81,8 @@ void Handler(TIdPeerThread*, TIdHTTPRequestInfo& rq, TIdHTTPResponseInfo& rs) {
 // Waits until the process is back to the given counts (threads end and are joined a little after
 // their clients see the close).
 bool SettlesTo(int threads, int descriptors) {
-    for (int i = 0; i < 500; ++i) {
-        if (ThreadCount() == threads && DescriptorCount() == descriptors)
-            return true;
-        std::this_thread::sleep_for(10ms);
-    }
-    return false;
+    return WaitUntil([&] { return ThreadCount() == threads && DescriptorCount() == descriptors; },
+                     "the thread and descriptor counts");
 }
 
 TEST(Load, ManyConnectionsLeaveNothingBehind) {
@@ -125,14 +124,10 @@ TEST(Load, IdleClientsDoNotBlockOthersOrDeactivation) {
     }
     for (int i = 0; i < 100; ++i)
         ASSERT_NE(std::string::npos, Exchange(port, "GET /busy HTTP/1.1\r\n\r\n").find("ok /busy"));
-    for (int i = 0; i < 400 && server->Server().PeerThreadCount() != idle.size(); ++i)
-        std::this_thread::sleep_for(5ms);
-    EXPECT_EQ(idle.size(), server->Server().PeerThreadCount());
-    const auto start = std::chrono::steady_clock::now();
-    server->Server().SetActive(false);
-    const auto took = std::chrono::steady_clock::now() - start;
-    EXPECT_LT(took, 1s) << std::chrono::duration_cast<std::chrono::milliseconds>(took).count()
-                        << " ms";
+    ASSERT_TRUE(WaitUntil([&] { return server->Server().PeerThreadCount() == idle.size(); },
+                          "a thread for each idle client"));
+    // The clients never close: only waking their connections lets deactivation succeed.
+    EXPECT_NO_THROW(server->Server().SetActive(false));
     EXPECT_EQ(0u, server->Server().PeerThreadCount());
     for (int socket : idle)
         SocketClose(socket);
@@ -181,6 +176,53 @@ TEST(Load, ResetsEndOnlyTheirOwnConnection) {
     EXPECT_TRUE(SettlesTo(threads, descriptors))
         << "threads " << ThreadCount() << " (was " << threads << "), descriptors "
         << DescriptorCount() << " (was " << descriptors << ")";
+}
+
+// At most kPeerThreadPoolSize threads wait for a turn to accept. Of kPeerThreadPoolSize + 1
+// connections served at once, every thread but one waits afterwards; the one past the limit
+// ends.
+TEST(Load, AtMostThePoolSizeOfThreadsWait) {
+    constexpr std::size_t kBusy = IdLimits::kPeerThreadPoolSize + 1;
+    std::mutex lock;
+    std::condition_variable released;
+    bool release = false;
+    std::atomic<std::size_t> inside{0};
+    TTestServer server(
+        [&](TIdPeerThread*, TIdHTTPRequestInfo&, TIdHTTPResponseInfo& rs) {
+            ++inside;
+            std::unique_lock g(lock);
+            released.wait(g, [&] { return release; });
+            rs.BodyText = "ok";
+        },
+        50000, 256);
+    TIdThreadMgr& manager = server.Server().ThreadMgr();
+    const int threads = ThreadCount(); // the accepting thread among them
+    std::vector<std::thread> clients;
+    std::atomic<std::size_t> answered{0};
+    for (std::size_t i = 0; i < kBusy; ++i)
+        clients.emplace_back([&] {
+            if (Exchange(server.Port(), "GET / HTTP/1.1\r\n\r\n").find("ok") != std::string::npos)
+                ++answered;
+        });
+    const bool allInside = WaitUntil([&] { return inside == kBusy; }, "every request served");
+    {
+        std::lock_guard g(lock);
+        release = true;
+    }
+    released.notify_all();
+    for (auto& client : clients)
+        client.join();
+    ASSERT_TRUE(allInside);
+    EXPECT_EQ(kBusy, answered);
+    // One thread accepts, kPeerThreadPoolSize wait, the last to come back has ended.
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            return manager.ServingCount() == 0 && manager.AcceptorCount() == 1 &&
+                   manager.WaitingCount() == IdLimits::kPeerThreadPoolSize &&
+                   ThreadCount() == threads + static_cast<int>(IdLimits::kPeerThreadPoolSize);
+        },
+        "the pool's threads waiting"))
+        << "waiting " << manager.WaitingCount() << ", threads " << ThreadCount() - threads;
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 
 #include "platform/Sockets.h"
 #include "tests/ExpectThrow.h"
+#include "tests/WaitUntil.h"
 #include "tests/http/HttpTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -215,9 +216,7 @@ TEST(ServerLimits, MaxConnectionsRefusesWithoutBytes) {
     server.Server().MaxConnections = 1;
     const int idle = ConnectTo(server.Port());
     SendAll(idle, "GET /held"); // an unfinished request keeps the one slot busy
-    for (int i = 0; i < 100 && server.Server().PeerThreadCount() < 1; ++i)
-        std::this_thread::sleep_for(5ms);
-    ASSERT_EQ(1u, server.Server().PeerThreadCount());
+    ASSERT_TRUE(WaitUntil([&] { return server.Server().PeerThreadCount() == 1; }, "the held slot"));
     EXPECT_EQ("", Exchange(server.Port(), "GET / HTTP/1.1\r\n\r\n"));
     SendAll(idle, " HTTP/1.1\r\n\r\n");
     EXPECT_NE(std::string::npos, ReadUntilClose(idle).find("GET /held"));
@@ -244,26 +243,27 @@ TEST(ServerEvents, ConnectDisconnectAndExceptions) {
     // The two connections run on threads of their own: the second starts only after the first
     // has ended, so that the events come in one order.
     const auto waitFor = [&](std::size_t count) {
-        for (int i = 0; i < 200; ++i) {
-            {
+        return WaitUntil(
+            [&] {
                 std::lock_guard g(lock);
-                if (events.size() >= count)
-                    return;
-            }
-            std::this_thread::sleep_for(5ms);
-        }
+                return events.size() >= count;
+            },
+            std::to_string(count) + " events");
     };
     Exchange(server.Port(), "GET / HTTP/1.1\r\n\r\n");
-    waitFor(2);
+    ASSERT_TRUE(waitFor(2));
     Exchange(server.Port(), "", true);
-    waitFor(5);
+    ASSERT_TRUE(waitFor(5));
     std::lock_guard g(lock);
     EXPECT_EQ((std::vector<std::string>{"connect", "disconnect", "connect",
                                         "Connection Closed Gracefully.", "disconnect"}),
               events);
 }
 
-TEST(ServerThreads, AnEndedConnectionsThreadServesTheNextAndEndsWhenIdle) {
+// Threads accept for themselves: with one connection at a time, the thread that served one
+// waits and takes the next turn to accept, so two threads take turns instead of a thread per
+// connection; the waiting one ends when no connection comes.
+TEST(ServerThreads, TwoThreadsTakeTurnsAndTheWaitingOneEndsWhenIdle) {
     std::mutex lock;
     std::set<std::thread::id> servedBy;
     TTestServer server([&](TIdPeerThread*, TIdHTTPRequestInfo&, TIdHTTPResponseInfo& rs) {
@@ -271,21 +271,25 @@ TEST(ServerThreads, AnEndedConnectionsThreadServesTheNextAndEndsWhenIdle) {
         servedBy.insert(std::this_thread::get_id());
         rs.BodyText = "ok";
     });
-    TIdThreadMgr& manager = *server.Server().ThreadMgr();
-    const int threads = ThreadCount();
+    TIdThreadMgr& manager = server.Server().ThreadMgr();
+    const int threads = ThreadCount(); // the accepting thread among them
+    EXPECT_EQ(1u, server.Server().ListenerCount());
     for (int i = 0; i < 10; ++i) {
         EXPECT_NE(std::string::npos, Exchange(server.Port(), "GET / HTTP/1.1\r\n\r\n").find("ok"));
-        for (int wait = 0; wait < 200 && manager.IdleThreadCount() == 0; ++wait)
-            std::this_thread::sleep_for(5ms);
-        EXPECT_EQ(1u, manager.IdleThreadCount());
+        // Quiet: one thread accepting, one waiting, none serving.
+        ASSERT_TRUE(WaitUntil(
+            [&] {
+                return manager.ServingCount() == 0 && manager.AcceptorCount() == 1 &&
+                       manager.WaitingCount() == 1;
+            },
+            "one accepting and one waiting thread"));
     }
-    EXPECT_EQ(1u, servedBy.size()) << "each connection got a new thread";
-    EXPECT_EQ(threads + 1, ThreadCount()); // the one waiting
-    // Without connections the waiting thread ends within a second or so and is joined.
-    for (int wait = 0; wait < 300 && ThreadCount() != threads; ++wait)
-        std::this_thread::sleep_for(10ms);
-    EXPECT_EQ(threads, ThreadCount());
-    EXPECT_EQ(0u, manager.IdleThreadCount());
+    EXPECT_EQ(2u, servedBy.size());
+    EXPECT_EQ(threads + 1, ThreadCount());
+    // Without connections the waiting thread ends after kPeerIdleMs; the accepting one stays.
+    ASSERT_TRUE(WaitUntil([&] { return manager.WaitingCount() == 0; }, "the idle thread's end"));
+    ASSERT_TRUE(WaitUntil([&] { return ThreadCount() == threads; }, "the thread count"));
+    EXPECT_EQ(1u, server.Server().ListenerCount());
     EXPECT_NE(std::string::npos, Exchange(server.Port(), "GET / HTTP/1.1\r\n\r\n").find("ok"));
 }
 
@@ -294,12 +298,10 @@ TEST(ServerStop, DeactivationWithIdleClientsAndHandlers) {
     std::vector<int> idle;
     for (int i = 0; i < 20; ++i)
         idle.push_back(ConnectTo(server->Port()));
-    for (int i = 0; i < 200 && server->Server().PeerThreadCount() < idle.size(); ++i)
-        std::this_thread::sleep_for(5ms);
-    EXPECT_EQ(idle.size(), server->Server().PeerThreadCount());
-    const auto start = std::chrono::steady_clock::now();
-    server->Server().SetActive(false);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);
+    ASSERT_TRUE(WaitUntil([&] { return server->Server().PeerThreadCount() == idle.size(); },
+                          "a thread for each idle client"));
+    // The clients never close: only waking their connections lets deactivation succeed.
+    EXPECT_NO_THROW(server->Server().SetActive(false));
     EXPECT_FALSE(server->Server().Active());
     EXPECT_EQ(0u, server->Server().PeerThreadCount());
     for (int socket : idle) {
@@ -330,9 +332,7 @@ TEST(ServerStop, TimeoutLeavesTheServerActiveAndThreadsAreStillJoined) {
             300);
         const int client = ConnectTo(server.Port());
         SendAll(client, "GET / HTTP/1.1\r\n\r\n");
-        for (int i = 0; i < 200 && !entered; ++i)
-            std::this_thread::sleep_for(5ms);
-        ASSERT_TRUE(entered);
+        ASSERT_TRUE(WaitUntil([&] { return entered.load(); }, "the handler"));
         ExpectThrowMessage<EIdTerminateThreadTimeout>([&] { server.Server().SetActive(false); },
                                                       "Terminate Thread Timeout");
         EXPECT_TRUE(server.Server().Active());
@@ -348,11 +348,10 @@ TEST(ServerStop, TimeoutLeavesTheServerActiveAndThreadsAreStillJoined) {
         EXPECT_FALSE(server.Server().StopTimedOut());
         SocketClose(client);
     }
-    // With a wait below one poll and no connection left, deactivation succeeds at once.
-    TTestServer quick(EchoHandler, 100);
-    const auto start = std::chrono::steady_clock::now();
+    // With a wait below one poll and no connection left, deactivation succeeds.
+    TTestServer quick(EchoHandler, IdLimits::kTerminatePollMs - 1);
     EXPECT_NO_THROW(quick.Server().SetActive(false));
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 200ms);
+    EXPECT_FALSE(quick.Server().Active());
 }
 
 // A server destroyed with a request that never ends: one stop times out, then the process ends
@@ -372,8 +371,8 @@ void DestroyWithARequestThatNeverEnds(bool stoppedBefore) {
         },
         250);
     SendAll(ConnectTo(server->Port()), "GET / HTTP/1.1\r\n\r\n");
-    while (!entered)
-        std::this_thread::sleep_for(5ms);
+    if (!WaitUntil([] { return entered.load(); }, "the handler"))
+        std::_Exit(5);
     if (stoppedBefore) {
         try {
             server->Server().SetActive(false);
