@@ -2,6 +2,7 @@
 
 #include "http/IdException.h"
 #include "http/IdHTTPStatus.h"
+#include "http/IdLimits.h"
 #include "http/IdTCPConnection.h"
 
 namespace {
@@ -19,7 +20,6 @@ std::string HeaderSafe(std::string text) {
 
 TIdHTTPResponseInfo::TIdHTTPResponseInfo(TIdTCPConnection* connection) : Connection_(connection) {
     ContentType = "text/html";
-    HeaderLines.FoldLines = false;
 }
 
 void TIdHTTPResponseInfo::SetStatusCode(int code) {
@@ -49,84 +49,80 @@ void TIdHTTPResponseInfo::ReleaseBody() {
     BodyStream_ = nullptr;
 }
 
-void TIdHTTPResponseInfo::BuildHeaderLines() {
-    HeaderLines.Clear();
-    // A realm turns the answer into a challenge; the length follows the challenge's own body.
-    if (!BasicRealm.empty()) {
-        SetStatusCode(401);
-        BodyText = "<HTML><BODY><B>401 Unauthorized</B></BODY></HTML>";
-        ContentLength = static_cast<std::int64_t>(BodyText.size());
-    }
-    const auto set = [this](const char* name, const std::string& value) {
-        HeaderLines.SetValue(name, HeaderSafe(value));
+std::string FormatHead(const TIdHTTPResponseInfo& r) {
+    // A name set again replaces its line where it stands, so a custom line of the same name as
+    // a later field gives way to the field.
+    TIdHeaderList lines;
+    lines.FoldLines = false;
+    const auto set = [&lines](const char* name, const std::string& value) {
+        lines.SetValue(name, HeaderSafe(value));
     };
-    if (!Connection.empty())
-        set("Connection", Connection);
-    if (!ContentVersion.empty())
-        set("Content-Version", ContentVersion);
-    if (!ContentEncoding.empty())
-        set("Content-Encoding", ContentEncoding);
-    if (!ContentLanguage.empty())
-        set("Content-Language", ContentLanguage);
-    if (!ContentType.empty())
-        set("Content-Type", ContentType);
-    if (ContentLength >= 0)
-        set("Content-Length", std::to_string(ContentLength));
-    if (!CacheControl.empty())
-        set("Cache-control", CacheControl);
-    if (Date > 0)
-        set("Date", DateTimeToHttpStr(Date));
-    if (Expires > 0)
-        set("Expires", DateTimeToHttpStr(Expires));
-    if (!Pragma.empty())
-        set("Pragma", Pragma);
-    for (const std::string& line : CustomHeaders)
-        HeaderLines.Add(HeaderSafe(line));
-    if (!Server.empty())
-        set("Server", Server);
-    if (!ContentType.empty())
-        set("Content-Type", ContentType);
-    if (!Location.empty())
-        set("Location", Location);
-    if (ContentLength >= 0)
-        set("Content-Length", std::to_string(ContentLength));
-    if (LastModified > 0)
-        set("Last-Modified", DateTimeToHttpStr(LastModified));
-    if (!BasicRealm.empty())
-        set("WWW-Authenticate", "Basic realm=\"" + BasicRealm + "\"");
+    if (!r.Connection.empty())
+        set("Connection", r.Connection);
+    if (!r.ContentVersion.empty())
+        set("Content-Version", r.ContentVersion);
+    if (!r.ContentEncoding.empty())
+        set("Content-Encoding", r.ContentEncoding);
+    if (!r.ContentLanguage.empty())
+        set("Content-Language", r.ContentLanguage);
+    if (!r.ContentType.empty())
+        set("Content-Type", r.ContentType);
+    if (r.ContentLength >= 0)
+        set("Content-Length", std::to_string(r.ContentLength));
+    if (!r.CacheControl.empty())
+        set("Cache-control", r.CacheControl);
+    if (r.Date > 0)
+        set("Date", DateTimeToHttpStr(r.Date));
+    if (r.Expires > 0)
+        set("Expires", DateTimeToHttpStr(r.Expires));
+    if (!r.Pragma.empty())
+        set("Pragma", r.Pragma);
+    for (const std::string& line : r.CustomHeaders)
+        lines.Add(HeaderSafe(line));
+    if (!r.Server.empty())
+        set("Server", r.Server);
+    if (!r.Location.empty())
+        set("Location", r.Location);
+    if (r.LastModified > 0)
+        set("Last-Modified", DateTimeToHttpStr(r.LastModified));
+    if (!r.BasicRealm.empty())
+        set("WWW-Authenticate", "Basic realm=\"" + r.BasicRealm + "\"");
+    std::string head =
+        "HTTP/1.1 " + std::to_string(r.StatusCode()) + " " + HeaderSafe(r.StatusText) + "\r\n";
+    for (const std::string& line : lines)
+        head.append(line).append("\r\n");
+    for (const TIdCookie& cookie : r.ResponseCookies)
+        head.append("Set-Cookie: ").append(HeaderSafe(cookie.Text())).append("\r\n");
+    return head.append("\r\n");
 }
 
 void TIdHTTPResponseInfo::SendHead() {
     if (HeadersSent_)
         throw EIdHTTPHeaderAlreadyWritten();
-    HeadersSent_ = true;
-    if (ContentLength == -1) {
-        if (!BodyText.empty())
-            ContentLength = static_cast<std::int64_t>(BodyText.size());
-        else if (BodyStream_)
-            ContentLength = BodyStream_->Size();
-    }
-    BuildHeaderLines();
-    std::string head =
-        "HTTP/1.1 " + std::to_string(StatusCode_) + " " + HeaderSafe(StatusText) + "\r\n";
-    for (const std::string& line : HeaderLines)
-        head.append(line).append("\r\n");
-    for (const TIdCookie& cookie : ResponseCookies)
-        head.append("Set-Cookie: ").append(HeaderSafe(cookie.Text())).append("\r\n");
-    head.append("\r\n");
-    // Everything of the head leaves in one send through the write batch.
-    Connection_->BeginWriteBatch(0);
-    try {
-        Connection_->SendText(head);
-    } catch (...) {
-        Connection_->CancelWriteBatch();
-        throw;
-    }
-    Connection_->EndWriteBatch();
+    WriteResponse(false);
 }
 
-void TIdHTTPResponseInfo::SendBodyCheckingLastByte() {
-    const std::int64_t size = BodyStream_->Size();
+void TIdHTTPResponseInfo::SendBody() {
+    WriteResponse(true);
+}
+
+std::string TIdHTTPResponseInfo::ReadSmallBody(std::int64_t size) {
+    std::string bytes(static_cast<std::size_t>(size), '\0');
+    BodyStream_->SetPosition(0);
+    for (std::int64_t done = 0; done < size;) {
+        const std::int64_t n = BodyStream_->Read(bytes.data() + done, size - done);
+        if (n <= 0)
+            throw EIdNoDataToRead();
+        done += n;
+    }
+    return bytes;
+}
+
+void TIdHTTPResponseInfo::SendBodyStream(std::int64_t size) {
+    if (!BeforeLastByte) {
+        Connection_->SendStream(*BodyStream_, true, size);
+        return;
+    }
     if (size > 1)
         Connection_->SendStream(*BodyStream_, true, size - 1);
     char last = 0;
@@ -140,18 +136,50 @@ void TIdHTTPResponseInfo::SendBodyCheckingLastByte() {
         Connection_->SendBytes(&last, 1);
 }
 
-void TIdHTTPResponseInfo::SendBody() {
-    if (!HeadersSent_)
-        SendHead();
-    if (!BodyText.empty())
+void TIdHTTPResponseInfo::WriteResponse(bool withBody) {
+    const bool withHead = !HeadersSent_;
+    if (withHead && !BasicRealm.empty()) {
+        // A realm turns the answer into a challenge; the length follows the challenge's body.
+        SetStatusCode(401);
+        BodyText = "<HTML><BODY><B>401 Unauthorized</B></BODY></HTML>";
+        ContentLength = -1;
+    }
+    const bool text = !BodyText.empty();
+    const std::int64_t size = text          ? static_cast<std::int64_t>(BodyText.size())
+                              : BodyStream_ ? BodyStream_->Size()
+                                            : -1;
+    std::string out;
+    if (withHead) {
+        HeadersSent_ = true;
+        if (ContentLength == -1)
+            ContentLength = size;
+        out = FormatHead(*this);
+    }
+    // What does not join the head: a large body, or a stream's body after a head sent before.
+    enum class TRest { rsNone, rsText, rsStream } rest = TRest::rsNone;
+    if (withBody) {
+        const bool small = size <= IdLimits::kSmallBodySize;
+        if (!text && !BodyStream_) {
+            out += "<HTML><BODY><B>" + std::to_string(StatusCode_) + " " + StatusText +
+                   "</B></BODY></HTML>\r\n";
+        } else if (text && small) {
+            out += BodyText;
+        } else if (BodyStream_ && small && withHead) {
+            out += ReadSmallBody(size);
+            if (BeforeLastByte && !BeforeLastByte())
+                throw EIdAnswerWithdrawn();
+        } else {
+            rest = text ? TRest::rsText : TRest::rsStream;
+        }
+    }
+    if (!out.empty())
+        Connection_->SendText(out);
+    if (rest == TRest::rsText)
         Connection_->SendText(BodyText);
-    else if (BodyStream_ && BeforeLastByte)
-        SendBodyCheckingLastByte();
-    else if (BodyStream_)
-        Connection_->SendStream(*BodyStream_, true);
-    else
-        Connection_->SendLine("<HTML><BODY><B>" + std::to_string(StatusCode_) + " " + StatusText +
-                              "</B></BODY></HTML>");
-    BodyText.clear();
-    ReleaseBody();
+    else if (rest == TRest::rsStream)
+        SendBodyStream(size);
+    if (withBody) {
+        BodyText.clear();
+        ReleaseBody();
+    }
 }

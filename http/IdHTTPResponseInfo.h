@@ -1,8 +1,10 @@
 // TIdHTTPResponseInfo: the response a handler fills and the request loop sends.
 //
-// SendHead writes the status line and the header lines in a fixed order in one send; SendBody
-// sends BodyText, else the body stream (from position 0, whatever its position), and releases the
-// body. An owned body stream is freed with the record even when it was never sent.
+// One writer sends every answer (WriteResponse): the head as FormatHead makes it and, when asked,
+// the body — BodyText, else the body stream from position 0 whatever its position. A body of up
+// to IdLimits::kSmallBodySize leaves in the same send as the head; a larger one follows the head,
+// sent from the stream's spans. SendHead and SendBody are the two entry points over it. An owned
+// body stream is freed with the record even when it was never sent.
 #pragma once
 
 #include "http/IdHTTPHeaderInfo.h"
@@ -49,20 +51,26 @@ public:
     std::string Server = kDefaultServer;
     std::string Location;
     std::string BasicRealm;
-    TIdHeaderList HeaderLines;        // the header lines as built for sending
     TIdServerCookies ResponseCookies; // one "Set-Cookie: " line each
     std::string SessionRef;           // sessions are off: always empty
 
     bool HeadersSent() const { return HeadersSent_; }
 
-    void BuildHeaderLines();
     // Raises EIdHTTPHeaderAlreadyWritten when the head went out already.
     void SendHead();
+    // Sends the head first when it has not gone yet; then BodyText, else the body stream, else
+    // a short HTML line naming the status; then releases the body.
     void SendBody();
+    // Sends the head unless it went out already and, with withBody, the body as SendBody does.
+    // The head's Content-Length, when not set, is the body's size, taken once here.
+    void WriteResponse(bool withBody);
     void ReleaseBody();
 
 private:
-    void SendBodyCheckingLastByte();
+    // Reads the whole body stream from position 0 (EIdNoDataToRead when it ends early).
+    std::string ReadSmallBody(std::int64_t size);
+    // Sends the body stream that follows a head already sent.
+    void SendBodyStream(std::int64_t size);
 
     TIdTCPConnection* Connection_;
     TStream* BodyStream_ = nullptr;            // owned or lent
@@ -71,3 +79,7 @@ private:
     bool CloseWhenDone_ = false;
     bool HeadersSent_ = false;
 };
+
+// The status line, the header lines in their fixed order (each at most once) and the cookies,
+// ending with the empty line. CR and LF inside a value are sent as blanks.
+std::string FormatHead(const TIdHTTPResponseInfo& response);

@@ -200,29 +200,13 @@ bool TIdCustomHTTPServer::Answer(TIdPeerThread* thread, TIdTCPConnection& connec
         response.SetStatusCode(500);
         response.BodyText = "Unknown exception";
     }
-    const bool hasBody = !response.BodyText.empty() || response.BodyStream();
-    // A small answer leaves in the same send as its head.
-    const std::int64_t bodySize = !response.BodyText.empty()
-                                      ? static_cast<std::int64_t>(response.BodyText.size())
-                                  : response.BodyStream() ? response.BodyStream()->Size()
-                                                          : 0;
-    const bool oneSend = hasBody && !response.HeadersSent() && bodySize <= IdLimits::kSmallBodySize;
-    if (oneSend)
-        connection.BeginWriteBatch(0);
     try {
-        if (!response.HeadersSent())
-            response.SendHead();
-        if (hasBody)
-            response.SendBody();
+        response.WriteResponse(!response.BodyText.empty() || response.BodyStream());
     } catch (...) {
-        if (oneSend)
-            connection.CancelWriteBatch();
         // An answer that could not be sent whole (its source failed or changed, the client went
         // away) must not look whole: the client sees the connection reset.
         connection.Abort();
         throw;
     }
-    if (oneSend)
-        connection.EndWriteBatch();
     return response.CloseWhenDone();
 }

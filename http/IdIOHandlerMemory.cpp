@@ -41,5 +41,6 @@ std::int64_t TIdIOHandlerMemory::DoSend(const void* buffer, std::int64_t count, 
         n = std::min(n, SendLimit - Output.size());
     }
     Output.append(static_cast<const char*>(buffer), n);
+    SendSizes.push_back(n);
     return static_cast<std::int64_t>(n);
 }

@@ -2,14 +2,15 @@
 //
 // Reads hand out the input in pieces of at most PieceSize bytes (so a reader can be fed its input
 // one byte at a time, two at a time, ...), then report the end of the input (0 bytes) or, when
-// EndErrorCode is set, that socket error. Everything sent is appended to Output; SendErrorCode
-// makes sends fail once SendLimit bytes have gone out.
+// EndErrorCode is set, that socket error. Everything sent is appended to Output, and the size of
+// each send to SendSizes; SendErrorCode makes sends fail once SendLimit bytes have gone out.
 #pragma once
 
 #include "http/IdIOHandler.h"
 
 #include <atomic>
 #include <string>
+#include <vector>
 
 class TIdIOHandlerMemory : public TIdIOHandler {
 public:
@@ -22,6 +23,7 @@ public:
     int SendErrorCode = 0; // 0: sends never fail
     std::size_t SendLimit = 0;
     std::string Output;
+    std::vector<std::size_t> SendSizes;
     std::string IP = "127.0.0.1";
     int Port = 49152;
 
