@@ -33,12 +33,6 @@ constexpr std::array<TFixedFile, 6> kFixedFiles{{
      "fonts/glyphicons-halflings-regular.svg"},
 }};
 
-std::string UpperAscii(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; });
-    return text;
-}
-
 // Every answer of the router: status, reason, content type and body, set together.
 void Answer(TIdHTTPResponseInfo& response, int status, std::string statusText,
             std::string contentType, std::unique_ptr<TStream> body) {
@@ -167,7 +161,7 @@ void TRouter::CommandGet(const TIdHTTPRequestInfo& request, TIdHTTPResponseInfo&
 
 void TRouter::Route(const TIdHTTPRequestInfo& request, TIdHTTPResponseInfo& response) const {
     const std::string& path = request.Path;
-    const std::string upper = UpperAscii(path);
+    const std::string upper = IdUpperCase(path);
     if (path == "/" || upper == "/INDEX.HTM" || upper == "/INDEX.HTML") {
         const std::string title = RequireRecord()->Title;
         return Answer(response, 200, "OK", "text/html; charset=UTF-8",

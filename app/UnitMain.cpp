@@ -1,7 +1,6 @@
 #include "app/UnitMain.h"
 
 #include "platform/Paths.h"
-#include "platform/ProcessEnd.h"
 #include "platform/SysUtils.h"
 #include "platform/Ticks.h"
 #include "platform/Utf8Path.h"
@@ -28,23 +27,6 @@ TForm1::TForm1(TFormServices services, std::string exeFolder, std::vector<std::s
     };
     VKorAppInfo1.AppName = "Zuvraview";
     VKorAppInfo1.SetRegistryPath("Software/KOR s.r.o./");
-}
-
-// The server's threads call back into this window, so they are ended before it goes. The stop
-// is made once on the way out: here, unless the last one (FormClose's) timed out ("Ukončit" ends
-// the program without FormClose). Threads that outlive that one stop would run on over this
-// window and its record once they are destroyed, and waiting for them could last for ever: the
-// process ends with them instead, as the end of a program does on Windows.
-TForm1::~TForm1() {
-    if (!IdHTTPServer1.StopTimedOut()) {
-        try {
-            IdHTTPServer1.SetActive(false);
-        } catch (const std::exception&) {
-            // Nothing can be shown any more; the process ends below.
-        }
-    }
-    if (IdHTTPServer1.PeerThreadCount() > 0)
-        EndProcessNow(0);
 }
 
 void TForm1::FormCreate() {

@@ -46,11 +46,6 @@ public:
     // exeFolder: the program's folder with a trailing "/"; args: the command-line arguments
     // without the program name.
     TForm1(TFormServices services, std::string exeFolder, std::vector<std::string> args);
-    // Stops the server unless its last stop (FormClose's) timed out. Peer threads still running
-    // after that one stop would use this window once it is gone: the process ends here with them
-    // (EndProcessNow, exit code 0).
-    ~TForm1() override;
-
     static constexpr std::uint32_t kTimerInterval = 20;   // ms between ticks
     static constexpr std::uint32_t kRetryInterval = 3000; // ms between server start attempts
     // ms a changed record file must keep the same stamp before it is loaded again, so that a
@@ -69,7 +64,6 @@ public:
     TLoadState LoadState = TLoadState::lsStartServer;
     std::uint32_t StartTick = 0;
 
-    TIdHTTPServer IdHTTPServer1;
     TSettingsStore VKorAppInfo1; // AppName "Zuvraview" under "Software/KOR s.r.o./"
 
     // Reads "LastFile" (or takes the demonstration record), applies the command line and
@@ -133,4 +127,10 @@ private:
     std::optional<TFileStamp> SeenStamp_;   // the changed file's stamp at the last tick
     std::optional<TFileStamp> FailedStamp_; // the stamp with which loading it again failed
     TRouter Router_;
+
+public:
+    // Declared last, so that it goes first: its destructor stops it (unless FormClose's stop
+    // timed out) before anything its threads use is destroyed, and ends the process when threads
+    // are left after that one stop (see TIdTCPServer).
+    TIdHTTPServer IdHTTPServer1;
 };

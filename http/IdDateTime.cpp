@@ -1,5 +1,6 @@
 #include "http/IdDateTime.h"
 
+#include "platform/CivilDate.h"
 #include "platform/LocalTime.h"
 
 #include <array>
@@ -58,27 +59,6 @@ std::int64_t LocalWallSeconds(TDateTime value) {
 
 } // namespace
 
-std::int64_t DaysFromCivil(std::int64_t year, unsigned month, unsigned day) {
-    year -= month <= 2;
-    const std::int64_t era = (year >= 0 ? year : year - 399) / 400;
-    const auto yoe = static_cast<unsigned>(year - era * 400);
-    const unsigned doy = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
-    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + static_cast<std::int64_t>(doe) - 719468;
-}
-
-void CivilFromDays(std::int64_t days, std::int64_t& year, unsigned& month, unsigned& day) {
-    days += 719468;
-    const std::int64_t era = (days >= 0 ? days : days - 146096) / 146097;
-    const auto doe = static_cast<unsigned>(days - era * 146097);
-    const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const unsigned mp = (5 * doy + 2) / 153;
-    day = doy - (153 * mp + 2) / 5 + 1;
-    month = mp < 10 ? mp + 3 : mp - 9;
-    year = static_cast<std::int64_t>(yoe) + era * 400 + (month <= 2);
-}
-
 TDateTime UnixToLocalDateTime(std::int64_t unixSeconds) {
     const std::int64_t wall = unixSeconds + LocalUtcOffset(unixSeconds);
     return static_cast<double>(wall) / kSecondsPerDay + static_cast<double>(kUnixEpochDays);
@@ -86,15 +66,13 @@ TDateTime UnixToLocalDateTime(std::int64_t unixSeconds) {
 
 std::int64_t LocalDateTimeToUnix(TDateTime value) {
     const std::int64_t wall = LocalWallSeconds(value);
-    std::int64_t year;
-    unsigned month, day;
     const std::int64_t days = wall >= 0 ? wall / 86400 : (wall - 86399) / 86400;
     const std::int64_t secs = wall - days * 86400;
-    CivilFromDays(days, year, month, day);
+    const TCivilDate date = CivilFromDays(days);
     std::tm fields{};
-    fields.tm_year = static_cast<int>(year - 1900);
-    fields.tm_mon = static_cast<int>(month - 1);
-    fields.tm_mday = static_cast<int>(day);
+    fields.tm_year = static_cast<int>(date.Year - 1900);
+    fields.tm_mon = date.Month - 1;
+    fields.tm_mday = date.Day;
     fields.tm_hour = static_cast<int>(secs / 3600);
     fields.tm_min = static_cast<int>(secs / 60 % 60);
     fields.tm_sec = static_cast<int>(secs % 60);
@@ -113,17 +91,16 @@ std::string DateTimeToHttpStr(TDateTime value) {
     const std::int64_t wall = LocalWallSeconds(value);
     const std::int64_t days = wall >= 0 ? wall / 86400 : (wall - 86399) / 86400;
     const std::int64_t secs = wall - days * 86400;
-    std::int64_t year;
-    unsigned month, day;
-    CivilFromDays(days, year, month, day);
-    const int weekday = static_cast<int>(((days % 7) + 7 + 4) % 7); // 1970-01-01 was a Thursday
+    const TCivilDate date = CivilFromDays(days);
+    const int weekday = WeekdayFromDays(days);
     const std::int64_t unix = LocalDateTimeToUnix(value);
     const std::int64_t offset = wall - unix; // local minus UTC, in seconds
     const std::int64_t offsetMinutes = (offset >= 0 ? offset : -offset) / 60;
     char text[64];
-    std::snprintf(text, sizeof text, "%s, %u %s %lld %02lld:%02lld:%02lld %c%02lld%02lld",
-                  kDays[static_cast<std::size_t>(weekday)], day, kMonths[month - 1],
-                  static_cast<long long>(year), static_cast<long long>(secs / 3600),
+    std::snprintf(text, sizeof text, "%s, %d %s %lld %02lld:%02lld:%02lld %c%02lld%02lld",
+                  kDays[static_cast<std::size_t>(weekday)], date.Day,
+                  kMonths[static_cast<std::size_t>(date.Month - 1)],
+                  static_cast<long long>(date.Year), static_cast<long long>(secs / 3600),
                   static_cast<long long>(secs / 60 % 60), static_cast<long long>(secs % 60),
                   offset >= 0 ? '+' : '-', static_cast<long long>(offsetMinutes / 60),
                   static_cast<long long>(offsetMinutes % 60));
@@ -206,12 +183,9 @@ TDateTime HttpStrToDateTime(std::string_view text) {
     if (day < 1 || day > 31 || month < 1 || year < kMinYear || year > kMaxYear || hour < 0 ||
         hour > 23 || minute > 59 || second > 60)
         return 0;
-    const std::int64_t days =
-        DaysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day));
-    std::int64_t checkYear;
-    unsigned checkMonth, checkDay;
-    CivilFromDays(days, checkYear, checkMonth, checkDay);
-    if (checkMonth != month || checkDay != static_cast<unsigned>(day))
+    const std::int64_t days = DaysFromCivil(year, static_cast<int>(month), static_cast<int>(day));
+    const TCivilDate check = CivilFromDays(days);
+    if (check.Month != month || check.Day != day)
         return 0; // 31 Feb and the like
     const std::int64_t unix = days * 86400 + hour * 3600 + minute * 60 + second - zoneSeconds;
     return UnixToLocalDateTime(unix);

@@ -26,7 +26,3 @@ std::string DateTimeToHttpStr(TDateTime value);
 // "Sunday, 06-Nov-94 08:49:37 GMT", "Sun Nov  6 08:49:37 1994", a numeric zone such as +0100 in
 // place of GMT) and gives the local date-time; text that is not such a date gives 0 (none).
 TDateTime HttpStrToDateTime(std::string_view text);
-
-// Days since 1970-01-01 of a proleptic Gregorian date, and back.
-std::int64_t DaysFromCivil(std::int64_t year, unsigned month, unsigned day);
-void CivilFromDays(std::int64_t days, std::int64_t& year, unsigned& month, unsigned& day);

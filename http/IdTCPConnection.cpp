@@ -257,6 +257,13 @@ void TIdTCPConnection::ReadHeaderBlock(TStream& target, const std::string& delim
     }
 }
 
+void TIdTCPConnection::FailSend(int code) {
+    // These end the connection: the socket is of no further use.
+    if (code == kWsaEshutdown || code == kWsaEconnaborted || code == kWsaEconnreset)
+        DropSocket();
+    throw EIdSocketError(code);
+}
+
 void TIdTCPConnection::SendRaw(const char* bytes, std::int64_t count) {
     std::int64_t sent = 0;
     while (sent < count) {
@@ -264,11 +271,8 @@ void TIdTCPConnection::SendRaw(const char* bytes, std::int64_t count) {
             throw EIdNotConnected();
         int code = 0;
         const std::int64_t n = IOHandler_->Send(bytes + sent, count - sent, code);
-        if (n < 0) {
-            if (code == kWsaEshutdown || code == kWsaEconnaborted || code == kWsaEconnreset)
-                DropSocket();
-            throw EIdSocketError(code);
-        }
+        if (n < 0)
+            FailSend(code);
         PeerClosed_ = n == 0;
         CheckPeerClosed(true, false);
         sent += n;
@@ -349,11 +353,8 @@ std::int64_t TIdTCPConnection::SendFileRange(HANDLE file, std::int64_t offset, s
         const std::int64_t n = IOHandler_->SendFile(file, offset + sent, count - sent, code);
         if (n == TIdIOHandler::kNoFileSend)
             return sent;
-        if (n < 0) {
-            if (code == kWsaEshutdown || code == kWsaEconnaborted || code == kWsaEconnreset)
-                DropSocket();
-            throw EIdSocketError(code);
-        }
+        if (n < 0)
+            FailSend(code);
         if (n == 0)
             throw EIdNoDataToRead(); // the file is shorter than it was
         sent += n;

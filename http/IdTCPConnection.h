@@ -118,6 +118,8 @@ private:
     // Reads count bytes from the stream's position and sends them; EIdNoDataToRead when the
     // stream ends first.
     void SendByReading(TStream& stream, std::int64_t count);
+    // Raises the error of a failed send, first dropping a socket the error has ended.
+    [[noreturn]] void FailSend(int code);
     // Detaches the channel in use, returning it when the connection owned it.
     std::unique_ptr<TIdIOHandler> DetachIOHandler();
 

@@ -68,7 +68,7 @@ TGenClimate BuildClimate(std::uint64_t seed, std::int64_t firstDay, int dayCount
     const double latitude = site.Latitude * Pi / 180;
     for (int d = 0; d <= dayCount; ++d) {
         const std::int64_t day = firstDay + d;
-        const TGenDate date = CivilFromDays(day);
+        const TCivilDate date = CivilFromDays(day);
         const int doy = DayOfYear(day);
         if (date.Year != year) {
             // Each year has its own flow dates and strengths, the same for every hive.

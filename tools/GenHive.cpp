@@ -172,7 +172,7 @@ private:
         Today_.clear();
         const auto di = static_cast<std::size_t>(day);
         const int doy = Climate_.Doy[di];
-        const TGenDate date = CivilFromDays(Climate_.FirstDay + day);
+        const TCivilDate date = CivilFromDays(Climate_.FirstDay + day);
         if (date.Year != Plan_.Year)
             NewYear(date.Year);
         // How far the colony's size and its brood rearing are in their yearly course.

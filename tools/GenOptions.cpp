@@ -80,7 +80,7 @@ std::optional<std::int64_t> ParseDate(std::string_view text) {
     if (year < 1971 || year > 2200 || month < 1 || month > 12 || day < 1 || day > 31)
         return std::nullopt;
     const std::int64_t days = DaysFromCivil(year, month, day);
-    const TGenDate back = CivilFromDays(days);
+    const TCivilDate back = CivilFromDays(days);
     if (back.Month != month || back.Day != day)
         return std::nullopt; // 31 April and the like
     return days;

@@ -28,7 +28,7 @@ constexpr std::uint64_t RowBytes(std::int64_t time, std::uint32_t weight, std::u
 // The simulation starts on the 1 November before the record's first day, so that the colony
 // enters the record in a state that fits the season.
 std::int64_t WarmUpDay(std::int64_t startDay) {
-    const TGenDate date = CivilFromDays(startDay);
+    const TCivilDate date = CivilFromDays(startDay);
     const int year = date.Month >= 11 ? date.Year : date.Year - 1;
     return DaysFromCivil(year, 11, 1);
 }

@@ -12,14 +12,15 @@ namespace {
 
 // The season a day belongs to: the year of its 1 March.
 int SeasonOf(std::int64_t day) {
-    const TGenDate date = CivilFromDays(day);
+    const TCivilDate date = CivilFromDays(day);
     return date.Month >= 3 ? date.Year : date.Year - 1;
 }
 
 void PutDate(std::int64_t day, TGenOutput& out) {
-    const TGenDate date = CivilFromDays(day);
+    const TCivilDate date = CivilFromDays(day);
     char text[16];
-    std::snprintf(text, sizeof text, "\"%04d-%02d-%02d\"", date.Year, date.Month, date.Day);
+    std::snprintf(text, sizeof text, "\"%04d-%02d-%02d\"", static_cast<int>(date.Year), date.Month,
+                  date.Day);
     out.Put(text);
 }
 
