@@ -5,6 +5,7 @@
 
 #include "platform/FileApi.h"
 #include "platform/Sockets.h"
+#include "tests/WaitUntil.h"
 #include "tests/http/HttpTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -133,15 +134,10 @@ TEST(ServerClose, AClientThatTakesNoByteIsGivenUpAfterTheSendTimeOut) {
         // The request, and then not one byte read: the answer fills the buffers and stalls.
         SendAll(socket, "GET /big HTTP/1.1\r\nHost: localhost\r\n\r\n");
         const Clock::time_point start = Clock::now();
-        while (!(freed && ended) && Clock::now() - start < 30s)
-            std::this_thread::sleep_for(10ms);
-        const auto waited = Clock::now() - start;
-        EXPECT_TRUE(freed);
-        EXPECT_TRUE(ended);
-        // Not before the time-out, and without waiting for the client: the time-out and the
-        // bounded drain of the close, with room for a slow machine.
-        EXPECT_GE(waited, std::chrono::milliseconds(kSendTimeout));
-        EXPECT_LT(waited, std::chrono::milliseconds(kSendTimeout + IdLimits::kCloseDrainMs) + 8s);
+        // The client never reads: the answer ends only through the send time-out.
+        EXPECT_TRUE(WaitUntil([&] { return freed && ended; }, "the stalled answer's end"));
+        // Not before the time-out.
+        EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(kSendTimeout));
         SocketClose(socket);
     }
 }

@@ -239,7 +239,7 @@ TEST_F(RequestLoop, Bodies) {
 }
 
 TEST_F(RequestLoop, RequestsThatGetNoReply) {
-    const std::string max(16384, 'a');
+    const std::string max(IdLimits::kMaxLineLength, 'a');
     struct Case {
         const char* Name;
         std::string Input;
@@ -286,6 +286,68 @@ TEST_F(RequestLoop, RequestsThatGetNoReply) {
     Server.OnCommandGet = nullptr;
     EXPECT_EQ("", ServeBytes(Server, "GET /g HTTP/1.1\r\n\r\n").Output);
     EXPECT_EQ("GET", other[0]);
+}
+
+// Each bound of a request, at the bound (served) and one past it (the connection ends without a
+// reply). Sizes come from IdLimits, so the test follows a changed bound.
+TEST_F(RequestLoop, EveryRequestBoundAtItsLimitAndOnePast) {
+    using namespace IdLimits;
+    // The header block: lines of "X: " + value, each counted with its CR LF.
+    const auto headerBlock = [](int lines, std::int64_t bytes) {
+        std::string block;
+        const std::int64_t perLine = bytes / lines;
+        for (int i = 0; i < lines; ++i) {
+            const std::int64_t size = i + 1 < lines ? perLine : bytes - perLine * (lines - 1);
+            block += "X: " + std::string(static_cast<std::size_t>(size - 5), 'h') + "\r\n";
+        }
+        return block;
+    };
+    const std::string body(static_cast<std::size_t>(kMaxRequestBodySize), 'b');
+    const auto post = [](std::int64_t length) {
+        return "POST / HTTP/1.1\r\nContent-Length: " + std::to_string(length) + "\r\n\r\n";
+    };
+    // A request line of exactly n bytes before its LF (the CR counts).
+    const auto requestLine = [](std::int64_t n) {
+        const std::string start = "GET /", end = " HTTP/1.1\r";
+        return start + std::string(static_cast<std::size_t>(n) - start.size() - end.size(), 'p') +
+               end + "\n\r\n";
+    };
+    struct Case {
+        const char* Name;
+        std::string AtLimit;
+        std::string OnePast;
+        const char* Error;
+    } cases[] = {
+        {"kMaxLineLength", requestLine(kMaxLineLength), requestLine(kMaxLineLength + 1),
+         "Max line length exceeded."},
+        {"kMaxHeaderLines",
+         "GET / HTTP/1.1\r\n" + headerBlock(kMaxHeaderLines, kMaxHeaderLines * 8) + "\r\n",
+         "GET / HTTP/1.1\r\n" + headerBlock(kMaxHeaderLines + 1, (kMaxHeaderLines + 1) * 8) +
+             "\r\n",
+         "Request header too large."},
+        {"kMaxHeaderBlockBytes",
+         "GET / HTTP/1.1\r\n" + headerBlock(512, kMaxHeaderBlockBytes) + "\r\n",
+         "GET / HTTP/1.1\r\n" + headerBlock(512, kMaxHeaderBlockBytes + 1) + "\r\n",
+         "Request header too large."},
+        {"kMaxRequestBodySize, declared", post(kMaxRequestBodySize) + body,
+         post(kMaxRequestBodySize + 1) + body + "b", "Request body too large."},
+        {"kMaxRequestBodySize, until the close", "POST / HTTP/1.1\r\n\r\n" + body,
+         "POST / HTTP/1.1\r\n\r\n" + body + "b", "Request body too large."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Seen = TSeen();
+        const TMemoryRun at = ServeBytes(Server, c.AtLimit);
+        EXPECT_TRUE(Seen.Called);
+        // A body that runs to the close is read whole, but the answer has no one to go to.
+        if (std::string(c.Name).find("close") == std::string::npos)
+            EXPECT_EQ(0u, at.Output.find("HTTP/1.1 200 OK\r\n"));
+        Seen = TSeen();
+        const TMemoryRun past = ServeBytes(Server, c.OnePast);
+        EXPECT_FALSE(Seen.Called);
+        EXPECT_EQ("", past.Output);
+        EXPECT_EQ(c.Error, past.Error);
+    }
 }
 
 // A memory stream that reports when it is freed.

@@ -60,7 +60,7 @@ std::string Lines(TIdTCPConnection& c, int count) {
 }
 
 TEST(ReadLine, LineEndingsAndLimits) {
-    const std::string max(16384, 'a');
+    const std::string max(IdLimits::kMaxLineLength, 'a');
     struct Case {
         const char* Name;
         std::string Input;
