@@ -1,7 +1,9 @@
 #!/usr/bin/env node
 // Speed of the page on a hive with 5 years of 10-minute readings, served by the real program:
 //  1. choosing the hive until its charts are drawn, against the floor measured in the same page
-//     and the same run: fetching the same history answer and JSON.parse of it (target <= 1.5x);
+//     and the same run: fetching the same history answer and JSON.parse of it (target <= 1.0x);
+//     and, on a record of 10 such hives, the longest frame of the page from the first hive drawn
+//     until the other nine are loaded in the background (target: none over 50 ms);
 //  2. redrawing on zoom and range switches on that data (target: median <= 16 ms, one frame);
 //  3. the season balances of 10 hives x 10 years (every season of every hive, from their
 //     analyses; target < 100 ms), and with them the nectar flows and each hive's gain over
@@ -115,18 +117,25 @@ const f1 = (x) => x.toFixed(1);
     const cm = median(choose),
       fm = median(floor);
     const med = (k) => median(parts.map((p) => p[k]));
+    console.log(
+      `load average ${require('os')
+        .loadavg()
+        .map((x) => x.toFixed(2))
+        .join(' ')} (the machine's other work slows the page's too)`
+    );
     console.log(`record: 5 years, ${rows} rows in the hive, history answer ${(bytes / 1e6).toFixed(1)} MB; ${TRIALS} trials`);
     console.log(
       `choose hive -> charts drawn: median ${f1(cm)} ms (fetch ${f1(med('fetchMs'))}, JSON.parse ${f1(med('parseMs'))}, read ${f1(med('readMs'))}, analyse ${f1(med('analyseMs'))}, draw ${f1(med('drawMs'))})`
     );
     console.log(`floor, fetch + JSON.parse of the same answer: median ${f1(fm)} ms`);
-    console.log(`ratio choose/floor: ${(cm / fm).toFixed(2)}x (target <= 1.5x) ${cm / fm <= 1.5 ? 'OK' : 'OVER'}`);
+    console.log(`ratio choose/floor: ${(cm / fm).toFixed(2)}x (target <= 1.0x) ${cm / fm <= 1.0 ? 'OK' : 'OVER'}`);
     console.log(
       `redraw on zoom/range switch: median ${f1(median(redraw))} ms, p95 ${f1(p95(redraw))} ms over ${redraw.length} switches; median / 16 ms frame = ${(median(redraw) / 16).toFixed(2)} ${median(redraw) <= 16 ? 'OK' : 'OVER'}`
     );
+    const frames = await frameBench(dir, page);
     const balance = await balanceBench(dir, page);
     fs.mkdirSync(path.join(H.ROOT, 'bench', 'out'), { recursive: true });
-    fs.writeFileSync(path.join(H.ROOT, 'bench', 'out', 'web.json'), JSON.stringify({ choose, floor, redraw, parts, balance }, null, 1));
+    fs.writeFileSync(path.join(H.ROOT, 'bench', 'out', 'web.json'), JSON.stringify({ choose, floor, redraw, parts, frames, balance }, null, 1));
   } finally {
     await b.close();
     await prog.stop();
@@ -136,6 +145,57 @@ const f1 = (x) => x.toFixed(1);
   console.error(e);
   process.exit(1);
 });
+
+// The page's frames while the other hives load: a record of 10 hives x 5 years, the page opened
+// as a user opens it (the first hive chosen and drawn, then the other nine loaded one after the
+// other in the background). Every gap between two animation frames from the first drawing until
+// the last hive is loaded is a frame the page could not draw; the longest is reported.
+async function frameBench(dir, page) {
+  const record = H.generate(path.join(dir, 'ten-by-five.korzuv'), ['--hives', '10', '--years', '5', '--seed', '11']);
+  const config = path.join(dir, 'ten-by-five-config');
+  fs.mkdirSync(config);
+  const prog = await H.startProgram(record, config);
+  try {
+    // The first drawing may come before the measuring starts: the page notes it from its start.
+    await page.addInitScript(() => document.addEventListener('zv-drawn', () => (window.__zvDrawn = true), { once: true }));
+    const runs = [];
+    for (let i = 0; i < Math.max(3, TRIALS >> 1); i++) {
+      await page.goto(prog.url + '?hive=1');
+      runs.push(
+        await page.evaluate(
+          () =>
+            new Promise((resolve) => {
+              const gaps = [];
+              let last = 0,
+                t0 = 0;
+              const loaded = () => ZV.app.state.hives.every((h) => ZV.app.cache.entry(h.id) || ZV.app.cache.failure(h.id));
+              const frame = (now) => {
+                if (last) gaps.push(now - last);
+                last = now;
+                if (loaded()) resolve({ longest: Math.max(0, ...gaps), frames: gaps.length, over50: gaps.filter((g) => g > 50).length, ms: now - t0 });
+                else requestAnimationFrame(frame);
+              };
+              const start = () => {
+                t0 = performance.now();
+                requestAnimationFrame(frame);
+              };
+              if (window.__zvDrawn) start();
+              else document.addEventListener('zv-drawn', start, { once: true });
+            })
+        )
+      );
+    }
+    const longest = runs.map((r) => r.longest);
+    console.log(
+      `frames while 9 hives of 5 years load in the background, ${runs.length} trials: longest ${longest.map(f1).join(', ')} ms; ` +
+        `over 50 ms: ${runs.map((r) => r.over50).join(', ')} of ${runs.map((r) => r.frames).join(', ')} frames ` +
+        `(target: none over 50 ms) ${Math.max(...longest) <= 50 ? 'OK' : 'OVER'}; loading took ${runs.map((r) => f1(r.ms)).join(', ')} ms`
+    );
+    return runs;
+  } finally {
+    await prog.stop();
+  }
+}
 
 // The balances of 10 hives x 10 years in the page: each hive is fetched, parsed, read and
 // analysed (as the page does when it loads a hive), then all its seasons' balances are computed
