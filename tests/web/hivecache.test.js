@@ -222,3 +222,72 @@ test("new limits of what needs attention: the whole hives' facts found again, th
   assert.equal(t.cache.entry('1'), undefined, 'to be loaded again with the new limits');
   assert.deepEqual(t.changed.sort(), ['1', '2', '9']);
 });
+
+test('a hive to be shown, read on the other thread: drawn from its columns, completed by that thread', async (t) => {
+  const lastDays = (h) => h.t[h.n - 1] - 3 * 86400;
+  // A thread that answers the columns at once and the analysis of the whole when told.
+  function threaded(fail) {
+    const jobs = [];
+    const h = harness({
+      chosen: (id, offset, options, first) => {
+        assert.equal(first, true);
+        const raw = R.parseHistory(answer(id));
+        const job = {};
+        const analysis = new Promise((resolve, reject) => {
+          job.finish = () => {
+            if (fail) return reject(new Error('worker'));
+            job.an = A.analyse(A.withOffset(raw, offset), options);
+            delete job.an.options.calendar; // as from a worker: functions do not cross
+            resolve({ an: job.an, timing: {} });
+          };
+        });
+        jobs.push(job);
+        return Promise.resolve({ raw, timing: { fetchMs: 1 }, analysis });
+      }
+    });
+    return { h, jobs };
+  }
+  const settle = () => new Promise((r) => setTimeout(r, 0));
+  await t.test('the range shown first, then the whole from the thread', async () => {
+    const { h, jobs } = threaded(false);
+    const e = await h.cache.load('1', lastDays);
+    assert.notEqual(e.an.covered, -Infinity, 'the first analysis covers the end only');
+    assert.deepEqual(h.asked, [], "not fetched on the page's thread");
+    jobs[0].finish();
+    await settle();
+    assert.equal(e.an, jobs[0].an, "the thread's analysis");
+    assert.ok(e.an.options.calendar, 'its calendar set again on the page');
+    assert.deepEqual(h.completed, ['1']);
+    assert.ok(e.balances, 'the balances of the whole history');
+    assert.equal(e.an.summary.latest, e.h.w[e.h.n - 1]);
+  });
+  await t.test('settings changed before the thread is done: the whole analysed here with the new ones', async () => {
+    const { h, jobs } = threaded(false);
+    const e = await h.cache.load('1', lastDays);
+    h.settings.offsets['1'] = 500;
+    h.settings.options.swarmLimit = 1234;
+    h.cache.reanalyse(['1']);
+    jobs[0].finish();
+    await settle();
+    assert.notEqual(e.an, jobs[0].an);
+    assert.equal(e.an.options.swarmLimit, 1234);
+    assert.equal(e.h.w[0], 40500);
+  });
+  await t.test('a first look at the whole waits for the thread', async () => {
+    const { h, jobs } = threaded(false);
+    const p = h.cache.load('1');
+    await settle();
+    assert.equal(h.cache.entry('1'), undefined, 'not there before its analysis');
+    jobs[0].finish();
+    const e = await p;
+    assert.equal(e.an, jobs[0].an);
+  });
+  await t.test('the thread fails after the columns: the whole analysed here', async () => {
+    const { h, jobs } = threaded(true);
+    const e = await h.cache.load('1', lastDays);
+    jobs[0].finish();
+    await settle();
+    assert.equal(e.an.covered, -Infinity);
+    assert.deepEqual(h.completed, ['1']);
+  });
+});

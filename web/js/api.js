@@ -1,5 +1,6 @@
 // The two data requests of the page and what their failures mean. A failure is thrown as an
-// object { kind: 'server' | 'http' | 'net' | 'json', message, status }.
+// object { kind: 'server' | 'http' | 'net' | 'json', message, status }. A history answer is read
+// as it arrives (historystream.js, loaded before the first request).
 //
 // While the program loads a record that changed on disk it answers 555 with Retry-After: such a
 // request is asked again after that many seconds, for up to RELOAD_WAIT_MS, and the page is told
@@ -23,14 +24,17 @@
     });
   }
 
-  // Fetches a data answer and parses its JSON. Returns { value, fetchMs, parseMs, bytes }.
-  // waitedMs: how long this request has waited for a record being loaded again.
-  function getJson(url, waitedMs) {
+  // Asks for a data answer. A 200 is read by read(response, started) -> Promise of { value,
+  // fetchMs, parseMs, bytes }; any other status is read as text and said as a failure, or asked
+  // again while the record is being loaded again. waitedMs: how long this request has waited for
+  // a record being loaded again.
+  function request(url, read, waitedMs) {
     var started = performance.now();
     return fetch(url, { cache: 'no-store' }).then(
       function (response) {
+        if (response.status === 200) return read(response, started);
         return response.text().then(function (text) {
-          if (response.status === 555 || (text.indexOf(SERVER_ERROR_PREFIX) === 0 && response.status !== 200)) {
+          if (response.status === 555 || text.indexOf(SERVER_ERROR_PREFIX) === 0) {
             var msg = text.indexOf(SERVER_ERROR_PREFIX) === 0 ? text.slice(SERVER_ERROR_PREFIX.length) : text;
             var retry = Number(response.headers.get('Retry-After'));
             var waited = (waitedMs || 0) + Math.max(retry, 1) * 1000;
@@ -38,7 +42,7 @@
               if (api.onReloading) api.onReloading(msg.trim());
               return later(waited - (waitedMs || 0))
                 .then(function () {
-                  return getJson(url, waited);
+                  return request(url, read, waited);
                 })
                 .then(function (r) {
                   if (!waitedMs && api.onReloaded) api.onReloaded();
@@ -47,21 +51,65 @@
             }
             throw failure('server', msg.trim() || String(response.status), response.status);
           }
-          if (response.status !== 200) throw failure('http', text, response.status);
-          var fetched = performance.now();
-          var value;
-          try {
-            value = JSON.parse(text);
-          } catch (err) {
-            throw failure('json', err.message, response.status);
-          }
-          return { value: value, fetchMs: fetched - started, parseMs: performance.now() - fetched, bytes: text.length };
-        });
+          throw failure('http', text, response.status);
+        }, lost);
       },
       function (err) {
         throw failure('net', (err && err.message) || 'network');
       }
     );
+  }
+  // The connection lost while the body came.
+  function lost(err) {
+    throw failure('net', (err && err.message) || 'network');
+  }
+
+  // The body as text, then JSON.parse.
+  function readJson(response, started) {
+    return response.text().then(function (text) {
+      var fetched = performance.now();
+      var value;
+      try {
+        value = JSON.parse(text);
+      } catch (err) {
+        throw failure('json', err.message, response.status);
+      }
+      return { value: value, fetchMs: fetched - started, parseMs: performance.now() - fetched, bytes: text.length };
+    }, lost);
+  }
+
+  // A history answer read from its bytes as they arrive (historystream.js): its value is what
+  // parseHistory takes, "d" read into columns already. parseMs: the time spent reading, most of
+  // it while the rest of the body was on its way; fetchMs ends with the last byte.
+  function readHistory(response, started) {
+    var reader = response.body.getReader(),
+      stream = root.ZV.historyStream.create(Number(response.headers.get('Content-Length')) || 0),
+      busy = 0,
+      bytes = 0;
+    function read(step) {
+      try {
+        return step();
+      } catch (err) {
+        reader.cancel();
+        throw failure('json', err.message, response.status);
+      }
+    }
+    function next() {
+      return reader.read().then(function (r) {
+        var t = performance.now();
+        if (r.done) {
+          var value = read(stream.end);
+          return { value: value, fetchMs: t - started, parseMs: busy + performance.now() - t, bytes: bytes };
+        }
+        bytes += r.value.length;
+        read(function () {
+          stream.push(r.value);
+        });
+        busy += performance.now() - t;
+        return next();
+      }, lost);
+    }
+    return next();
   }
 
   function historyUrl(id) {
@@ -70,15 +118,15 @@
 
   var api = {
     SERVER_ERROR_PREFIX: SERVER_ERROR_PREFIX,
-    getJson: function (url) {
-      return getJson(url);
+    getHistory: function (url) {
+      return request(url, readHistory);
     },
     hives: function () {
-      return getJson('index.php?r=dbget/hives');
+      return request('index.php?r=dbget/hives', readJson);
     },
     historyUrl: historyUrl,
     history: function (id) {
-      return getJson(historyUrl(id));
+      return request(historyUrl(id), readHistory);
     },
     onReloading: null,
     onReloaded: null

@@ -58,11 +58,14 @@
     }
   };
   var $ = page.$;
+  var historyUrl = function (id) {
+    return new URL(ZV.api.historyUrl(id), location.href).href;
+  };
   page.cache = ZV.hiveCache.create({
     fetch: ZV.api.history,
-    background: ZV.hiveCache.workerLoader('js/loader.js', function (id) {
-      return new URL(ZV.api.historyUrl(id), location.href).href;
-    }),
+    // Two workers: the hive to be shown never waits behind one loaded in the background.
+    chosen: ZV.hiveCache.workerLoader('js/loader.js', historyUrl, ZV.api),
+    background: ZV.hiveCache.workerLoader('js/loader.js', historyUrl, ZV.api),
     options: function () {
       return ZV.settings.analysisOptions(set);
     },

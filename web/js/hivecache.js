@@ -18,9 +18,12 @@
   'use strict';
 
   // opts: {
-  //   fetch(id) -> Promise of { value (the history answer), fetchMs, parseMs }
+  //   fetch(id) -> Promise of { value (the history answer, for parseHistory), fetchMs, parseMs }
   //   background(id, offset, options) -> Promise of { raw, h, an, timing } from another thread,
   //     or null where there is none (then the page's thread does the work)
+  //   chosen(id, offset, options, true) -> the same for the hives to be shown, from a thread of
+  //     their own: Promise of { raw, timing, analysis } as soon as the columns are read, analysis
+  //     being a Promise of { an, timing } of the whole history; or null where there is none
   //   options() -> the analysis options now; offset(id) -> grams added to the hive's weights now
   //   attention(id) -> the options of what needs attention for the hive now (none: the defaults)
   //   pinned(id) -> true for hives kept whole whatever their use (the chosen and compared ones)
@@ -78,25 +81,37 @@
       return e;
     }
 
-    // On the page's thread. With firstFrom(h) giving a time, the first analysis covers the rows
-    // from there on only, and the whole history is analysed right after the first drawing.
+    // An analysis made on the other thread with these options and offset: made ready for the
+    // page, or null when the settings have changed since.
+    function adopt(id, an, options, offset) {
+      if (JSON.stringify(options) !== JSON.stringify(opts.options()) || offset !== opts.offset(id)) return null;
+      an.options = A.options(options); // with its calendar, which does not cross threads
+      return an;
+    }
+    // A hive's entry for its columns, with the hive's offset of now.
+    function newEntry(id, raw, timing) {
+      return { id: id, raw: raw, h: A.withOffset(raw, opts.offset(id)), problems: raw.problems, timing: timing };
+    }
+    // The time the first analysis of an entry starts at: firstFrom(h), or null for the whole.
+    function startOf(e, firstFrom) {
+      return firstFrom && e.h.n ? firstFrom(e.h) : null;
+    }
+    // The first analysis on the page's thread: of the rows from `from` on only (the whole history
+    // is analysed after the first drawing), or (null, or an analysis given) of the whole.
+    function firstAnalysis(e, from, an) {
+      var t0 = performance.now();
+      setAnalysis(e, an || (from != null ? A.analyseTail(e.h, opts.options(), from) : A.analyse(e.h, opts.options())));
+      e.timing.analyseMs = performance.now() - t0;
+    }
+
+    // On the page's thread.
     function loadHere(id, firstFrom) {
       return opts.fetch(id).then(function (r) {
         var t0 = performance.now();
-        var raw = R.parseHistory(r.value);
-        var h = A.withOffset(raw, opts.offset(id));
-        var t1 = performance.now();
-        var from = firstFrom && h.n ? firstFrom(h) : null;
-        var an = from != null ? A.analyseTail(h, opts.options(), from) : A.analyse(h, opts.options());
-        var e = {
-          id: id,
-          raw: raw,
-          h: h,
-          problems: raw.problems,
-          timing: { fetchMs: r.fetchMs, parseMs: r.parseMs, readMs: t1 - t0, analyseMs: performance.now() - t1 }
-        };
-        setAnalysis(e, an);
-        if (an.covered !== -Infinity) {
+        var e = newEntry(id, R.parseHistory(r.value), { fetchMs: r.fetchMs, parseMs: r.parseMs });
+        e.timing.readMs = performance.now() - t0;
+        firstAnalysis(e, startOf(e, firstFrom));
+        if (e.an.covered !== -Infinity) {
           opts.later(function () {
             if (data[id] !== e) return;
             complete(e);
@@ -106,8 +121,47 @@
         return keepEntry(id, e);
       });
     }
-    // On the other thread, with the settings of the moment; changed while it loaded, the hive is
-    // analysed again here with the new ones.
+    // A hive to be shown, read on the other thread: drawn from its columns as soon as they are
+    // here, from the analysis of the range shown first when firstFrom is given; the analysis of
+    // the whole history comes from the other thread (made here instead if the settings changed
+    // meanwhile, or if it failed there).
+    function loadChosen(id, firstFrom, job) {
+      var options = opts.options(),
+        offset = opts.offset(id);
+      var p = job(id, offset, options, true);
+      return (
+        p &&
+        p.then(function (r) {
+          var e = newEntry(id, r.raw, r.timing);
+          // The other thread's analysis, or null where it cannot serve.
+          var whole = r.analysis.then(
+            function (w) {
+              return adopt(id, w.an, options, offset);
+            },
+            function () {
+              return null;
+            }
+          );
+          var from = startOf(e, firstFrom);
+          if (from == null) {
+            return whole.then(function (an) {
+              firstAnalysis(e, null, an);
+              return keepEntry(id, e);
+            });
+          }
+          firstAnalysis(e, from);
+          whole.then(function (an) {
+            if (data[id] !== e || e.an.covered === -Infinity) return;
+            if (an) setAnalysis(e, an);
+            else complete(e);
+            opts.onComplete(id);
+          });
+          return keepEntry(id, e);
+        })
+      );
+    }
+    // In the background on the other thread, with the settings of the moment; changed while it
+    // loaded, the hive is analysed again here with the new ones.
     function loadAway(id, job) {
       var options = opts.options(),
         offset = opts.offset(id);
@@ -116,10 +170,9 @@
         p &&
         p.then(function (r) {
           var e = { id: id, raw: r.raw, h: r.h, problems: r.raw.problems, timing: r.timing };
-          if (JSON.stringify(options) === JSON.stringify(opts.options()) && offset === opts.offset(id)) {
-            r.an.options = A.options(options); // with its calendar, which does not cross threads
-            setAnalysis(e, r.an);
-          } else {
+          var an = adopt(id, r.an, options, offset);
+          if (an) setAnalysis(e, an);
+          else {
             e.h = A.withOffset(e.raw, opts.offset(id));
             setAnalysis(e, A.analyse(e.h, opts.options()));
           }
@@ -136,7 +189,8 @@
       touch(id);
       if (entry && entry.h) return Promise.resolve(entry);
       if (loading[id]) return loading[id];
-      var p = (background && opts.background && loadAway(id, opts.background)) || loadHere(id, firstFrom);
+      var p =
+        (background ? opts.background && loadAway(id, opts.background) : opts.chosen && loadChosen(id, firstFrom, opts.chosen)) || loadHere(id, firstFrom);
       loading[id] = p;
       p.then(
         function () {
@@ -199,36 +253,59 @@
     };
   }
 
-  // The `background` of create over the worker of loader.js, started on first use: null from
-  // then on where workers cannot be had. url(id): the history's address.
-  function workerLoader(script, url) {
-    var worker,
+  // The `background` or `chosen` of create over a worker of loader.js, started at once so that
+  // the first hive does not wait for it: null from then on where no worker can be had or it
+  // failed to start. url(id): the history's address. notices: { onReloading(message),
+  // onReloaded() }, called when set, while the record is loaded again (api.js's).
+  function workerLoader(script, url, notices) {
+    var worker = null,
       jobs = {},
       last = 0;
-    return function (id, offset, options) {
-      if (worker === undefined) {
-        try {
-          worker = new Worker(script);
-          worker.onmessage = function (ev) {
-            var job = jobs[ev.data.job];
-            delete jobs[ev.data.job];
-            if (job) job(ev.data);
-          };
-        } catch (err) {
-          worker = null;
-        }
-      }
+    function failure(r) {
+      var err = new Error(r.message);
+      err.kind = r.kind;
+      err.status = r.status;
+      return err;
+    }
+    try {
+      worker = new Worker(script);
+      worker.onmessage = function (ev) {
+        var m = ev.data;
+        if (m.reloading !== undefined && notices.onReloading) notices.onReloading(m.reloading);
+        if (m.reloaded && notices.onReloaded) notices.onReloaded();
+        if (jobs[m.job]) jobs[m.job](m);
+      };
+      worker.onerror = function () {
+        worker = null;
+        Object.keys(jobs).forEach(function (job) {
+          jobs[job]({ error: { kind: 'net', message: script } });
+        });
+      };
+    } catch (err) {
+      worker = null;
+    }
+    // first: the columns as soon as they are read, { raw, timing, analysis: Promise of { an,
+    // timing } }; else { raw, h, an, timing } at once.
+    return function (id, offset, options, first) {
       if (!worker) return null;
+      var job = ++last;
       return new Promise(function (resolve, reject) {
-        var job = ++last;
-        jobs[job] = function (r) {
-          if (!r.error) return resolve(r);
-          var err = new Error(r.error.message);
-          err.kind = r.error.kind;
-          err.status = r.error.status;
-          reject(err);
+        var analysed = null;
+        jobs[job] = function (m) {
+          if (m.error || m.an) delete jobs[job];
+          if (m.error) (analysed ? analysed.reject : reject)(failure(m.error));
+          else if (m.an) (analysed ? analysed.resolve : resolve)(m);
+          else {
+            resolve({
+              raw: m.raw,
+              timing: m.timing,
+              analysis: new Promise(function (res, rej) {
+                analysed = { resolve: res, reject: rej };
+              })
+            });
+          }
         };
-        worker.postMessage({ job: job, url: url(id), offset: offset, opts: options });
+        worker.postMessage({ job: job, url: url(id), offset: offset, opts: options, first: !!first });
       });
     };
   }

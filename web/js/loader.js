@@ -1,11 +1,15 @@
-// A worker that loads one hive's history off the page's thread, for the hives loaded in the
-// background: the request, JSON.parse, the reading into columns and the analysis. The page gets
-// the columns and the analysis (their arrays handed over, not copied) and only computes the
-// season balances itself, which take a millisecond.
-//   message in:  { job, url, offset (grams), opts (analysis options) }
-//   message out: { job, raw, h, an, timing } or { job, error: { kind, message, status } }
+// A worker that loads hives' histories off the page's thread: the request, the reading of the
+// body into columns as it arrives (historystream.js) and the analysis. The page gets the columns
+// and the analysis, their arrays handed over, not copied, and only computes the season balances
+// itself, which take a millisecond.
+//   message in:  { job, url, offset (grams), opts (analysis options), first }
+//   message out: { job, raw, h, an, timing }; with first, { job, raw, timing } as soon as the
+//                columns are read (for the page to draw at once), then { job, an, timing };
+//                or { job, error: { kind, message, status } }.
+//                { reloading: message } and { reloaded: true } while the record is loaded again
+//                (api.js asks again meanwhile, the page says so)
 'use strict';
-importScripts('api.js', 'record.js', 'analysis.js');
+importScripts('api.js', 'record.js', 'historystream.js', 'analysis.js');
 
 // The buffers of the typed arrays in a result, to be handed over with it.
 function buffers(value, found, depth) {
@@ -17,21 +21,38 @@ function buffers(value, found, depth) {
   for (var k in value) buffers(value[k], found, depth + 1);
   return found;
 }
+function send(message) {
+  self.postMessage(message, buffers(message, [], 0));
+}
+
+self.ZV.api.onReloading = function (message) {
+  self.postMessage({ reloading: message });
+};
+self.ZV.api.onReloaded = function () {
+  self.postMessage({ reloaded: true });
+};
 
 self.onmessage = function (ev) {
   var q = ev.data,
     ZV = self.ZV;
   ZV.api
-    .getJson(q.url)
+    .getHistory(q.url)
     .then(function (r) {
       var t0 = performance.now();
       var raw = ZV.record.parseHistory(r.value);
-      var h = ZV.analysis.withOffset(raw, q.offset);
+      var timing = { fetchMs: r.fetchMs, parseMs: r.parseMs, readMs: performance.now() - t0 };
+      // The page's columns go at once; the analysis works on a copy of its own.
+      var own = raw;
+      if (q.first) {
+        own = Object.assign({}, raw, { t: raw.t.slice(), w: raw.w.slice(), temp: raw.temp.slice(), hum: raw.hum.slice() });
+        send({ job: q.job, raw: raw, timing: timing });
+      }
       var t1 = performance.now();
+      var h = ZV.analysis.withOffset(own, q.offset);
       var an = ZV.analysis.analyse(h, q.opts);
       delete an.options.calendar; // functions do not cross to the page; it sets its own again
-      var out = { job: q.job, raw: raw, h: h, an: an, timing: { fetchMs: r.fetchMs, parseMs: r.parseMs, readMs: t1 - t0, analyseMs: performance.now() - t1 } };
-      self.postMessage(out, buffers(out, [], 0));
+      timing.analyseMs = performance.now() - t1;
+      send(q.first ? { job: q.job, an: an, timing: timing } : { job: q.job, raw: raw, h: h, an: an, timing: timing });
     })
     .catch(function (err) {
       self.postMessage({ job: q.job, error: { kind: err.kind, message: String(err.message), status: err.status } });

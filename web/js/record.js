@@ -149,7 +149,8 @@
     return { t: t, kind: kind, text: s.slice(b + 1) };
   }
 
-  // The history answer {"hive", "d", "c"}. The rows come out as columns:
+  // The history answer {"hive", "d", "c"} (its "d" may be Rows read already). The rows come out
+  // as columns:
   //   t    Unix seconds
   //   w    weight in grams, NaN when not measured
   //   temp temperature in °C, NaN when not measured
@@ -175,7 +176,9 @@
     result.hive = value.hive;
     var d = value.d;
     if (d === undefined) d = [];
-    if (!Array.isArray(d)) {
+    if (d instanceof Rows) {
+      d.read(result, problems);
+    } else if (!Array.isArray(d)) {
       problems.push({ code: 'dNotArray' });
     } else {
       readRows(d, result, problems);
@@ -209,61 +212,83 @@
     return result;
   }
 
-  function readRows(d, result, problems) {
-    var rows = Math.floor(d.length / 4);
-    var rest = d.length - rows * 4;
-    var t = new Float64Array(rows),
-      w = new Float64Array(rows);
-    var temp = new Float64Array(rows),
-      hum = new Float64Array(rows);
-    var n = 0,
-      badRows = 0,
-      orderRows = 0,
-      prevT = 0;
-    var hasW = false,
-      hasT = false,
-      hasH = false;
-    for (var r = 0, i = 0; r < rows; r++, i += 4) {
-      var a = d[i],
-        b = d[i + 1],
-        c = d[i + 2],
-        e = d[i + 3];
-      // Every field of a well-formed row fits 32 bits: one cheap test for the common case.
-      var plain = a >>> 0 === a && b >>> 0 === b && c >>> 0 === c && e >>> 0 === e;
-      if ((!plain && (!isUnsignedInteger(a) || !isUnsignedInteger(b) || !isUnsignedInteger(c) || !isUnsignedInteger(e))) || a === 0) {
-        badRows++;
-        continue;
-      }
-      if (a <= prevT) {
-        orderRows++;
-        continue;
-      }
-      prevT = a;
-      t[n] = a;
-      // Values outside their field's range (the "not measured" mark among them) are missing.
-      if (b <= 1000000) {
-        w[n] = b;
-        hasW = true;
-      } else w[n] = NaN;
-      if (c <= 2000) {
-        temp[n] = (c - 1000) / 10;
-        hasT = true;
-      } else temp[n] = NaN;
-      if (e <= 1000) {
-        hum[n] = e / 10;
-        hasH = true;
-      } else hum[n] = NaN;
-      n++;
+  // The measurement rows of "d" read into columns, one row of four fields at a time: the rows of
+  // an array parsed whole (readRows), or of an answer read from its bytes as they arrive
+  // (historystream.js), which hands its Rows to parseHistory in the place of the array. A field
+  // that is not a number is given as NaN. capacity: the rows expected (the columns grow beyond).
+  function Rows(capacity) {
+    this.t = new Float64Array(capacity);
+    this.w = new Float64Array(capacity);
+    this.temp = new Float64Array(capacity);
+    this.hum = new Float64Array(capacity);
+    this.n = 0; // rows kept
+    this.rows = 0; // rows given
+    this.elements = 0; // the length of "d", set by whoever reads it when it ends
+    this.bad = 0;
+    this.order = 0;
+    this.prevT = 0;
+    this.has = { w: false, temp: false, hum: false };
+  }
+  Rows.prototype.add = function (a, b, c, e) {
+    this.rows++;
+    // Every field of a well-formed row fits 32 bits: one cheap test for the common case.
+    var plain = a >>> 0 === a && b >>> 0 === b && c >>> 0 === c && e >>> 0 === e;
+    if ((!plain && (!isUnsignedInteger(a) || !isUnsignedInteger(b) || !isUnsignedInteger(c) || !isUnsignedInteger(e))) || a === 0) {
+      this.bad++;
+      return;
     }
-    if (rest) problems.push({ code: 'dLength', count: rest, total: d.length });
-    if (badRows) problems.push({ code: 'dBadRows', count: badRows, total: rows });
-    if (orderRows) problems.push({ code: 'dOrder', count: orderRows, total: rows });
+    if (a <= this.prevT) {
+      this.order++;
+      return;
+    }
+    this.prevT = a;
+    var n = this.n;
+    if (n === this.t.length) this.grow();
+    this.t[n] = a;
+    // Values outside their field's range (the "not measured" mark among them) are missing.
+    if (b <= 1000000) {
+      this.w[n] = b;
+      this.has.w = true;
+    } else this.w[n] = NaN;
+    if (c <= 2000) {
+      this.temp[n] = (c - 1000) / 10;
+      this.has.temp = true;
+    } else this.temp[n] = NaN;
+    if (e <= 1000) {
+      this.hum[n] = e / 10;
+      this.has.hum = true;
+    } else this.hum[n] = NaN;
+    this.n = n + 1;
+  };
+  Rows.prototype.grow = function () {
+    var size = Math.max(1024, this.t.length * 2);
+    ['t', 'w', 'temp', 'hum'].forEach(function (k) {
+      var a = new Float64Array(size);
+      a.set(this[k]);
+      this[k] = a;
+    }, this);
+  };
+  // The columns into the result, exactly as long as the rows kept, and what could not be read.
+  Rows.prototype.read = function (result, problems) {
+    var n = this.n,
+      rest = this.elements - this.rows * 4;
+    if (rest) problems.push({ code: 'dLength', count: rest, total: this.elements });
+    if (this.bad) problems.push({ code: 'dBadRows', count: this.bad, total: this.rows });
+    if (this.order) problems.push({ code: 'dOrder', count: this.order, total: this.rows });
     result.n = n;
-    result.t = n === rows ? t : t.slice(0, n);
-    result.w = n === rows ? w : w.slice(0, n);
-    result.temp = n === rows ? temp : temp.slice(0, n);
-    result.hum = n === rows ? hum : hum.slice(0, n);
-    result.has = { w: hasW, temp: hasT, hum: hasH };
+    result.t = n === this.t.length ? this.t : this.t.slice(0, n);
+    result.w = n === this.t.length ? this.w : this.w.slice(0, n);
+    result.temp = n === this.t.length ? this.temp : this.temp.slice(0, n);
+    result.hum = n === this.t.length ? this.hum : this.hum.slice(0, n);
+    result.has = this.has;
+  };
+
+  function readRows(d, result, problems) {
+    var rows = Math.floor(d.length / 4),
+      r = new Rows(rows);
+    for (var i = 0; i < rows * 4; i += 4) r.add(d[i], d[i + 1], d[i + 2], d[i + 3]);
+    r.elements = d.length;
+    r.read(result, problems);
   }
 
   return {
@@ -274,6 +299,7 @@
     SAME_COLOR: SAME_COLOR,
     parseHives: parseHives,
     parseHistory: parseHistory,
+    Rows: Rows,
     parseEvent: parseEvent
   };
 });
