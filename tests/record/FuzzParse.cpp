@@ -1,5 +1,6 @@
 // Fuzz target: Parse, then WriteRaw in both layouts, then Parse of what was written. The written
-// document must be accepted again and give the same keys, kinds and scalar texts.
+// document must be accepted again and give the same keys, kinds and scalar texts. Parse with every
+// value skipped must accept or refuse the input alike, with the same error at the same offset.
 #include "record/KorBigJSON.h"
 
 #include <cstdint>
@@ -11,6 +12,9 @@ namespace {
 // Skips arrays and objects whose key has an odd length, so that both kinds of span are made.
 bool EvenKeys(const TJsonWantsParseStack& path) {
     return path.Keys[static_cast<std::size_t>(path.Depth)].size() % 2 == 0;
+}
+bool SkipAll(const TJsonWantsParseStack&) {
+    return false;
 }
 
 // Keys, kinds and value texts, recursively. An indexed array with scalars is written as its
@@ -46,9 +50,21 @@ void Check(bool condition) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    TStringStream source(std::string(reinterpret_cast<const char*>(data), size));
+    const std::string text(reinterpret_cast<const char*>(data), size);
+    // What is indexed never changes whether and where a document is refused: the values the
+    // filters decline are walked by the same grammar as the others.
+    TStringStream skippedSource(text);
+    TJson skipped;
+    TJsonParseStatus skippedStatus;
+    const bool skippedAccepted = skipped.Parse(skippedSource, SkipAll, SkipAll, &skippedStatus);
+
+    TStringStream source(text);
     TJson index;
-    if (!index.Parse(source, EvenKeys, EvenKeys))
+    TJsonParseStatus status;
+    const bool accepted = index.Parse(source, EvenKeys, EvenKeys, &status);
+    Check(accepted == skippedAccepted && status.Error == skippedStatus.Error &&
+          status.Offset == skippedStatus.Offset);
+    if (!accepted)
         return 0;
     std::string shape;
     Shape(index, source, shape);

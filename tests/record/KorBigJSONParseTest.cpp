@@ -118,6 +118,7 @@ TEST(Parse, DialectTable) {
         {"trailing comma after scalar", "{\"a\":[\"x\",]}", false},
         {"empty array with blanks", "{\"a\":[ \r\n ]}", true},
         {"nested objects", "{\"a\":{\"b\":{\"c\":{}}}}", true},
+        {"error deep inside", "{\"a\":1,\"o\":{\"b\":[{\"c\":{\"d\":+}}]}}", false},
         {"zero byte ends the input", "{\"a\":1\0}"s, false},
         {"zero byte after the root", "{}\0garbage"s, true},
         {"unterminated string", "{\"a\":\"x}", false},
@@ -125,9 +126,13 @@ TEST(Parse, DialectTable) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(ParseGrind(c.input).Accepted, c.accepted);
-        // Skipping every value must not change what is accepted.
-        EXPECT_EQ(ParseGrind(c.input, AcceptNone, AcceptNone).Accepted, c.accepted);
+        const ParseResult indexed = ParseGrind(c.input);
+        EXPECT_EQ(indexed.Accepted, c.accepted);
+        // Skipping every value must not change what is accepted, nor why and where it is not.
+        const ParseResult skipped = ParseGrind(c.input, AcceptNone, AcceptNone);
+        EXPECT_EQ(skipped.Accepted, c.accepted);
+        EXPECT_EQ(skipped.Status.Error, indexed.Status.Error);
+        EXPECT_EQ(skipped.Status.Offset, indexed.Status.Offset);
     }
 }
 
