@@ -42,7 +42,7 @@ void TStream::CopyFrom(TStream& source, std::int64_t count) {
         return;
     std::vector<char> buffer(static_cast<std::size_t>(std::min(count, kCopyBufferSize)));
     while (count > 0) {
-        const std::int64_t chunk = std::min<std::int64_t>(count, buffer.size());
+        const std::int64_t chunk = std::min(count, static_cast<std::int64_t>(buffer.size()));
         source.ReadBuffer(buffer.data(), chunk);
         WriteBuffer(buffer.data(), chunk);
         count -= chunk;

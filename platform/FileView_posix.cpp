@@ -22,8 +22,8 @@ void OnBusError(int signal, siginfo_t* info, void* context) {
     char* const address = static_cast<char*>(info->si_addr);
     char* const bytes = tViewBytes;
     if (bytes && address >= bytes && address < bytes + tViewLength) {
-        char* const page = bytes + ((address - bytes) & ~(gPageSize - 1));
-        if (::mmap(page, bytes + tViewLength - page, PROT_READ,
+        char* const page = bytes + (static_cast<std::size_t>(address - bytes) & ~(gPageSize - 1));
+        if (::mmap(page, static_cast<std::size_t>(bytes + tViewLength - page), PROT_READ,
                    MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0) != MAP_FAILED) {
             tViewFaulted = 1;
             return;

@@ -76,8 +76,8 @@ std::optional<TRegValue> QueryValue(HKEY key, const std::wstring& name) {
 // A string value's text: UTF-16 up to its terminating NULs, as UTF-8.
 std::string StringOf(const TRegValue& value) {
     std::wstring text(value.Data.size() / sizeof(wchar_t), L'\0');
-    std::copy(value.Data.begin(), value.Data.begin() + text.size() * sizeof(wchar_t),
-              reinterpret_cast<BYTE*>(text.data()));
+    std::copy_n(value.Data.begin(), text.size() * sizeof(wchar_t),
+                reinterpret_cast<BYTE*>(text.data()));
     while (!text.empty() && text.back() == L'\0')
         text.pop_back();
     return Utf8FromWide(text);

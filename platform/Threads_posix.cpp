@@ -12,7 +12,7 @@ void TSystemThread::Start(std::function<void()> body, std::size_t stackSize) {
     pthread_attr_t attr;
     pthread_attr_init(&attr);
     const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
-    std::size_t size = std::max<std::size_t>(stackSize, PTHREAD_STACK_MIN);
+    std::size_t size = std::max(stackSize, static_cast<std::size_t>(PTHREAD_STACK_MIN));
     size = (size + page - 1) / page * page;
     pthread_attr_setstacksize(&attr, size);
     pthread_t handle;
