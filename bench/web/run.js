@@ -125,7 +125,7 @@ const f1 = (x) => x.toFixed(1);
     );
     console.log(`record: 5 years, ${rows} rows in the hive, history answer ${(bytes / 1e6).toFixed(1)} MB; ${TRIALS} trials`);
     console.log(
-      `choose hive -> charts drawn: median ${f1(cm)} ms (fetch ${f1(med('fetchMs'))}, JSON.parse ${f1(med('parseMs'))}, read ${f1(med('readMs'))}, analyse ${f1(med('analyseMs'))}, draw ${f1(med('drawMs'))})`
+      `choose hive -> charts drawn: median ${f1(cm)} ms (fetch ${f1(med('fetchMs'))}, reading the body ${f1(med('parseMs'))} (in the worker, while it arrives), columns ${f1(med('readMs'))}, analyse ${f1(med('analyseMs'))}, draw ${f1(med('drawMs'))})`
     );
     console.log(`floor, fetch + JSON.parse of the same answer: median ${f1(fm)} ms`);
     console.log(`ratio choose/floor: ${(cm / fm).toFixed(2)}x (target <= 1.0x) ${cm / fm <= 1.0 ? 'OK' : 'OVER'}`);
