@@ -156,11 +156,13 @@ bool TIdThreadMgr::NextConnection(TIdPeerThread& thread) {
             ++Serving_;
             // Started under the lock, so that a stop never joins a thread not yet launched.
             std::exception_ptr failed;
-            if (source && Waiting_ > vacant)
-                Vacant_.notify_one();
-            else if (source)
+            const bool wakeWaiting = source && Waiting_ > vacant;
+            if (source && !wakeWaiting)
                 failed = StartAcceptor(NewAcceptor(*source));
             guard.unlock();
+            // Woken after the lock is left, so that the next acceptor does not wake into it.
+            if (wakeWaiting)
+                Vacant_.notify_one();
             if (failed)
                 ReportFailure(thread, failed);
             return true;
