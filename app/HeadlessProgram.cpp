@@ -47,13 +47,36 @@ int RunHeadless(const std::vector<std::string>& args) {
     std::signal(SIGTERM, RequestStop);
 
     TForm1 form(services, ExecutableFolder(), args);
+    // A step that announced something (server started, record loaded) is followed by the next
+    // one at once; the others keep the 20 ms pace.
+    bool hurry = false;
+    form.OnServerStarted = [&](const std::string& address) {
+        std::printf("%s\n", address.c_str());
+        std::fflush(stdout);
+        hurry = true;
+    };
+    form.OnRecordChanged = [](const std::string& fileName) {
+        Report("Zuvraview: %s changed; it is loaded again once it keeps still\n", fileName);
+    };
+    form.OnLoadFinished = [&](const TLoadFinished& finished) {
+        switch (finished.Outcome) {
+        case TLoadOutcome::loLoaded:
+            Report("Zuvraview: showing %s\n", finished.FileName);
+            break;
+        case TLoadOutcome::loRefused:
+            Report("%s\n", finished.Refusal);
+            break;
+        case TLoadOutcome::loNoRecord:
+            Report("Zuvraview: no record could be loaded from %s\n", finished.FileName);
+            break;
+        }
+        hurry = true;
+    };
     form.FormCreate();
     if (!form.IgnoredArgument.empty())
         Report("Zuvraview: %s\n", form.IgnoredArgument);
-    bool addressShown = false;
-    TLoadState reportedState = form.LoadState;
     while (!terminated && !StopRequested) {
-        const TLoadState stateBefore = form.LoadState;
+        hurry = false;
         if (timerEnabled) {
             try {
                 form.Timer1Timer();
@@ -61,28 +84,7 @@ int RunHeadless(const std::vector<std::string>& args) {
                 services.ReportError(e.what());
             }
         }
-        // A step that moved the machine on (server started, record loaded) is followed by the
-        // next one at once; waiting states (the retry after a failed start) keep the 20 ms pace.
-        const bool movedOn =
-            form.LoadState != stateBefore && form.LoadState != TLoadState::lsRetryWait;
-        if (!addressShown && form.IdHTTPServer1.Active()) {
-            std::printf("%s\n", form.ServerAddress().c_str());
-            std::fflush(stdout);
-            addressShown = true;
-        }
-        if (form.LoadState != reportedState) {
-            reportedState = form.LoadState;
-            if (reportedState == TLoadState::lsLoaded)
-                Report("Zuvraview: showing %s\n", form.RecordFileName);
-            else if (reportedState == TLoadState::lsReloadWait)
-                Report("Zuvraview: %s changed; it is loaded again once it keeps still\n",
-                       form.RecordFileName);
-            else if (reportedState == TLoadState::lsIdle && !form.RecordRefusal.empty())
-                Report("%s\n", form.RecordRefusal);
-            else if (reportedState == TLoadState::lsIdle)
-                Report("Zuvraview: no record could be loaded from %s\n", form.RecordFileName);
-        }
-        if (!(movedOn && timerEnabled))
+        if (!(hurry && timerEnabled))
             std::this_thread::sleep_for(std::chrono::milliseconds(TForm1::kTimerInterval));
     }
     form.FormClose();

@@ -77,6 +77,8 @@ void TForm1::Timer1Timer() {
         SeenStamp_ = FileStampAt(RecordFileName);
         FailedStamp_.reset();
         StartTick = now;
+        if (OnRecordChanged)
+            OnRecordChanged(RecordFileName);
         return;
     }
     switch (LoadState) {
@@ -85,16 +87,27 @@ void TForm1::Timer1Timer() {
         StartTick = now;
         IdHTTPServer1.SetActive(true);
         LoadState = TLoadState::lsLoadRecord;
+        if (OnServerStarted)
+            OnServerStarted(ServerAddress());
         break;
     case TLoadState::lsRetryWait:
         if (TicksElapsed(StartTick, kRetryInterval, now))
             LoadState = TLoadState::lsStartServer;
         break;
-    case TLoadState::lsLoadRecord:
+    case TLoadState::lsLoadRecord: {
         LoadState = TLoadState::lsIdle; // any failure below ends here
-        if (LoadRecord())
+        bool loaded = false;
+        try {
+            loaded = LoadRecord();
+        } catch (const std::exception&) {
+            TellLoadFinished(false, false);
+            throw;
+        }
+        if (loaded)
             LoadState = TLoadState::lsLoaded;
+        TellLoadFinished(loaded, false);
         break;
+    }
     case TLoadState::lsIdle:
         SetRecord(nullptr);
         StopTimer();
@@ -195,18 +208,35 @@ void TForm1::ReloadStep(std::uint32_t now) {
     // change.
     if (!stamp || stamp == FailedStamp_ || !TicksElapsed(StartTick, kSettleInterval, now))
         return;
+    bool loaded = false;
     try {
-        if (LoadRecord()) {
-            LoadState = TLoadState::lsLoaded;
-            return;
-        }
+        loaded = LoadRecord();
     } catch (const std::exception& e) {
         RecordRefusal = e.what();
     }
-    FailedStamp_ = stamp;
-    SetRecord(nullptr, "The record " + RecordFileName +
-                           " changed after it was loaded and cannot be loaded now: " +
-                           (RecordRefusal.empty() ? "it is not a record file" : RecordRefusal));
+    if (loaded) {
+        LoadState = TLoadState::lsLoaded;
+    } else {
+        FailedStamp_ = stamp;
+        SetRecord(nullptr, "The record " + RecordFileName +
+                               " changed after it was loaded and cannot be loaded now: " +
+                               (RecordRefusal.empty() ? "it is not a record file" : RecordRefusal));
+    }
+    TellLoadFinished(loaded, true);
+}
+
+void TForm1::TellLoadFinished(bool loaded, bool reload) {
+    if (!OnLoadFinished)
+        return;
+    TLoadFinished finished;
+    finished.Outcome = loaded                   ? TLoadOutcome::loLoaded
+                       : !RecordRefusal.empty() ? TLoadOutcome::loRefused
+                                                : TLoadOutcome::loNoRecord;
+    finished.Reload = reload;
+    finished.FileName = RecordFileName;
+    finished.Refusal = RecordRefusal;
+    finished.ParseRefusal = ParseRefusal;
+    OnLoadFinished(finished);
 }
 
 void TForm1::ParseRefused(const TJsonParseStatus& status) {

@@ -5,7 +5,8 @@
 // (retrying every 3000 ms), loads the record and launches the browser; BitBtn1Click chooses
 // another record; BitBtn2Click opens the browser; IdHTTPServer1CommandGet hands every request to
 // the router (Router.h). Whatever the surroundings provide (timer, dialog, browser, clock) comes
-// in as TFormServices.
+// in as TFormServices; what happens goes out as the events On… (OnServerStarted, OnRecordChanged,
+// OnLoadFinished), each fired once, on the timer's thread, where it happens.
 #pragma once
 
 #include "app/FormServices.h"
@@ -17,6 +18,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -41,6 +43,28 @@ constexpr bool IsPastLoading(TLoadState state) {
     return static_cast<std::int32_t>(state) > static_cast<std::int32_t>(TLoadState::lsLoadRecord);
 }
 
+// How a load of the record ended.
+enum class TLoadOutcome : std::uint8_t {
+    loLoaded,   // the record is loaded: answers come from it
+    loRefused,  // the file is there but could not be taken: Refusal says why
+    loNoRecord, // no file of that name (or none named, or it could not be opened, which the
+                // error report tells)
+};
+
+// What OnLoadFinished tells: the outcome of one load and what it was about.
+struct TLoadFinished {
+    TLoadOutcome Outcome = TLoadOutcome::loNoRecord;
+    // Loaded again after its file changed on disk (lsReloadWait); otherwise loaded at start or
+    // after a choice of record.
+    bool Reload = false;
+    std::string FileName;
+    // RecordRefusal: a refusal line ("FILE:LINE:COLUMN: why" or "FILE: why"); empty unless
+    // loRefused.
+    std::string Refusal;
+    // When it was the indexer that refused the file: why and where, in parts.
+    std::optional<TRecordRefusal> ParseRefusal;
+};
+
 class TForm1 : public TCustomForm {
 public:
     // exeFolder: the program's folder with a trailing "/"; args: the command-line arguments
@@ -63,6 +87,16 @@ public:
     std::string RecordFileName;
     TLoadState LoadState = TLoadState::lsStartServer;
     std::uint32_t StartTick = 0;
+
+    // The server started and listens at address ("http://localhost:" + port).
+    std::function<void(const std::string& address)> OnServerStarted;
+    // The loaded record's file changed on disk: it is loaded again once it keeps still, and
+    // OnLoadFinished tells how that went.
+    std::function<void(const std::string& fileName)> OnRecordChanged;
+    // A load of RecordFileName ended, at start, after a choice of record or after its file
+    // changed. When the load raised, this comes first and the error then goes on to the error
+    // report.
+    std::function<void(const TLoadFinished& finished)> OnLoadFinished;
 
     TSettingsStore VKorAppInfo1; // AppName "Zuvraview" under "Software/KOR s.r.o./"
 
@@ -113,6 +147,8 @@ private:
     void StopTimer();
     // The indexer refused RecordFileName as status says: ParseRefusal and RecordRefusal.
     void ParseRefused(const TJsonParseStatus& status);
+    // Tells OnLoadFinished how the load just made ended (RecordRefusal, ParseRefusal).
+    void TellLoadFinished(bool loaded, bool reload);
 
     TFormServices Services_;
     std::string ExeFolder_;

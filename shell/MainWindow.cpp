@@ -6,6 +6,7 @@
 #include "shell/FormEvents.h"
 #include "shell/KorAppInfo.h"
 #include "shell/KorTrayIcon.h"
+#include "shell/RefusalBalloon.h"
 
 #include <QAction>
 #include <QApplication>
@@ -67,7 +68,11 @@ Form1::Form1(std::vector<std::string> args, TFormServices overrides, QWidget* pa
 
     createControls();
     createTray();
-    connect(Timer1_, &QTimer::timeout, this, &Form1::Timer1Tick);
+    Logic_->OnLoadFinished = [this](const TLoadFinished& finished) {
+        ShowRefusalBalloon(VKorTrayIcon1_->Core(), finished);
+    };
+    connect(Timer1_, &QTimer::timeout, this,
+            [this] { Guarded([this] { Logic_->Timer1Timer(); }); });
 }
 
 TFormServices Form1::SystemServices() {
@@ -96,11 +101,6 @@ TFormServices Form1::SystemServices() {
     };
     services.ReportError = [this](const std::string& text) { ReportError(text); };
     return services;
-}
-
-void Form1::Timer1Tick() {
-    ::Timer1Tick(*Logic_, VKorTrayIcon1_->Core(),
-                 [this](const std::string& text) { ReportError(text); });
 }
 
 Form1::~Form1() {

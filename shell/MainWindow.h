@@ -54,7 +54,6 @@ private:
     TFormServices SystemServices();
     // Runs handler, sending any error that escapes it to the error report.
     void Guarded(const std::function<void()>& handler);
-    void Timer1Tick();
 
     std::unique_ptr<TForm1> Logic_;
     QLabel* Label1_ = nullptr;

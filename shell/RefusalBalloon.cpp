@@ -1,5 +1,6 @@
 #include "shell/RefusalBalloon.h"
 
+#include "platform/Paths.h"
 #include "shell/KorTrayLogic.h"
 
 #include <iterator>
@@ -73,7 +74,27 @@ std::size_t RootLength(const std::string& path, char separator) {
     return drive || server ? next + 1 : leading;
 }
 
+// The indexer's refusal in Czech; any other refusal ("FILE: why") without its file name, which
+// the balloon shows on a line of its own.
+std::string BalloonReason(const TLoadFinished& finished) {
+    if (finished.ParseRefusal)
+        return ParseRefusalReason(*finished.ParseRefusal);
+    const std::string prefix = finished.FileName + ": ";
+    return finished.Refusal.rfind(prefix, 0) == 0 ? finished.Refusal.substr(prefix.size())
+                                                  : finished.Refusal;
+}
+
 } // namespace
+
+void ShowRefusalBalloon(TKorTrayCore& tray, const TLoadFinished& finished) {
+    if (finished.Outcome != TLoadOutcome::loRefused)
+        return;
+    tray.SetBubbleTitle("Zuvraview");
+    tray.SetBubbleText(RefusalBalloonLines(finished.FileName, BalloonReason(finished), kPathDelim));
+    tray.SetBubbleIcon(VKorTrayIcon_BubbleIcon::vbiError);
+    tray.ShowBubble();
+    tray.SetBubbleText({});
+}
 
 std::string ShortenPathInMiddle(const std::string& path, std::size_t maxBytes, char separator) {
     if (path.size() <= maxBytes)

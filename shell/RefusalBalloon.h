@@ -4,10 +4,19 @@
 #pragma once
 
 #include "app/LoadedRecord.h"
+#include "app/UnitMain.h"
 
 #include <cstddef>
 #include <string>
 #include <vector>
+
+class TKorTrayCore;
+
+// The window's handler of OnLoadFinished: a refused record (at start, after a choice or loaded
+// again after it changed) is explained in the tray's balloon, once: its text is taken back at
+// once, so that a later click on the icon (whose balloon trigger shows the text again) shows
+// nothing. Other outcomes show nothing.
+void ShowRefusalBalloon(TKorTrayCore& tray, const TLoadFinished& finished);
 
 // Why the indexer refused a record, in Czech, with the line and column:
 // "Za hodnotou chybí „,“ nebo „}“ (řádek 3, sloupec 14)."

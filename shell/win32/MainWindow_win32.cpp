@@ -5,6 +5,7 @@
 #include "platform/SysUtils.h"
 #include "platform/WideText.h"
 #include "shell/FormEvents.h"
+#include "shell/RefusalBalloon.h"
 #include "shell/win32/KorTrayIcon_win32.h"
 #include "shell/win32/Resources.h"
 
@@ -143,6 +144,9 @@ Form1::Form1(std::vector<std::string> args, TFormServices overrides,
     CreateControls();
     ApplyDpi(WindowDpi(Window_), nullptr);
     CreateTray(std::move(shellNotify));
+    Logic_->OnLoadFinished = [this](const TLoadFinished& finished) {
+        ShowRefusalBalloon(VKorTrayIcon1_->Core(), finished);
+    };
 }
 
 TFormServices Form1::SystemServices() {
@@ -280,7 +284,7 @@ LRESULT Form1::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
         return 0;
     case WM_TIMER:
         if (wParam == kTimer1Id)
-            Timer1Tick(*Logic_, VKorTrayIcon1_->Core(), report);
+            Guarded([this] { Logic_->Timer1Timer(); }, report);
         return 0;
     case WM_COMMAND:
         Command(LOWORD(wParam));

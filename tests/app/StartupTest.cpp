@@ -7,6 +7,8 @@
 #include "platform/Utf8Path.h"
 #include "tests/ExpectThrow.h"
 #include "tests/HttpGet.h"
+#include "tests/WaitFor.h"
+#include "tests/app/FormFixture.h"
 #include "tests/app/RecordTestFiles.h"
 #include "tests/system/TestSystem.h"
 
@@ -23,71 +25,7 @@
 
 namespace {
 
-const char* const kRecord = R"({"device":{"name":"Scale"},"hives":[{"id":1,"name":"A"}]})";
-// The demonstration record under the documents folder, as each system writes its paths.
-const std::string kDemoRecord =
-    kPathDelim == '\\' ? "KOR\\Zuvraview\\Demo.korzuv" : "KOR/Zuvraview/Demo.korzuv";
-
-class Startup : public ::testing::Test {
-protected:
-    Startup() {
-        IsolateUserSettings(Home.PathOf(""));
-        Services.TickCount = [this] { return Now; };
-        Services.SetTimerEnabled = [this](bool enabled) { TimerEnabled = enabled; };
-        Services.ExecuteOpenDialog = [this](const std::string& title, const std::string& filter,
-                                            std::string& fileName) {
-            DialogTitle = title;
-            DialogFilter = filter;
-            if (Choices.empty())
-                return false;
-            fileName = Choices.front();
-            Choices.pop_front();
-            return !fileName.empty();
-        };
-        Services.OpenBrowser = [this](const std::string& address, const std::string&) {
-            Opened.push_back(address);
-        };
-        Services.Terminate = [this] { Terminated = true; };
-        Services.ShowErrorBox = [this](const std::string& text, const std::string& caption) {
-            Errors.push_back(caption + ": " + text);
-        };
-        Services.ReportError = [this](const std::string& text) { Reports.push_back(text); };
-    }
-
-    std::unique_ptr<TForm1> Create(std::vector<std::string> args = {}) {
-        auto form = std::make_unique<TForm1>(Services, Home.PathOf("bin/"), std::move(args));
-        form->FormCreate();
-        return form;
-    }
-
-    // One timer tick, 20 ms after the last.
-    void Tick(TForm1& form) {
-        Now += TForm1::kTimerInterval;
-        form.Timer1Timer();
-    }
-
-    // Ticks until the timer stops (at most a given number of ticks).
-    void RunToIdle(TForm1& form, int maxTicks = 10) {
-        for (int i = 0; i < maxTicks && TimerEnabled; ++i)
-            Tick(form);
-    }
-
-    std::string LastFile() {
-        TSettingsStore store;
-        store.AppName = "Zuvraview";
-        store.SetRegistryPath("Software/KOR s.r.o./");
-        return store.ReadSetting("Settings", "LastFile", "");
-    }
-
-    TempFolder Home;
-    TFormServices Services;
-    std::uint32_t Now = 0xFFFFFFFFu - 1000; // the tick counter wraps during the tests
-    bool TimerEnabled = false;
-    bool Terminated = false;
-    std::deque<std::string> Choices; // answers of the open dialog; "" = cancel
-    std::string DialogTitle, DialogFilter;
-    std::vector<std::string> Opened, Errors, Reports;
-};
+class Startup : public FormFixture {};
 
 TEST_F(Startup, GoodRecordGivenOnTheCommandLine) {
     const std::string file = Home.Write("hives.korzuv", kRecord);
@@ -291,6 +229,7 @@ TEST_F(Startup, AChangedRecordIsLoadedAgainOnceItKeepsStill) {
     };
     const std::string file = Home.Write("live.korzuv", kRecord);
     auto form = Create({file});
+    Listen(*form);
     RunToIdle(*form);
     ASSERT_EQ(form->LoadState, TLoadState::lsLoaded);
     ASSERT_EQ(Opened.size(), 1u);
@@ -328,6 +267,10 @@ TEST_F(Startup, AChangedRecordIsLoadedAgainOnceItKeepsStill) {
     EXPECT_FALSE(TimerEnabled);
     EXPECT_EQ(Opened.size(), 1u) << "no browser for a reload";
     EXPECT_NE(answer().find(R"("id": 2)"), std::string::npos);
+    // Told once each: the change when it was noticed, the load once it was made.
+    const std::vector<std::string> firstEvents = {Events.at(0), "loaded " + file, "changed " + file,
+                                                  "loaded " + file + " again"};
+    EXPECT_EQ(Events, firstEvents);
 
     // Half written: refused, said so, and tried again only once the file changes again.
     rewrite(R"({"device":{"name":"Scale"},"hives":[{"id":3,)");
@@ -335,6 +278,10 @@ TEST_F(Startup, AChangedRecordIsLoadedAgainOnceItKeepsStill) {
     RunToIdle(*form, 100);
     EXPECT_EQ(form->LoadState, TLoadState::lsReloadWait);
     EXPECT_TRUE(TimerEnabled) << "watching the file";
+    ASSERT_EQ(Finished.size(), 3u) << "a refusal is told once, while the file is watched on";
+    EXPECT_EQ(Finished[2].Outcome, TLoadOutcome::loRefused);
+    EXPECT_TRUE(Finished[2].Reload);
+    EXPECT_EQ(Finished[2].Refusal.rfind(file + ":1:", 0), 0u) << Finished[2].Refusal;
     EXPECT_NE(
         answer().find("changed after it was loaded and cannot be loaded now: " + file + ":1:"),
         std::string::npos);
@@ -343,6 +290,11 @@ TEST_F(Startup, AChangedRecordIsLoadedAgainOnceItKeepsStill) {
     EXPECT_EQ(form->LoadState, TLoadState::lsLoaded);
     EXPECT_NE(answer().find(R"("id": 3)"), std::string::npos);
     EXPECT_EQ(Opened.size(), 1u);
+    std::vector<std::string> allEvents = firstEvents;
+    // The refused file is watched on: its next change is no change of a loaded record.
+    allEvents.insert(allEvents.end(), {"changed " + file, "refused " + file + " again",
+                                       "loaded " + file + " again"});
+    EXPECT_EQ(Events, allEvents);
     EXPECT_TRUE(Reports.empty());
 }
 
@@ -396,13 +348,11 @@ TEST_F(Startup, AServerThatDoesNotStopInTimeIsReportedInChyba) {
     form->IdHTTPServer1.OnCommandGet = [&](TIdPeerThread*, TIdHTTPRequestInfo&,
                                            TIdHTTPResponseInfo&) {
         answering = true;
-        while (!release)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        WaitFor([&] { return release.load(); });
     };
     form->IdHTTPServer1.TerminateWaitTime = 100;
     std::thread client([port = form->IdHTTPServer1.Bindings[0].Port] { HttpGet(port, "/"); });
-    while (!answering)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_TRUE(WaitFor([&] { return answering.load(); })) << "no request reached the handler";
     form->FormClose();
     EXPECT_EQ(Errors, std::vector<std::string>{"Chyba: Terminate Thread Timeout"});
     // Once the answer is done, a close with the usual wait succeeds.
@@ -438,8 +388,8 @@ protected:
         };
         form->IdHTTPServer1.TerminateWaitTime = 250;
         std::thread([port = form->IdHTTPServer1.Bindings[0].Port] { HttpGet(port, "/"); }).detach();
-        while (!answering)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        if (!WaitFor([] { return answering.load(); }))
+            std::_Exit(6); // no request reached the handler
         if (formClose)
             form->FormClose(); // "Chyba", and the window closes: the program ends
         form.reset();          // "Ukončit" ends without FormClose: this is the one stop

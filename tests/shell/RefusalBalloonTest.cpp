@@ -1,7 +1,6 @@
 #include "shell/RefusalBalloon.h"
 
 #include "app/UnitMain.h"
-#include "shell/FormEvents.h"
 #include "shell/KorTrayLogic.h"
 #include "tests/TempFolder.h"
 #include "tests/shell/RecordingTrayHost.h"
@@ -122,8 +121,9 @@ TEST(RefusalBalloon, EveryIndexerErrorHasItsCzechReasonWithLineAndColumn) {
     EXPECT_EQ(std::unique(reasons.begin(), reasons.end()), reasons.end());
 }
 
-// The window's timer tick shows a refused record's balloon once: later clicks on the icon, whose
-// left button shows the balloon text again, show nothing, also after another record loaded.
+// The window's handler of OnLoadFinished shows a refused record's balloon once: later clicks on the
+// icon, whose left button shows the balloon text again, show nothing, also after another record
+// loaded.
 TEST(RefusalBalloon, IsShownOnceForItsRefusal) {
     TempFolder folder;
     const std::string broken = folder.Write("broken.korzuv", "{\"a\":1,\n \"b\" 2}");
@@ -138,9 +138,9 @@ TEST(RefusalBalloon, IsShownOnceForItsRefusal) {
     tray.Triggers.RestoreOn = VKorTrayIconMessage::vimClick;
     tray.SetVisible(true);
     tray.Loaded();
-    const std::vector<std::string> noErrors;
-    std::vector<std::string> errors;
-    const TErrorReport report = [&](const std::string& text) { errors.push_back(text); };
+    logic.OnLoadFinished = [&](const TLoadFinished& finished) {
+        ShowRefusalBalloon(tray, finished);
+    };
     std::vector<std::string> balloons;
     const auto shownSince = [&](std::size_t first) {
         std::vector<std::string> shown;
@@ -158,7 +158,7 @@ TEST(RefusalBalloon, IsShownOnceForItsRefusal) {
 
     logic.RecordFileName = broken;
     logic.LoadState = TLoadState::lsLoadRecord;
-    Timer1Tick(logic, tray, report);
+    logic.Timer1Timer();
     ASSERT_EQ(logic.LoadState, TLoadState::lsIdle);
     const std::vector<std::string> first = shownSince(0);
     ASSERT_EQ(first.size(), 1u);
@@ -175,12 +175,11 @@ TEST(RefusalBalloon, IsShownOnceForItsRefusal) {
 
     logic.RecordFileName = good;
     logic.LoadState = TLoadState::lsLoadRecord;
-    Timer1Tick(logic, tray, report);
+    logic.Timer1Timer();
     ASSERT_EQ(logic.LoadState, TLoadState::lsLoaded);
     mark = host.calls.size();
     leftClick();
     EXPECT_TRUE(shownSince(mark).empty());
-    EXPECT_EQ(errors, noErrors);
 }
 
 } // namespace
