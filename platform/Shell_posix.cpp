@@ -1,6 +1,7 @@
 #include "platform/Shell.h"
 
-#include <cstdlib>
+#include "platform/Display.h"
+
 #include <limits.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -19,7 +20,7 @@ std::string ExecutableFolder() {
 }
 
 void ShellOpen(const std::string& target, const std::string& folder) {
-    if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY"))
+    if (!DisplayAvailable())
         return;
     // Fork twice so that the handler is adopted by init and never left as a zombie; between
     // fork and exec only async-signal-safe calls are made.

@@ -48,7 +48,8 @@ constexpr int kSdBoth = 2;
 
 // The Winsock code of the last failed socket call on this thread.
 int SocketLastError();
-// The Winsock code for an errno value; an errno without a Winsock counterpart is returned as is.
+// POSIX only: the Winsock code for an errno value; an errno without a Winsock counterpart is
+// returned as is.
 int WinsockCodeFromErrno(int err);
 // The fixed text of a Winsock code ("Connection reset by peer." for 10054); empty when the code
 // has none.

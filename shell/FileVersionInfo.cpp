@@ -1,7 +1,7 @@
 #include "shell/FileVersionInfo.h"
 
 #include "platform/Shell.h"
-#include "shell/VersionSource.h"
+#include "platform/VersionSource.h"
 
 #include <cstdio>
 

@@ -87,7 +87,7 @@ std::wstring DialogFilter(const std::string& filter) {
     return pairs;
 }
 
-bool ExecuteOpenDialog(HWND owner, const std::string& title, const std::string& filter,
+bool RunOpenFileDialog(HWND owner, const std::string& title, const std::string& filter,
                        std::string& fileName) {
     const std::wstring wideTitle = WideFromUtf8(title);
     const std::wstring wideFilter = DialogFilter(filter);
@@ -159,7 +159,7 @@ TFormServices Form1::SystemServices() {
     services.WakeTimer = [this] { PostMessageW(Window_, kWakeTimerMessage, 0, 0); };
     services.ExecuteOpenDialog = [this](const std::string& title, const std::string& filter,
                                         std::string& fileName) {
-        return ExecuteOpenDialog(Window_, title, filter, fileName);
+        return RunOpenFileDialog(Window_, title, filter, fileName);
     };
     services.OpenBrowser = ShellOpen;
     // Posted, so that it also ends a loop that has not started yet ("CLOSE").

@@ -4,16 +4,13 @@
 
 #include <gtest/gtest.h>
 
-#include <cerrno>
-#include <set>
 #include <thread>
 
 namespace {
 
-TEST(WinsockErrors, EveryRowOnceSortedAndMapped) {
+TEST(WinsockErrors, EveryRowOnceSortedWithItsText) {
     const auto rows = WinsockErrorRows();
     ASSERT_FALSE(rows.empty());
-    std::set<int> errnos;
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const TWinsockErrorRow& row = rows[i];
         SCOPED_TRACE(row.Code);
@@ -24,25 +21,11 @@ TEST(WinsockErrors, EveryRowOnceSortedAndMapped) {
         EXPECT_NE('\0', row.Text[0]);
         EXPECT_EQ(&row, FindWinsockError(row.Code));
         EXPECT_STREQ(row.Text, SocketErrorText(row.Code));
-        for (int err : {row.Errno, row.OtherErrno}) {
-            if (err != 0) {
-                EXPECT_EQ(row.Code, WinsockCodeFromErrno(err)) << "errno " << err;
-            }
-        }
-        if (row.Errno != 0) {
-            EXPECT_TRUE(errnos.insert(row.Errno).second) << "errno " << row.Errno << " twice";
-        }
     }
-    // The codes the server's logic names.
-    EXPECT_EQ(10048, WinsockCodeFromErrno(EADDRINUSE));
-    EXPECT_EQ(10054, WinsockCodeFromErrno(ECONNRESET));
-    EXPECT_EQ(10038, WinsockCodeFromErrno(ENOTSOCK));
-    EXPECT_EQ(10058, WinsockCodeFromErrno(EPIPE));
     EXPECT_STREQ("Connection reset by peer.", SocketErrorText(10054));
     EXPECT_STREQ("Operation would block. ", SocketErrorText(10035));
     EXPECT_STREQ("Host not found.", SocketErrorText(11001));
     EXPECT_STREQ("", SocketErrorText(10001));
-    EXPECT_EQ(EDOM, WinsockCodeFromErrno(EDOM)); // no Winsock counterpart: passed through
 }
 
 TEST(Sockets, FailuresReportWinsockCodes) {

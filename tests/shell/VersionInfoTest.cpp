@@ -1,6 +1,6 @@
 #include "shell/FileVersionInfo.h"
 
-#include "shell/VersionBlock.h"
+#include "platform/VersionBlock.h"
 #include "tests/TempFolder.h"
 
 #include <gtest/gtest.h>

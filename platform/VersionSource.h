@@ -1,10 +1,10 @@
 // Where TFileVersionInfo reads a program file's version texts from: the version block in an ELF
-// section on Linux (FileVersionInfo_posix.cpp), the VERSIONINFO resource on Windows
-// (FileVersionInfo_win32.cpp). The choice of translation and the entry names are
-// TFileVersionInfo's own (FileVersionInfo.cpp).
+// section on Linux (VersionSource_posix.cpp), the VERSIONINFO resource on Windows
+// (VersionSource_win32.cpp). The choice of translation and the entry names are
+// TFileVersionInfo's own (shell/FileVersionInfo.cpp).
 #pragma once
 
-#include "shell/VersionBlock.h"
+#include "platform/VersionBlock.h"
 
 #include <memory>
 #include <optional>

@@ -1,4 +1,4 @@
-#include "shell/VersionBlock.h"
+#include "platform/VersionBlock.h"
 
 #include <cstring>
 #include <fstream>

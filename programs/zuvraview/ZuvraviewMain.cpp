@@ -6,19 +6,14 @@
 #include "app/CommandLine.h"
 #include "app/HeadlessProgram.h"
 #include "platform/Console.h"
+#include "platform/Display.h"
 #include "platform/Shell.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <vector>
 #ifdef _WIN32
 #include "shell/win32/DesktopMain_win32.h"
-#else
-#include "platform/ChildCheck.h"
-
-#include <fcntl.h>
-#include <unistd.h>
 #endif
 
 namespace {
@@ -53,22 +48,6 @@ const char* const kHelp =
     "else ~/Documents.\n";
 #endif
 
-#ifndef _WIN32
-// True when the desktop program can be loaded and run: it is run once, in a child, for its help
-// text. A program whose libraries are missing ends at once with the loader's message in why.
-bool DesktopLoads(const std::string& desktop, std::string& why) {
-    return ChildSucceeds(
-        [&desktop] {
-            const int null = ::open("/dev/null", O_WRONLY);
-            ::dup2(null, STDOUT_FILENO);
-            ::execl(desktop.c_str(), desktop.c_str(), "--help", static_cast<char*>(nullptr));
-            std::fprintf(stderr, "%s cannot be run\n", desktop.c_str());
-            ::_exit(127);
-        },
-        why);
-}
-#endif
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -78,27 +57,27 @@ int main(int argc, char** argv) {
         std::printf("%s\n%s", kUsage, kHelp);
         return 0;
     }
+    if (!line.Headless && DisplayAvailable()) {
 #ifdef _WIN32
-    if (!line.Headless)
         return RunWindowProgram(line.Arguments);
 #else
-    if (!line.Headless && (std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY"))) {
         // The window lives in the program beside this one; without it, or when it cannot be
         // loaded (its toolkit's libraries missing), run headless.
         const std::string desktop = ExecutableFolder() + "zuvraview-desktop";
         std::string why;
-        if (::access(desktop.c_str(), X_OK) != 0) {
+        if (!ProgramExists(desktop)) {
             std::fputs("zuvraview: no desktop program beside this one, running headless\n", stderr);
-        } else if (!DesktopLoads(desktop, why)) {
+        } else if (!ProgramLoads(desktop, why)) {
             std::fprintf(stderr,
                          "zuvraview: the desktop program cannot be loaded (%s); running headless\n",
                          why.c_str());
         } else {
-            argv[0] = const_cast<char*>(desktop.c_str());
-            ::execv(desktop.c_str(), argv);
-            std::perror("zuvraview: the desktop program cannot be started; running headless");
+            RunInPlace(desktop, argv, why);
+            std::fprintf(stderr,
+                         "zuvraview: the desktop program cannot be started; running headless: %s\n",
+                         why.c_str());
         }
-    }
 #endif
+    }
     return RunHeadless(line.Arguments);
 }

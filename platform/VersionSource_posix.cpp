@@ -1,4 +1,4 @@
-#include "shell/VersionSource.h"
+#include "platform/VersionSource.h"
 
 #include "VersionBlockData.h"
 
