@@ -4,7 +4,8 @@
 #   make test-asan  the whole test suite under AddressSanitizer + UndefinedBehaviorSanitizer
 #   make test-tsan  the concurrency tests under ThreadSanitizer
 #   make fuzz       every fuzz target for a bounded time (FUZZ_SECONDS each)
-#   make format-check  the C++ sources against the committed .clang-format, and the page's
+#   make format-check  the C++ sources against the committed .clang-format, their includes against
+#                   the layers (tools/check-layers.py, docs/layout.md), and the page's
 #                   JavaScript against prettier and eslint (web/.prettierrc.json, web/eslint.config.js)
 #   make format     the page's JavaScript formatted by prettier, and what eslint can fix fixed
 #   make windows    the Windows program, cross-built: build-windows/Zuvraview/
@@ -65,6 +66,7 @@ web-deps: deps
 
 format-check: deps web-deps
 	git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run --Werror
+	python3 tools/check-layers.py
 	$(PRETTIER) --check $(WEB_JS)
 	$(ESLINT) $(WEB_JS)
 
