@@ -2,6 +2,7 @@
 // is the complete answer of one of the two records, never a mix, a crash or a released record.
 #include "app/UnitMain.h"
 
+#include "tests/WaitFor.h"
 #include "tests/app/RecordTestFiles.h"
 
 #include <gtest/gtest.h>
@@ -55,6 +56,9 @@ TEST(RecordSharing, AnswersStayWholeWhileTheRecordIsReplaced) {
                 ++answers;
             }
         });
+    // The reloads start once the readers answer: on a busy machine they might otherwise not run
+    // before the reloads are done.
+    EXPECT_TRUE(WaitFor([&] { return answers.load() >= 4; }));
     for (int reload = 0; reload < 100; ++reload) {
         form.RecordFileName = files[reload % 2];
         ASSERT_TRUE(form.LoadRecord());
