@@ -1,9 +1,10 @@
-// TFileVersionInfo: the standard string entries of a program file's version block.
+// TFileVersionInfo: the standard string entries of a program file's version texts.
 //
-// The build embeds a version block in every program that uses this class (see VersionBlock.h);
-// TFileVersionInfo finds it in the ELF section of the file named by ExecutableFile and offers
-// the entries of its first translation. A file without a block, or one that cannot be read,
-// gives empty entries.
+// The build gives every program that uses this class its version texts: on Linux a version block
+// in an ELF section (platform/VersionBlock.h), on Windows a VERSIONINFO resource. TFileVersionInfo
+// reads them from the file named by ExecutableFile (platform/VersionSource.h) and offers the
+// entries of the first translation. A file without them, or one that cannot be read, gives empty
+// entries.
 //
 //   TFileVersionInfo info;              // the running program
 //   info.ProductVersion;                // "1.0.0"
