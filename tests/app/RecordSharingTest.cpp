@@ -2,7 +2,7 @@
 // is the complete answer of one of the two records, never a mix, a crash or a released record.
 #include "app/UnitMain.h"
 
-#include "tests/WaitFor.h"
+#include "tests/WaitUntil.h"
 #include "tests/app/RecordTestFiles.h"
 
 #include <gtest/gtest.h>
@@ -58,7 +58,7 @@ TEST(RecordSharing, AnswersStayWholeWhileTheRecordIsReplaced) {
         });
     // The reloads start once the readers answer: on a busy machine they might otherwise not run
     // before the reloads are done.
-    EXPECT_TRUE(WaitFor([&] { return answers.load() >= 4; }));
+    WaitUntil([&] { return answers.load() >= 4; }, "the readers' first answers");
     for (int reload = 0; reload < 100; ++reload) {
         form.RecordFileName = files[reload % 2];
         ASSERT_TRUE(form.LoadRecord());

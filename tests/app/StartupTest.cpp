@@ -7,7 +7,7 @@
 #include "platform/Utf8Path.h"
 #include "tests/ExpectThrow.h"
 #include "tests/HttpGet.h"
-#include "tests/WaitFor.h"
+#include "tests/WaitUntil.h"
 #include "tests/app/FormFixture.h"
 #include "tests/app/RecordTestFiles.h"
 #include "tests/system/TestSystem.h"
@@ -348,11 +348,11 @@ TEST_F(Startup, AServerThatDoesNotStopInTimeIsReportedInChyba) {
     form->IdHTTPServer1.OnCommandGet = [&](TIdPeerThread*, TIdHTTPRequestInfo&,
                                            TIdHTTPResponseInfo&) {
         answering = true;
-        WaitFor([&] { return release.load(); });
+        WaitUntil([&] { return release.load(); }, "the test to release the answer");
     };
     form->IdHTTPServer1.TerminateWaitTime = 100;
     std::thread client([port = form->IdHTTPServer1.Bindings[0].Port] { HttpGet(port, "/"); });
-    EXPECT_TRUE(WaitFor([&] { return answering.load(); })) << "no request reached the handler";
+    WaitUntil([&] { return answering.load(); }, "a request to reach the handler");
     form->FormClose();
     EXPECT_EQ(Errors, std::vector<std::string>{"Chyba: Terminate Thread Timeout"});
     // Once the answer is done, a close with the usual wait succeeds.
@@ -388,8 +388,8 @@ protected:
         };
         form->IdHTTPServer1.TerminateWaitTime = 250;
         std::thread([port = form->IdHTTPServer1.Bindings[0].Port] { HttpGet(port, "/"); }).detach();
-        if (!WaitFor([] { return answering.load(); }))
-            std::_Exit(6); // no request reached the handler
+        if (!WaitUntil([] { return answering.load(); }, "a request to reach the handler"))
+            std::_Exit(6);
         if (formClose)
             form->FormClose(); // "Chyba", and the window closes: the program ends
         form.reset();          // "Ukončit" ends without FormClose: this is the one stop
