@@ -6,8 +6,8 @@
 #include "app/CommandLine.h"
 #include "app/HeadlessProgram.h"
 #include "platform/Display.h"
-#include "shell/DesktopMain.h"
-#include "shell/DisplayProbe.h"
+#include "shell/qt/DesktopMain_qt.h"
+#include "shell/qt/DisplayProbe_qt.h"
 
 #include <cstdio>
 #include <string>

@@ -1,6 +1,6 @@
 // The application-info component and the improved form on Qt: the owner's first show, the
 // splash form, the re-anchoring at the first show and the end of the session.
-#include "shell/KorAppInfo.h"
+#include "shell/qt/KorAppInfo_qt.h"
 
 #include "platform/SysUtils.h"
 #include "tests/shell/QtTestSetup.h"

@@ -1,9 +1,9 @@
-#include "shell/MainWindow.h"
+#include "shell/qt/MainWindow_qt.h"
 
 #include "app/UnitMain.h"
 #include "platform/SysUtils.h"
-#include "shell/KorAppInfo.h"
-#include "shell/KorTrayIcon.h"
+#include "shell/qt/KorAppInfo_qt.h"
+#include "shell/qt/KorTrayIcon_qt.h"
 #include "tests/HttpGet.h"
 #include "tests/shell/QtTestSetup.h"
 

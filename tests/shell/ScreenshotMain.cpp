@@ -1,6 +1,6 @@
 // Starts the real window, waits until it is drawn, and saves it as a PNG (argv[1]) and the
 // whole screen beside it (argv[1] with "-screen.png"). Run under Xvfb by screenshot.sh.
-#include "shell/MainWindow.h"
+#include "shell/qt/MainWindow_qt.h"
 
 #include <QApplication>
 #include <QPixmap>

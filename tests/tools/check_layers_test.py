@@ -16,8 +16,8 @@ FOLDERS = ("platform", "record", "http", "app", "shell", "tools", "programs")
 
 # (what is planted, file, line added at its end, a refusal's words; None: allowed)
 CASES = [
-    ("the core reaches the window", "app/UnitMain.cpp", '#include "shell/MainWindow.h"',
-     'includes "shell/MainWindow.h": app/ may not reach shell/'),
+    ("the core reaches the window", "app/UnitMain.cpp", '#include "shell/qt/MainWindow_qt.h"',
+     'includes "shell/qt/MainWindow_qt.h": app/ may not reach shell/'),
     ("the core reaches a program", "app/Router.cpp", '#include "programs/Main.h"',
      "app/ may not reach programs/"),
     ("the ground reaches the record store", "platform/Ticks.cpp", '#include "record/KorUtils.h"',

@@ -1,12 +1,12 @@
-#include "shell/MainWindow.h"
+#include "shell/qt/MainWindow_qt.h"
 
 #include "app/UnitMain.h"
 #include "platform/Shell.h"
 #include "platform/Ticks.h"
 #include "shell/FormEvents.h"
-#include "shell/KorAppInfo.h"
-#include "shell/KorTrayIcon.h"
 #include "shell/RefusalBalloon.h"
+#include "shell/qt/KorAppInfo_qt.h"
+#include "shell/qt/KorTrayIcon_qt.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,4 +1,4 @@
-#include "shell/KorTrayIcon.h"
+#include "shell/qt/KorTrayIcon_qt.h"
 
 #include "platform/SysUtils.h"
 #include "platform/Ticks.h"

@@ -1,4 +1,4 @@
-#include "shell/DisplayProbe.h"
+#include "shell/qt/DisplayProbe_qt.h"
 
 #include "platform/ChildCheck.h"
 

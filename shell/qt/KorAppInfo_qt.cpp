@@ -1,4 +1,4 @@
-#include "shell/KorAppInfo.h"
+#include "shell/qt/KorAppInfo_qt.h"
 
 #include "platform/SysUtils.h"
 #include "platform/Ticks.h"

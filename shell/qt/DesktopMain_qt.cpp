@@ -1,6 +1,6 @@
-#include "shell/DesktopMain.h"
+#include "shell/qt/DesktopMain_qt.h"
 
-#include "shell/MainWindow.h"
+#include "shell/qt/MainWindow_qt.h"
 
 #include <QApplication>
 #include <QSystemTrayIcon>
