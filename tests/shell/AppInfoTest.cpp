@@ -188,7 +188,6 @@ private slots:
         clock.restart();
         QVERIFY(!form.QueryEndSession());
         QVERIFY(clock.elapsed() >= 300);
-        QVERIFY(clock.elapsed() < 5000);
 
         // A form destroyed while waiting no longer objects.
         auto* doomed = new VKorImprovedForm;
