@@ -7,11 +7,11 @@
 #include <string>
 
 inline std::filesystem::path PathFromUtf8(const std::string& text) {
-    return std::filesystem::path(std::u8string(text.begin(), text.end()));
+    return std::filesystem::path(std::u8string(text.cbegin(), text.cend()));
 }
 
 // The UTF-8 text of a path, as PathFromUtf8 takes it.
 inline std::string Utf8FromPath(const std::filesystem::path& path) {
     const std::u8string text = path.u8string();
-    return std::string(text.begin(), text.end());
+    return std::string(text.cbegin(), text.cend());
 }
