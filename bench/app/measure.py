@@ -1,18 +1,14 @@
 """Measures start-up to the first history answer and concurrent answers; see run.sh."""
 import concurrent.futures
-import http.client
 import os
 import statistics
 import subprocess
 import sys
-import tempfile
 import time
 
+from headless import fetch as fetch_in_process, start, stop
+
 zuvraview, korzuv, record = sys.argv[1:4]
-home = tempfile.mkdtemp(prefix="zuv-bench-")
-env = dict(os.environ, HOME=home, XDG_CONFIG_HOME=os.path.join(home, "config"))
-env.pop("DISPLAY", None)
-env.pop("WAYLAND_DISPLAY", None)
 
 
 def check_time():
@@ -24,27 +20,10 @@ def check_time():
 def start_to_first_history():
     """Seconds from starting the program to the first complete history answer: the program
     reports on standard error when the record is loaded; the history is fetched then."""
-    start = time.perf_counter()
-    program = subprocess.Popen([zuvraview, "--headless", record], stdout=subprocess.PIPE,
-                               stderr=subprocess.PIPE, env=env, text=True)
-    address = program.stdout.readline().strip()
-    report = program.stderr.readline()
-    assert "showing" in report, report
-    fetch_in_process(address, 1)
-    elapsed = time.perf_counter() - start
-    return elapsed, program, address
-
-
-def fetch_in_process(address, hive):
-    """One history answer read to its end and dropped, without starting a client process."""
-    connection = http.client.HTTPConnection("127.0.0.1", int(address.rsplit(":", 1)[1]))
-    connection.request("GET", f"/index.php?r=dbget/history&hiveid={hive}")
-    answer = connection.getresponse()
-    assert answer.status == 200, answer.status
-    buffer = bytearray(1 << 20)
-    while answer.readinto(buffer):
-        pass
-    connection.close()
+    begin = time.perf_counter()
+    program, port = start(zuvraview, record)
+    fetch_in_process(port, "/index.php?r=dbget/history&hiveid=1")
+    return time.perf_counter() - begin, program, f"http://127.0.0.1:{port}"
 
 
 def fetch(address, hive):
@@ -74,8 +53,7 @@ for _ in range(runs):
     checks.append(check_time())
     elapsed, program, address = start_to_first_history()
     starts.append(elapsed)
-    program.terminate()
-    program.wait()
+    stop(program)
 
 elapsed, program, address = start_to_first_history()
 seq, par = [], []
