@@ -15,53 +15,12 @@
 # bench/out/build-windows unless given, and writes the records to bench/out/ (ignored by git).
 set -euo pipefail
 
-root=$(cd "$(dirname "$0")/../.." && pwd)
-out="$root/bench/out"
 runs=${RUNS:-5}
 sizes=(${SIZES:-300M 1G})
-seed=${SEED:-1}
-
-"$root/tools/install-deps.sh" g++-mingw-w64-x86-64-posix wine64 time >&2
-
-mkdir -p "$out"
-jobs=$(( $(nproc) < 2 ? $(nproc) : 2 ))
-main_build=${MAIN_BUILD:-}
-win_build=${WIN_BUILD:-}
-echo "Building (Release) ..." >&2
-if [ -z "$main_build" ]; then
-  main_build="$out/build-main"
-  cmake -S "$root" -B "$main_build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-  cmake --build "$main_build" --target korzuv korzuv-gen -j "$jobs" >/dev/null
-fi
-if [ -z "$win_build" ]; then
-  win_build="$out/build-windows"
-  cmake -S "$root" -B "$win_build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-    -DCMAKE_TOOLCHAIN_FILE="$root/cmake/MinGW64.cmake" >/dev/null
-  cmake --build "$win_build" --target korzuv -j "$jobs" >/dev/null
-fi
+LINUX_TARGETS="korzuv korzuv-gen" WINDOWS_TARGETS="korzuv"
+source "$(dirname "$0")/common.sh"
 korzuv="$main_build/tools/korzuv"
-gen="$main_build/tools/korzuv-gen"
-korzuv_exe=$(find "$win_build" -name korzuv.exe -path "*Zuvraview*" | head -n 1)
-[ -n "$korzuv_exe" ] || korzuv_exe=$(find "$win_build" -name korzuv.exe | head -n 1)
-
-# A Wine prefix of the benchmark's own, its server kept running between the runs.
-export WINEPREFIX="$out/wine" WINEDEBUG=-all
-wine=/usr/lib/wine/wine64
-wineserver=/usr/lib/wine/wineserver64
-mkdir -p "$WINEPREFIX"
-"$wineserver" -p </dev/null >/dev/null 2>&1
-"$wine" wineboot --init </dev/null >/dev/null 2>&1 || true
-tmp=$(mktemp -d)
-trap '"$wineserver" -k 2>/dev/null || true; rm -rf "$tmp"' EXIT
-
-record() {
-  local size=$1 file="$out/record-$1-seed$seed.korzuv"
-  if [ ! -f "$file" ] || [ "$gen" -nt "$file" ]; then
-    echo "Generating $file ..." >&2
-    "$gen" --target-size "$size" --seed "$seed" -o "$file" >/dev/null
-  fi
-  echo "$file"
-}
+korzuv_exe=$(windows_program korzuv)
 
 # run NAME PROGRAM ARGS...: one run; appends "indexed-ms wall-ms" to $tmp/NAME.
 run() {
@@ -80,40 +39,31 @@ run() {
   echo "$indexed $(( (end - start) / 1000000 ))" >>"$tmp/$name"
 }
 
-median() { # NAME column
-  sort -n -k"$2" "$tmp/$1" | awk -v c="$2" '{ v[NR] = $c } END { print v[int((NR + 1) / 2)] }'
-}
-
-load() { cut -d' ' -f1-3 /proc/loadavg; }
-load_before=$(load)
-
 echo
 printf "Windows benchmark: korzuv.exe under %s against korzuv, %d runs each, median; %s cores\n" \
   "$("$wine" --version 2>/dev/null)" "$runs" "$(nproc)"
 summary=()
 for size in "${sizes[@]}"; do
-  file=$(record "$size")
+  file=$(record "$size" --target-size "$size")
   bytes=$(stat -c %s "$file")
   cat "$file" >/dev/null
-  windows_path="Z:$(echo "$file" | tr / '\\')"
   for _ in $(seq "$runs"); do
     run "$size-linux" "$korzuv" check "$file"
-    run "$size-windows" "$wine" "$korzuv_exe" check "$windows_path"
+    run "$size-windows" "$wine" "$korzuv_exe" check "$(windows_path "$file")"
   done
   echo
   printf "%s: %s bytes\n" "$(basename "$file")" "$bytes"
   printf "  %-34s %12s %9s %16s\n" "program" "indexed in" "GB/s" "whole process"
   for p in linux windows; do
-    ms=$(median "$size-$p" 1)
-    wall=$(median "$size-$p" 2)
+    ms=$(median "$tmp/$size-$p" 1)
+    wall=$(median "$tmp/$size-$p" 2)
     eval "ms_$p=$ms"
     label=$([ "$p" = linux ] && echo "korzuv check (Linux build)" || echo "korzuv.exe check (Wine)")
     printf "  %-34s %9s ms %9s %13s ms\n" "$label" "$ms" \
       "$(awk -v b="$bytes" -v m="$ms" 'BEGIN { printf "%.2f", (m > 0) ? b / m / 1e6 : 0 }')" "$wall"
   done
-  ratio=$(awk -v w="$ms_windows" -v l="$ms_linux" 'BEGIN { printf "%.2f", w / l }')
-  verdict=$(awk -v r="$ratio" 'BEGIN { print r <= 1.3 ? "met" : "MISSED" }')
-  printf "  Windows / Linux, indexed in    %6sx   (target <= 1.3)   %s\n" "$ratio" "$verdict"
+  ratio=$(ratio "$ms_windows" "$ms_linux")
+  printf "  Windows / Linux, indexed in    %6sx   (target <= 1.3)   %s\n" "$ratio" "$(verdict "$ratio")"
   summary+=("$size: Windows ${ratio}x Linux")
 done
 echo
