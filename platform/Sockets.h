@@ -40,6 +40,7 @@ constexpr int kWsaEaddrinuse = 10048;
 constexpr int kWsaEconnaborted = 10053;
 constexpr int kWsaEconnreset = 10054;
 constexpr int kWsaEshutdown = 10058;
+constexpr int kWsaEtimedout = 10060;
 
 // Directions for SocketShutdown, with the Winsock values.
 constexpr int kSdReceive = 0;
@@ -72,7 +73,13 @@ int SocketBind(TSocket socket, const std::string& ip, int port);
 int SocketListen(TSocket socket, int backlog);
 int SocketLocalAddress(TSocket socket, TSocketAddress& address);
 int SocketPeerAddress(TSocket socket, TSocketAddress& address);
-// Accepts one connection (close-on-exec); a call interrupted by a signal is retried.
+// Gives up an accept (SocketAccept) on this listening socket that gets no connection for
+// timeoutMs (0: waits without limit): the call then fails with 10060 (WSAETIMEDOUT). The sockets
+// it accepts do not take the time-out over.
+int SocketSetAcceptTimeout(TSocket socket, int timeoutMs);
+// Accepts one connection (close-on-exec, blocking); a call interrupted by a signal is retried.
+// Several threads may wait in it on one listening socket at once: each connection goes to one of
+// them, and an Interrupt of the socket wakes them all.
 TSocket SocketAccept(TSocket socket, TSocketAddress* peer);
 // Waits until the socket is readable (or has hung up): 1 readable, 0 time-out, kSocketError on
 // failure. timeoutMs < 0 waits without limit. Uses poll, so any descriptor number works.

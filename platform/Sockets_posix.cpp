@@ -23,8 +23,8 @@ int Fail() {
     return kSocketError;
 }
 
-// A send on a blocking socket reports EAGAIN only when its send time-out passed.
-int FailSend() {
+// A send or an accept on a blocking socket reports EAGAIN only when its time-out passed.
+int FailTimedOut() {
     if (errno == EAGAIN || errno == EWOULDBLOCK)
         errno = ETIMEDOUT;
     return Fail();
@@ -59,6 +59,12 @@ int SocketSetNoDelay(TSocket socket, bool on) {
 int SocketSetSendTimeout(TSocket socket, int timeoutMs) {
     timeval limit{timeoutMs / 1000, (timeoutMs % 1000) * 1000};
     return setsockopt(socket, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit) < 0 ? Fail() : 0;
+}
+
+int SocketSetAcceptTimeout(TSocket socket, int timeoutMs) {
+    // accept waits as long as the receive time-out says.
+    timeval limit{timeoutMs / 1000, (timeoutMs % 1000) * 1000};
+    return setsockopt(socket, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit) < 0 ? Fail() : 0;
 }
 
 int SocketBind(TSocket socket, const std::string& ip, int port) {
@@ -98,12 +104,20 @@ TSocket SocketAccept(TSocket socket, TSocketAddress* peer) {
         socklen_t length = sizeof raw;
         const int fd = accept4(socket, reinterpret_cast<sockaddr*>(&raw), &length, SOCK_CLOEXEC);
         if (fd >= 0) {
+            // An accepted socket inherits the listening socket's receive time-out, which is its
+            // accept time-out there; here every receive would fail after it.
+            const timeval none{0, 0};
+            if (setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &none, sizeof none) < 0) {
+                Fail();
+                close(fd);
+                return kInvalidSocket;
+            }
             if (peer)
                 ReadAddress(raw, *peer);
             return fd;
         }
         if (errno != EINTR)
-            return Fail();
+            return FailTimedOut();
     }
 }
 
@@ -139,7 +153,7 @@ std::int64_t SocketSend(TSocket socket, const void* buffer, std::int64_t count) 
         if (n >= 0)
             return n;
         if (errno != EINTR)
-            return FailSend();
+            return FailTimedOut();
     }
 }
 
@@ -160,7 +174,7 @@ std::int64_t SocketSendFile(TSocket socket, HANDLE file, std::int64_t offset, st
         if (n >= 0)
             return n;
         if (errno != EINTR)
-            return FailSend();
+            return FailTimedOut();
     }
 }
 

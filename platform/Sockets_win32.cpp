@@ -6,6 +6,11 @@
 // remembered until it is closed, and every call that could block first waits in select, one
 // slice (kWaitSlice) at a time, looking at that mark between slices: a wait on a shut socket ends
 // as readable, receiving gives the end of the input, accepting and sending fail, as on POSIX.
+//
+// Several threads may wait to accept on one listening socket. select wakes all of them for one
+// connection, and all but one would then block in accept, out of reach of the mark. Listening
+// sockets are therefore non-blocking: a thread that loses the race gets WSAEWOULDBLOCK and waits
+// in select again. The sockets accepted from them are made blocking, as on POSIX.
 #include "platform/Sockets.h"
 
 #include "platform/SocketAddressIn.h"
@@ -14,6 +19,7 @@
 #include <ws2tcpip.h>
 
 #include <algorithm>
+#include <chrono>
 #include <mutex>
 #include <set>
 
@@ -69,9 +75,52 @@ int WaitReady(SOCKET socket, bool forWriting, int timeoutMs) {
     }
 }
 
+// Waits as WaitReady does and says whether the call may go on: false, with the code set, when
+// the select failed, when timeoutMs passed (WSAETIMEDOUT) or when the socket was shut down
+// (shutCode).
+bool WaitToGoOn(SOCKET socket, bool forWriting, int timeoutMs, int shutCode) {
+    const int ready = WaitReady(socket, forWriting, timeoutMs);
+    if (ready == kSocketError)
+        return false;
+    if (ready == 0) {
+        WSASetLastError(WSAETIMEDOUT);
+        return false;
+    }
+    if (IsShut(socket)) {
+        WSASetLastError(shutCode);
+        return false;
+    }
+    return true;
+}
+
 // Winsock moves at most an int's worth of bytes per call.
 int ChunkOf(std::int64_t count) {
     return static_cast<int>(std::min<std::int64_t>(count, 0x40000000));
+}
+
+int SetNonBlocking(SOCKET socket, bool on) {
+    u_long value = on ? 1 : 0;
+    // FIONBIO is an unsigned constant for ioctlsocket's long command.
+    return ioctlsocket(socket, static_cast<long>(FIONBIO), &value) == SOCKET_ERROR ? kSocketError
+                                                                                   : 0;
+}
+
+// A socket option of milliseconds (SO_SNDTIMEO, SO_RCVTIMEO); 0 when it cannot be read.
+int TimeoutOption(SOCKET socket, int name) {
+    DWORD value = 0;
+    int length = sizeof value;
+    if (getsockopt(socket, SOL_SOCKET, name, reinterpret_cast<char*>(&value), &length) ==
+        SOCKET_ERROR)
+        return 0;
+    return static_cast<int>(value);
+}
+
+int SetTimeoutOption(SOCKET socket, int name, int timeoutMs) {
+    const DWORD value = static_cast<DWORD>(timeoutMs);
+    return setsockopt(socket, SOL_SOCKET, name, reinterpret_cast<const char*>(&value),
+                      sizeof value) == SOCKET_ERROR
+               ? kSocketError
+               : 0;
 }
 
 int SetOption(TSocket socket, int level, int name, bool on) {
@@ -116,11 +165,13 @@ int SocketSetNoDelay(TSocket socket, bool on) {
 }
 
 int SocketSetSendTimeout(TSocket socket, int timeoutMs) {
-    const DWORD value = static_cast<DWORD>(timeoutMs);
-    return setsockopt(Native(socket), SOL_SOCKET, SO_SNDTIMEO,
-                      reinterpret_cast<const char*>(&value), sizeof value) == SOCKET_ERROR
-               ? kSocketError
-               : 0;
+    return SetTimeoutOption(Native(socket), SO_SNDTIMEO, timeoutMs);
+}
+
+int SocketSetAcceptTimeout(TSocket socket, int timeoutMs) {
+    // Kept as the socket's receive time-out, which accept itself does not use; SocketAccept
+    // reads it back for its wait.
+    return SetTimeoutOption(Native(socket), SO_RCVTIMEO, timeoutMs);
 }
 
 int SocketBind(TSocket socket, const std::string& ip, int port) {
@@ -136,7 +187,8 @@ int SocketBind(TSocket socket, const std::string& ip, int port) {
 }
 
 int SocketListen(TSocket socket, int backlog) {
-    return listen(Native(socket), backlog) == SOCKET_ERROR ? kSocketError : 0;
+    return listen(Native(socket), backlog) == SOCKET_ERROR ? kSocketError
+                                                           : SetNonBlocking(Native(socket), true);
 }
 
 int SocketLocalAddress(TSocket socket, TSocketAddress& address) {
@@ -158,17 +210,35 @@ int SocketPeerAddress(TSocket socket, TSocketAddress& address) {
 }
 
 TSocket SocketAccept(TSocket socket, TSocketAddress* peer) {
-    if (WaitReady(Native(socket), false, -1) == kSocketError)
-        return kInvalidSocket;
-    if (IsShut(Native(socket))) {
-        WSASetLastError(WSAEINVAL);
+    using Clock = std::chrono::steady_clock;
+    const int timeoutMs = TimeoutOption(Native(socket), SO_RCVTIMEO);
+    const Clock::time_point end = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    sockaddr_in raw{};
+    SOCKET s = INVALID_SOCKET;
+    for (;;) {
+        int left = -1;
+        if (timeoutMs != 0)
+            left = static_cast<int>(std::max<std::int64_t>(
+                0,
+                std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count()));
+        // A listening socket that was shut down reports EINVAL, as on POSIX.
+        if (!WaitToGoOn(Native(socket), false, left, WSAEINVAL))
+            return kInvalidSocket;
+        int length = sizeof raw;
+        s = accept(Native(socket), reinterpret_cast<sockaddr*>(&raw), &length);
+        if (s != INVALID_SOCKET)
+            break;
+        // Another thread took the connection: wait again.
+        if (WSAGetLastError() != WSAEWOULDBLOCK)
+            return kInvalidSocket;
+    }
+    if (SetNonBlocking(s, false) == kSocketError ||
+        (timeoutMs != 0 && SetTimeoutOption(s, SO_RCVTIMEO, 0) == kSocketError)) {
+        const int failed = WSAGetLastError();
+        closesocket(s);
+        WSASetLastError(failed);
         return kInvalidSocket;
     }
-    sockaddr_in raw{};
-    int length = sizeof raw;
-    const SOCKET s = accept(Native(socket), reinterpret_cast<sockaddr*>(&raw), &length);
-    if (s == INVALID_SOCKET)
-        return kInvalidSocket;
     // Accepted sockets take their inheritance from the listening one; make sure all the same.
     SetHandleInformation(reinterpret_cast<HANDLE>(s), HANDLE_FLAG_INHERIT, 0);
     if (peer)
@@ -192,23 +262,9 @@ std::int64_t SocketReceive(TSocket socket, void* buffer, std::int64_t count) {
 std::int64_t SocketSend(TSocket socket, const void* buffer, std::int64_t count) {
     // Windows has no SIGPIPE: a send to a closed peer fails with its code. The wait for room
     // keeps the socket's send time-out, which send itself keeps only once it runs.
-    DWORD sendTimeout = 0;
-    int length = sizeof sendTimeout;
-    if (getsockopt(Native(socket), SOL_SOCKET, SO_SNDTIMEO, reinterpret_cast<char*>(&sendTimeout),
-                   &length) == SOCKET_ERROR)
-        sendTimeout = 0;
-    const int ready =
-        WaitReady(Native(socket), true, sendTimeout == 0 ? -1 : static_cast<int>(sendTimeout));
-    if (ready == kSocketError)
+    const int sendTimeout = TimeoutOption(Native(socket), SO_SNDTIMEO);
+    if (!WaitToGoOn(Native(socket), true, sendTimeout == 0 ? -1 : sendTimeout, WSAESHUTDOWN))
         return kSocketError;
-    if (ready == 0) {
-        WSASetLastError(WSAETIMEDOUT);
-        return kSocketError;
-    }
-    if (IsShut(Native(socket))) {
-        WSASetLastError(WSAESHUTDOWN);
-        return kSocketError;
-    }
     const int n = send(Native(socket), static_cast<const char*>(buffer), ChunkOf(count), 0);
     return n == SOCKET_ERROR ? kSocketError : n;
 }

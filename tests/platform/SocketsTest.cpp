@@ -2,9 +2,14 @@
 
 #include "platform/WinsockErrors.h"
 
+#include "tests/WaitUntil.h"
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -80,6 +85,80 @@ TEST(Sockets, InterruptWakesABlockedThreadAndKeepsTheNumber) {
     listening.Close();
     EXPECT_FALSE(listening.Allocated());
     listening.Interrupt(); // after the close: does nothing
+}
+
+// A listening socket on 127.0.0.1 with a port the system chose.
+class TListening {
+public:
+    TListening() {
+        Socket.Attach(SocketAllocate());
+        EXPECT_EQ(0, SocketBind(Socket.Handle(), "127.0.0.1", 0));
+        EXPECT_EQ(0, SocketListen(Socket.Handle(), 8));
+        TSocketAddress local;
+        EXPECT_EQ(0, SocketLocalAddress(Socket.Handle(), local));
+        Port = local.Port;
+    }
+    TSocket Connect() const {
+        const TSocket client = SocketAllocate();
+        EXPECT_EQ(0, SocketConnect(client, "127.0.0.1", Port));
+        return client;
+    }
+    TSystemSocket Socket;
+    int Port = 0;
+};
+
+// An accept that gets no connection within the accept time-out fails with 10060. The socket it
+// accepts does not take the time-out over: its receive waits past it for the peer's bytes.
+TEST(Sockets, AcceptTimeOutEndsTheWaitAndStaysWithTheListeningSocket) {
+    TListening listening;
+    ASSERT_EQ(0, SocketSetAcceptTimeout(listening.Socket.Handle(), 100));
+    EXPECT_EQ(kInvalidSocket, SocketAccept(listening.Socket.Handle(), nullptr));
+    EXPECT_EQ(kWsaEtimedout, SocketLastError());
+
+    const TSocket client = listening.Connect();
+    const TSocket accepted = SocketAccept(listening.Socket.Handle(), nullptr);
+    ASSERT_NE(kInvalidSocket, accepted);
+    std::thread late([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        SocketSend(client, "late", 4);
+    });
+    char buffer[8];
+    EXPECT_EQ(4, SocketReceive(accepted, buffer, sizeof buffer)) << SocketLastError();
+    late.join();
+    SocketClose(accepted);
+    SocketClose(client);
+}
+
+// Several threads wait in accept on one socket at once: each connection goes to one of them,
+// and an Interrupt wakes all the others, none left blocked.
+TEST(Sockets, SeveralThreadsAcceptOnOneSocketAndAnInterruptWakesThemAll) {
+    constexpr int kWaiters = 4;
+    constexpr int kConnections = 2;
+    TListening listening;
+    std::vector<std::atomic<TSocket>> got(kWaiters);
+    for (auto& socket : got)
+        socket = kInvalidSocket;
+    std::vector<std::thread> waiters;
+    for (int i = 0; i < kWaiters; ++i)
+        waiters.emplace_back([&, i] { got[i] = SocketAccept(listening.Socket.Handle(), nullptr); });
+    std::vector<TSocket> clients;
+    for (int i = 0; i < kConnections; ++i)
+        clients.push_back(listening.Connect());
+    // Each client hears from the thread that accepted it.
+    auto accepted = [&] {
+        return static_cast<int>(std::count_if(got.begin(), got.end(),
+                                              [](const auto& s) { return s != kInvalidSocket; }));
+    };
+    ASSERT_TRUE(WaitUntil([&] { return accepted() == kConnections; }, "the accepts"));
+    listening.Socket.Interrupt();
+    for (auto& waiter : waiters)
+        waiter.join();
+    EXPECT_EQ(kConnections, accepted());
+    for (const auto& socket : got)
+        if (socket != kInvalidSocket)
+            SocketClose(socket);
+    for (TSocket client : clients)
+        SocketClose(client);
 }
 
 } // namespace
