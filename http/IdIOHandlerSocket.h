@@ -31,8 +31,8 @@ private:
 
 // TIdServerIOHandlerSocket: the acceptor of a server. Accept blocks on a listening binding until
 // a connection arrives; it gives none (nullptr) once the listening socket was interrupted (which
-// wakes the blocked accept) or closed. The accepted socket gives up a send that moves no byte
-// for sendTimeoutMs (0: never).
+// wakes the blocked accept) or closed, or when the binding's accept time-out passed. The accepted
+// socket gives up a send that moves no byte for sendTimeoutMs (0: never).
 class TIdServerIOHandlerSocket {
 public:
     std::unique_ptr<TIdIOHandlerSocket> Accept(TIdSocketHandle& listening, int sendTimeoutMs);

@@ -35,7 +35,7 @@ constexpr int kListenErrorBackoffMs = 10; // pause after a failed accept cycle
 constexpr int kDefaultTerminateWaitTime = 5000;
 constexpr int kDefaultHTTPPort = 80;
 constexpr std::size_t kPeerThreadStackSize = 256 * 1024;
-constexpr std::size_t kPeerThreadPoolSize = 64; // peer threads kept waiting for a turn to accept
-constexpr int kPeerIdleMs = 1000;               // how long such a thread waits before it ends
+constexpr std::size_t kPeerThreadPoolSize = 64; // peer threads kept waiting in accept
+constexpr int kPeerIdleMs = 1000; // the accept time-out after which such a thread may end
 
 } // namespace IdLimits

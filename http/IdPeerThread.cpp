@@ -7,7 +7,7 @@ TIdPeerThread::~TIdPeerThread() {
 }
 
 void TIdPeerThread::Run() {
-    if (!Steps_.NextConnection(*this)) {
+    if (!Steps_.Acquire()) {
         Terminate();
         return;
     }
@@ -16,9 +16,9 @@ void TIdPeerThread::Run() {
     } catch (...) {
         // A thread whose connection failed this way is not trusted with another one.
         Data.reset();
-        Steps_.ConnectionEnded(*this, true);
+        Steps_.Release(true);
         throw;
     }
     Data.reset();
-    Steps_.ConnectionEnded(*this, false);
+    Steps_.Release(false);
 }

@@ -2,7 +2,7 @@
 // again.
 //
 // The thread knows nothing of the server or of the other threads: it runs the three steps its
-// thread manager gives it (TIdPeerSteps), again and again, until NextConnection says it is to end.
+// thread manager gives it (TIdPeerSteps), again and again, until Acquire says it is to end.
 // While a connection is served it belongs to this thread alone; another thread may only
 // Interrupt it (through the manager, which sets and takes the connection under its lock).
 #pragma once
@@ -17,20 +17,19 @@
 class TIdPeerThread;
 
 struct TIdPeerSteps {
-    // Waits for the thread's turn to accept, accepts and sets the connection on the thread;
-    // false when the thread is to end instead.
-    std::function<bool(TIdPeerThread&)> NextConnection;
+    // Waits in accept until a connection comes and sets it on the thread; false when the thread
+    // is to end instead.
+    std::function<bool()> Acquire;
     // Serves the thread's connection until it ends; what it raises ends the thread.
     std::function<void(TIdPeerThread&)> Serve;
     // The connection has ended: takes it from the thread and frees it; failed when Serve raised.
-    std::function<void(TIdPeerThread&, bool failed)> ConnectionEnded;
+    std::function<void(bool failed)> Release;
 };
 
 class TIdPeerThread : public TIdThread {
 public:
-    // steps outlive the thread (they belong to its manager).
-    TIdPeerThread(const TIdPeerSteps& steps, std::size_t stackSize)
-        : TIdThread(true, stackSize), Steps_(steps) {}
+    TIdPeerThread(TIdPeerSteps steps, std::size_t stackSize)
+        : TIdThread(true, stackSize), Steps_(std::move(steps)) {}
     ~TIdPeerThread() override;
 
     TIdTCPServerConnection* Connection() const { return Connection_.get(); }
@@ -46,6 +45,6 @@ protected:
     void Run() override;
 
 private:
-    const TIdPeerSteps& Steps_;
+    const TIdPeerSteps Steps_;
     std::unique_ptr<TIdTCPServerConnection> Connection_;
 };

@@ -44,13 +44,18 @@ void TIdSocketHandle::Listen(int backlog) {
         throw EIdSocketError(SocketLastError());
 }
 
+void TIdSocketHandle::SetAcceptTimeout(int timeoutMs) {
+    if (SocketSetAcceptTimeout(Handle(), timeoutMs) == kSocketError)
+        throw EIdSocketError(SocketLastError());
+}
+
 bool TIdSocketHandle::Accept(TIdSocketHandle& target) {
     TSocketAddress peer;
     const TSocket socket = SocketAccept(Handle(), &peer);
     if (socket == kInvalidSocket) {
         const int code = SocketLastError();
         // A listening socket that was shut down to stop the listener reports EINVAL.
-        if (code == kWsaEintr || code == kWsaEnotsock || Interrupted())
+        if (code == kWsaEintr || code == kWsaEnotsock || code == kWsaEtimedout || Interrupted())
             return false;
         throw EIdSocketError(code);
     }

@@ -27,8 +27,11 @@ public:
     // Port hold the local address read back from the socket.
     void Bind();
     void Listen(int backlog); // raises EIdSocketError
-    // Accepts a connection into target. False when the listening socket was interrupted or
-    // closed (10004, 10038); other failures raise EIdSocketError.
+    // An Accept that gets no connection for timeoutMs returns false (0: waits without limit).
+    void SetAcceptTimeout(int timeoutMs); // raises EIdSocketError
+    // Accepts a connection into target; several threads may wait in it at once. False when the
+    // listening socket was interrupted or closed (10004, 10038) or the accept time-out passed
+    // (10060); other failures raise EIdSocketError.
     bool Accept(TIdSocketHandle& target);
     // Records the local and the peer address of a connected socket.
     void UpdateBindingLocal();

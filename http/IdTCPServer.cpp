@@ -103,6 +103,8 @@ void TIdTCPServer::Activate() {
                 binding.SetReuseAddress(true);
             binding.Bind();
             binding.Listen(ListenQueue);
+            // A peer thread waiting in accept that no connection comes to for this long may end.
+            binding.SetAcceptTimeout(ThreadMgr_.IdleMs);
             listening.push_back(&binding);
         }
         ThreadMgr_.StackSize = ThreadStackSize;
@@ -119,7 +121,7 @@ void TIdTCPServer::Activate() {
 void TIdTCPServer::StopListening() {
     ThreadMgr_.StopAccepting();
     for (std::size_t i = 0; i < Bindings.Count(); ++i)
-        Bindings[i].Interrupt(); // wakes the thread blocked in accept
+        Bindings[i].Interrupt(); // wakes every thread blocked in accept
     ThreadMgr_.JoinIdle();
     for (std::size_t i = 0; i < Bindings.Count(); ++i)
         Bindings[i].CloseSocket();

@@ -1,12 +1,13 @@
 // TIdTCPServer: the TCP side of the server component.
 //
 // Activation binds every item of Bindings, listens, and lets the thread manager start one
-// accepting peer thread per binding. Peer threads accept for themselves (see TIdThreadMgr); each
-// accepted connection is served by the thread that accepted it, which calls ServeConnection until
-// the connection ends. Deactivation stops the accepting, wakes every connection being served (its
-// socket is shut down, never closed under its thread) and waits up to TerminateWaitTime for
-// them; every thread the server started is joined, except that a server destroyed with peer
-// threads its stop could not end ends the process with them.
+// accepting peer thread per binding. Peer threads accept for themselves, several waiting in
+// accept on a binding at once (see TIdThreadMgr); each accepted connection is served by the
+// thread that accepted it, which calls ServeConnection until the connection ends. Deactivation
+// stops the accepting, wakes every connection being served (its socket is shut down, never closed
+// under its thread) and waits up to TerminateWaitTime for them; every thread the server started is
+// joined, except that a server destroyed with peer threads its stop could not end ends the process
+// with them.
 #pragma once
 
 #include "http/IdIOHandlerSocket.h"
@@ -118,7 +119,8 @@ protected:
 
 private:
     // The thread manager's steps: accept on a binding (refusing past MaxConnections, reporting
-    // and retrying failures; nullptr once the binding is interrupted), serve a connection.
+    // and retrying failures; nullptr once the binding is interrupted or after the manager's IdleMs
+    // without a connection), serve a connection.
     std::unique_ptr<TIdTCPServerConnection> AcceptOn(TIdSocketHandle& binding,
                                                      TIdPeerThread& thread);
     void ServePeer(TIdPeerThread& thread);

@@ -1,6 +1,10 @@
 #include "tests/http/HttpTestSupport.h"
 
 #include "platform/Sockets.h"
+#include "tests/WaitUntil.h"
+
+#include <thread>
+#include <vector>
 
 TTestServer::TTestServer(THandler handler, int terminateWaitTime, int listenQueue, int sendTimeout)
     : Server_(std::make_unique<TIdHTTPServer>()) {
@@ -16,11 +20,48 @@ TTestServer::TTestServer(THandler handler, int terminateWaitTime, int listenQueu
     Port_ = Server_->Bindings[0].Port;
 }
 
+void TTestServer::Reconfigure(const std::function<void(TIdHTTPServer&)>& change) {
+    Server_->SetActive(false);
+    change(*Server_);
+    Server_->Bindings[0].Port = 0;
+    Server_->SetActive(true);
+    Port_ = Server_->Bindings[0].Port;
+}
+
 TTestServer::~TTestServer() {
     try {
         Server_->SetActive(false);
     } catch (...) {
     }
+}
+
+THandler TRequestGate::Handler() {
+    return [this](TIdPeerThread*, TIdHTTPRequestInfo&, TIdHTTPResponseInfo& rs) {
+        ++Inside_;
+        std::unique_lock guard(Lock_);
+        Opened_.wait(guard, [this] { return Open_; });
+        rs.BodyText = "ok";
+    };
+}
+
+std::size_t TRequestGate::ServeAtOnce(int port, std::size_t count) {
+    const std::size_t before = Inside_;
+    std::atomic<std::size_t> answered{0};
+    std::vector<std::thread> clients;
+    for (std::size_t i = 0; i < count; ++i)
+        clients.emplace_back([&] {
+            if (Exchange(port, "GET / HTTP/1.1\r\n\r\n").find("ok") != std::string::npos)
+                ++answered;
+        });
+    WaitUntil([&] { return Inside_ - before == count; }, "every request inside its handler");
+    {
+        std::lock_guard guard(Lock_);
+        Open_ = true;
+    }
+    Opened_.notify_all();
+    for (auto& client : clients)
+        client.join();
+    return answered;
 }
 
 int ConnectTo(int port) {

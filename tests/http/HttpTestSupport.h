@@ -6,7 +6,10 @@
 #include "http/IdIOHandlerMemory.h"
 #include "tests/system/TestSystem.h" // thread and descriptor counts, commands
 
+#include <atomic>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <string>
 
 using THandler = std::function<void(TIdPeerThread*, TIdHTTPRequestInfo&, TIdHTTPResponseInfo&)>;
@@ -20,10 +23,29 @@ public:
     ~TTestServer();
     TIdHTTPServer& Server() { return *Server_; }
     int Port() const { return Port_; }
+    // Deactivates the server, lets change adjust it, and activates it again on a new port.
+    void Reconfigure(const std::function<void(TIdHTTPServer&)>& change);
 
 private:
     std::unique_ptr<TIdHTTPServer> Server_;
     int Port_ = 0;
+};
+
+// Holds each request in its handler until the gate opens, so that connections are served at
+// once.
+class TRequestGate {
+public:
+    // The handler: counts the request as inside, waits until the gate is open, answers "ok".
+    THandler Handler();
+    // Makes count requests at once, waits (bounded) until every one is inside its handler, opens
+    // the gate and returns how many were answered "ok". The gate stays open.
+    std::size_t ServeAtOnce(int port, std::size_t count);
+
+private:
+    std::mutex Lock_;
+    std::condition_variable Opened_;
+    bool Open_ = false;
+    std::atomic<std::size_t> Inside_{0};
 };
 
 // Connects to 127.0.0.1:port; -1 when that fails.

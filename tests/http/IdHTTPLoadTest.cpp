@@ -178,51 +178,37 @@ TEST(Load, ResetsEndOnlyTheirOwnConnection) {
         << DescriptorCount() << " (was " << descriptors << ")";
 }
 
-// At most kPeerThreadPoolSize threads wait for a turn to accept. Of kPeerThreadPoolSize + 1
-// connections served at once, every thread but one waits afterwards; the one past the limit
-// ends.
+// At most kPeerThreadPoolSize threads wait in accept. Of kPeerThreadPoolSize + 1 connections
+// served at once, kPeerThreadPoolSize threads wait afterwards, the others end and are joined.
 TEST(Load, AtMostThePoolSizeOfThreadsWait) {
     constexpr std::size_t kBusy = IdLimits::kPeerThreadPoolSize + 1;
-    std::mutex lock;
-    std::condition_variable released;
-    bool release = false;
-    std::atomic<std::size_t> inside{0};
-    TTestServer server(
-        [&](TIdPeerThread*, TIdHTTPRequestInfo&, TIdHTTPResponseInfo& rs) {
-            ++inside;
-            std::unique_lock g(lock);
-            released.wait(g, [&] { return release; });
-            rs.BodyText = "ok";
-        },
-        50000, 256);
+    const int threadsBefore = ThreadCount();
+    TRequestGate gate;
+    TTestServer server(gate.Handler(), 50000, 256);
+    // No waiting thread ends on its own during the test.
+    server.Reconfigure([](TIdHTTPServer& s) { s.ThreadMgr().IdleMs = 600000; });
     TIdThreadMgr& manager = server.Server().ThreadMgr();
-    const int threads = ThreadCount(); // the accepting thread among them
-    std::vector<std::thread> clients;
-    std::atomic<std::size_t> answered{0};
-    for (std::size_t i = 0; i < kBusy; ++i)
-        clients.emplace_back([&] {
-            if (Exchange(server.Port(), "GET / HTTP/1.1\r\n\r\n").find("ok") != std::string::npos)
-                ++answered;
-        });
-    const bool allInside = WaitUntil([&] { return inside == kBusy; }, "every request served");
-    {
-        std::lock_guard g(lock);
-        release = true;
-    }
-    released.notify_all();
-    for (auto& client : clients)
-        client.join();
-    ASSERT_TRUE(allInside);
-    EXPECT_EQ(kBusy, answered);
-    // One thread accepts, kPeerThreadPoolSize wait, the last to come back has ended.
+    EXPECT_EQ(kBusy, gate.ServeAtOnce(server.Port(), kBusy));
     EXPECT_TRUE(WaitUntil(
         [&] {
-            return manager.ServingCount() == 0 && manager.AcceptorCount() == 1 &&
-                   manager.WaitingCount() == IdLimits::kPeerThreadPoolSize &&
-                   ThreadCount() == threads + static_cast<int>(IdLimits::kPeerThreadPoolSize);
+            return manager.ServingCount() == 0 &&
+                   manager.WaitingCount() == IdLimits::kPeerThreadPoolSize;
         },
         "the pool's threads waiting"))
-        << "waiting " << manager.WaitingCount() << ", threads " << ThreadCount() - threads;
+        << "waiting " << manager.WaitingCount();
+    // The next connection's thread joins the ended ones before it waits again.
+    EXPECT_NE(std::string::npos, Exchange(server.Port(), "GET / HTTP/1.1\r\n\r\n").find("ok"));
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            return manager.ServingCount() == 0 &&
+                   manager.WaitingCount() == IdLimits::kPeerThreadPoolSize &&
+                   manager.ThreadCount() == IdLimits::kPeerThreadPoolSize &&
+                   ThreadCount() == threadsBefore + static_cast<int>(IdLimits::kPeerThreadPoolSize);
+        },
+        "the threads past the pool joined"))
+        << "waiting " << manager.WaitingCount() << ", held " << manager.ThreadCount()
+        << ", threads " << ThreadCount() - threadsBefore;
+    EXPECT_EQ(1u, manager.AcceptorCount());
 }
 
 } // namespace

@@ -260,37 +260,91 @@ TEST(ServerEvents, ConnectDisconnectAndExceptions) {
               events);
 }
 
-// Threads accept for themselves: with one connection at a time, the thread that served one
-// waits and takes the next turn to accept, so two threads take turns instead of a thread per
-// connection; the waiting one ends when no connection comes.
-TEST(ServerThreads, TwoThreadsTakeTurnsAndTheWaitingOneEndsWhenIdle) {
-    std::mutex lock;
-    std::set<std::thread::id> servedBy;
+// Threads accept for themselves and serve again: of connections made one after another, a
+// thread serves several. When no connection comes, the spare threads end after the accept
+// time-out and are joined; one stays waiting and answers the next.
+TEST(ServerThreads, ThreadsServeAgainAndTheSpareOnesEndWhenIdle) {
+    constexpr int kConnections = 20;
+    std::atomic<int> mostByOneThread{0};
     TTestServer server([&](TIdPeerThread*, TIdHTTPRequestInfo&, TIdHTTPResponseInfo& rs) {
-        std::lock_guard g(lock);
-        servedBy.insert(std::this_thread::get_id());
+        static thread_local int served = 0; // fresh in every new thread
+        const int mine = ++served;
+        for (int most = mostByOneThread; mine > most;)
+            mostByOneThread.compare_exchange_weak(most, mine);
         rs.BodyText = "ok";
     });
     TIdThreadMgr& manager = server.Server().ThreadMgr();
-    const int threads = ThreadCount(); // the accepting thread among them
+    const int threads = ThreadCount(); // the waiting thread among them
     EXPECT_EQ(1u, server.Server().ListenerCount());
-    for (int i = 0; i < 10; ++i) {
+    EXPECT_EQ(1u, manager.WaitingCount());
+    for (int i = 0; i < kConnections; ++i)
         EXPECT_NE(std::string::npos, Exchange(server.Port(), "GET / HTTP/1.1\r\n\r\n").find("ok"));
-        // Quiet: one thread accepting, one waiting, none serving.
-        ASSERT_TRUE(WaitUntil(
-            [&] {
-                return manager.ServingCount() == 0 && manager.AcceptorCount() == 1 &&
-                       manager.WaitingCount() == 1;
-            },
-            "one accepting and one waiting thread"));
-    }
-    EXPECT_EQ(2u, servedBy.size());
-    EXPECT_EQ(threads + 1, ThreadCount());
-    // Without connections the waiting thread ends after kPeerIdleMs; the accepting one stays.
-    ASSERT_TRUE(WaitUntil([&] { return manager.WaitingCount() == 0; }, "the idle thread's end"));
-    ASSERT_TRUE(WaitUntil([&] { return ThreadCount() == threads; }, "the thread count"));
+    EXPECT_GE(mostByOneThread, 2);
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            return manager.ServingCount() == 0 && manager.WaitingCount() == 1 &&
+                   manager.ThreadCount() == 1 && ThreadCount() == threads;
+        },
+        "the spare threads' end"))
+        << "waiting " << manager.WaitingCount() << ", held " << manager.ThreadCount();
     EXPECT_EQ(1u, server.Server().ListenerCount());
     EXPECT_NE(std::string::npos, Exchange(server.Port(), "GET / HTTP/1.1\r\n\r\n").find("ok"));
+}
+
+// Several threads wait in accept at once. The stop wakes and ends every one of them, and a
+// client that keeps connecting while the server stops gets an answer or a close each time, never
+// a connection left open without an answer.
+TEST(ServerStop, EveryThreadWaitingInAcceptEndsAndNoConnectionHangs) {
+    constexpr std::size_t kBusy = 8;
+    const int threadsBefore = ThreadCount();
+    TRequestGate gate;
+    TTestServer server(gate.Handler());
+    // No waiting thread ends on its own before the stop.
+    server.Reconfigure([](TIdHTTPServer& s) { s.ThreadMgr().IdleMs = 600000; });
+    TIdThreadMgr& manager = server.Server().ThreadMgr();
+    EXPECT_EQ(kBusy, gate.ServeAtOnce(server.Port(), kBusy));
+    // The kBusy threads wait again, beside the one started when the last connection came.
+    ASSERT_TRUE(WaitUntil(
+        [&] { return manager.ServingCount() == 0 && manager.WaitingCount() == kBusy + 1; },
+        "the threads waiting in accept"))
+        << "waiting " << manager.WaitingCount();
+
+    std::atomic<bool> stopped{false};
+    std::atomic<int> answered{0};
+    std::atomic<int> hanging{0};
+    std::thread client([&] {
+        char buffer[4096];
+        while (!stopped) {
+            const int socket = ConnectTo(server.Port());
+            if (socket < 0)
+                continue; // refused: the listening socket is closed
+            SendAll(socket, "GET / HTTP/1.1\r\n\r\n");
+            std::string reply;
+            for (;;) {
+                if (SocketWaitReadable(socket, 20000) != 1) {
+                    ++hanging;
+                    break;
+                }
+                const auto n = SocketReceive(socket, buffer, sizeof buffer);
+                if (n <= 0)
+                    break; // closed or reset
+                reply.append(buffer, static_cast<std::size_t>(n));
+            }
+            if (reply.find("ok") != std::string::npos)
+                ++answered;
+            SocketClose(socket);
+        }
+    });
+    ASSERT_TRUE(WaitUntil([&] { return answered >= 5; }, "the client's answers"));
+    EXPECT_NO_THROW(server.Server().SetActive(false));
+    stopped = true;
+    client.join();
+    EXPECT_EQ(0, hanging);
+    EXPECT_FALSE(server.Server().Active());
+    EXPECT_EQ(0u, manager.WaitingCount());
+    EXPECT_EQ(0u, manager.ServingCount());
+    EXPECT_EQ(0u, manager.ThreadCount());
+    EXPECT_EQ(threadsBefore, ThreadCount());
 }
 
 TEST(ServerStop, DeactivationWithIdleClientsAndHandlers) {
