@@ -276,10 +276,13 @@
     if (this.bad) problems.push({ code: 'dBadRows', count: this.bad, total: this.rows });
     if (this.order) problems.push({ code: 'dOrder', count: this.order, total: this.rows });
     result.n = n;
-    result.t = n === this.t.length ? this.t : this.t.slice(0, n);
-    result.w = n === this.t.length ? this.w : this.w.slice(0, n);
-    result.temp = n === this.t.length ? this.temp : this.temp.slice(0, n);
-    result.hum = n === this.t.length ? this.hum : this.hum.slice(0, n);
+    // Views of the columns where they are nearly full (no copy after the last row has come);
+    // copies where much of them is unused, so that memory holds only the rows.
+    var cut = n >= this.t.length * 0.875 ? 'subarray' : 'slice';
+    result.t = this.t[cut](0, n);
+    result.w = this.w[cut](0, n);
+    result.temp = this.temp[cut](0, n);
+    result.hum = this.hum[cut](0, n);
     result.has = this.has;
   };
 
