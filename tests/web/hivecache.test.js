@@ -7,6 +7,8 @@ const assert = require('node:assert/strict');
 const A = require('../../web/js/analysis.js');
 const R = require('../../web/js/record.js');
 const C = require('../../web/js/hivecache.js');
+const B = require('../../web/js/balance.js');
+const T = require('../../web/js/attention.js');
 
 const T0 = 1685577600; // 2023-06-01 00:00 UTC
 // A history answer: 20 days of readings every 10 minutes, gaining 500 g a day; hive 9's scale
@@ -229,16 +231,19 @@ test('a hive to be shown, read on the other thread: drawn from its columns, comp
   function threaded(fail) {
     const jobs = [];
     const h = harness({
-      chosen: (id, offset, options, first) => {
+      chosen: (id, offset, options, first, attention) => {
         assert.equal(first, true);
         const raw = R.parseHistory(answer(id));
         const job = {};
         const analysis = new Promise((resolve, reject) => {
           job.finish = () => {
             if (fail) return reject(new Error('worker'));
-            job.an = A.analyse(A.withOffset(raw, offset), options);
+            const hh = A.withOffset(raw, offset);
+            job.an = A.analyse(hh, options);
+            const balances = B.balances(hh, job.an);
+            job.figures = { balances, attention: T.hiveFacts(hh, job.an, balances, attention) };
             delete job.an.options.calendar; // as from a worker: functions do not cross
-            resolve({ an: job.an, timing: {} });
+            resolve({ an: job.an, figures: job.figures, timing: {} });
           };
         });
         jobs.push(job);
@@ -258,8 +263,20 @@ test('a hive to be shown, read on the other thread: drawn from its columns, comp
     assert.equal(e.an, jobs[0].an, "the thread's analysis");
     assert.ok(e.an.options.calendar, 'its calendar set again on the page');
     assert.deepEqual(h.completed, ['1']);
-    assert.ok(e.balances, 'the balances of the whole history');
+    assert.equal(e.balances, jobs[0].figures.balances, "the thread's balances of the whole history");
+    assert.equal(e.attention, jobs[0].figures.attention, "the thread's facts of what needs attention");
     assert.equal(e.an.summary.latest, e.h.w[e.h.n - 1]);
+  });
+  await t.test('limits of what needs attention changed before the thread is done: its analysis kept, the facts found here', async () => {
+    const { h, jobs } = threaded(false);
+    const e = await h.cache.load('9', lastDays);
+    h.settings.attention = { jumpCount: 4 };
+    jobs[0].finish();
+    await settle();
+    assert.equal(e.an, jobs[0].an, "the thread's analysis");
+    assert.deepEqual(e.balances, jobs[0].figures.balances);
+    assert.notEqual(e.attention, jobs[0].figures.attention);
+    assert.deepEqual(e.attention, T.hiveFacts(e.h, e.an, e.balances, { jumpCount: 4 }), 'the facts with the new limits');
   });
   await t.test('settings changed before the thread is done: the whole analysed here with the new ones', async () => {
     const { h, jobs } = threaded(false);

@@ -80,11 +80,7 @@
     },
     keep: CACHE_HIVES,
     // The rest of a history once the first drawing is on the screen (the frame after it).
-    later: function (f) {
-      requestAnimationFrame(function () {
-        setTimeout(f, 0);
-      });
-    },
+    later: afterFrame,
     onChange: function (id) {
       page.list.update(id);
       page.attention.soon();
@@ -93,11 +89,20 @@
       page.balances.soon();
       page.attention.soon();
     },
+    // The whole history analysed: drawn again from it, in a task of its own after the frame of
+    // the first drawing.
     onComplete: function (id) {
       page.list.update(id);
-      if (state.selected === id) page.render();
+      afterFrame(function () {
+        if (state.selected === id) page.render();
+      });
     }
   });
+  function afterFrame(f) {
+    requestAnimationFrame(function () {
+      setTimeout(f, 0);
+    });
+  }
   page.messages = ZV.messages.create(page);
   page.list = ZV.hiveList.create(page);
   page.ranges = ZV.ranges.create(page);

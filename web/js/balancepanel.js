@@ -15,16 +15,19 @@
     return y + '/' + String(y + 1).slice(-2);
   }
 
-  // f after the drawing, at most once for any number of asks before it runs.
+  // f after the drawing (once the next frame is on the screen, so that it never holds up the
+  // charts' frame), at most once for any number of asks before it runs.
   function soonly(f) {
     var pending = false;
     return function () {
       if (pending) return;
       pending = true;
-      setTimeout(function () {
-        pending = false;
-        f();
-      }, 0);
+      requestAnimationFrame(function () {
+        setTimeout(function () {
+          pending = false;
+          f();
+        }, 0);
+      });
     };
   }
 

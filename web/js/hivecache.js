@@ -19,11 +19,14 @@
 
   // opts: {
   //   fetch(id) -> Promise of { value (the history answer, for parseHistory), fetchMs, parseMs }
-  //   background(id, offset, options) -> Promise of { raw, h, an, timing } from another thread,
-  //     or null where there is none (then the page's thread does the work)
-  //   chosen(id, offset, options, true) -> the same for the hives to be shown, from a thread of
-  //     their own: Promise of { raw, timing, analysis } as soon as the columns are read, analysis
-  //     being a Promise of { an, timing } of the whole history; or null where there is none
+  //   background(id, offset, options, false, attention) -> Promise of { raw, h, an, figures,
+  //     timing } from another thread (figures: { balances, attention }, the hive's season
+  //     balances and facts of what needs attention, made there with these attention options), or
+  //     null where there is none (then the page's thread does the work)
+  //   chosen(id, offset, options, true, attention) -> the same for the hives to be shown, from a
+  //     thread of their own: Promise of { raw, timing, analysis } as soon as the columns are
+  //     read, analysis being a Promise of { an, figures, timing } of the whole history; or null
+  //     where there is none
   //   options() -> the analysis options now; offset(id) -> grams added to the hive's weights now
   //   attention(id) -> the options of what needs attention for the hive now (none: the defaults)
   //   pinned(id) -> true for hives kept whole whatever their use (the chosen and compared ones)
@@ -61,14 +64,18 @@
       });
     }
     // The analysis of an entry, and its season balances and facts of what needs attention once
-    // the whole history is analysed.
-    function setAnalysis(e, an) {
+    // the whole history is analysed: those made with it on the other thread (figures), or made
+    // here.
+    function setAnalysis(e, an, figures) {
       e.an = an;
       e.summary = an.summary;
       if (an.covered !== -Infinity) return;
-      e.balances = B.balances(e.h, an);
-      e.attention = T.hiveFacts(e.h, an, e.balances, opts.attention && opts.attention(e.id));
+      e.balances = figures ? figures.balances : B.balances(e.h, an);
+      e.attention = figures ? figures.attention : T.hiveFacts(e.h, an, e.balances, attentionOptions(e.id));
       opts.onBalances();
+    }
+    function attentionOptions(id) {
+      return opts.attention && opts.attention(id);
     }
     function complete(e) {
       if (e.an.covered !== -Infinity) setAnalysis(e, A.analyse(e.h, opts.options()));
@@ -81,12 +88,18 @@
       return e;
     }
 
-    // An analysis made on the other thread with these options and offset: made ready for the
-    // page, or null when the settings have changed since.
-    function adopt(id, an, options, offset) {
-      if (JSON.stringify(options) !== JSON.stringify(opts.options()) || offset !== opts.offset(id)) return null;
-      an.options = A.options(options); // with its calendar, which does not cross threads
-      return an;
+    // What the other thread made with the settings of the moment it was asked (asked: { options,
+    // offset, attention }) for a hive: its analysis made ready for the page, or null when the
+    // settings have changed since; its figures, or null when the limits of what needs attention
+    // have.
+    function settingsNow(id) {
+      return { options: opts.options(), offset: opts.offset(id), attention: attentionOptions(id) };
+    }
+    function adopt(id, made, asked) {
+      var now = settingsNow(id);
+      if (JSON.stringify(asked.options) !== JSON.stringify(now.options) || asked.offset !== now.offset) return null;
+      made.an.options = A.options(asked.options); // with its calendar, which does not cross threads
+      return { an: made.an, figures: made.figures && JSON.stringify(asked.attention) === JSON.stringify(now.attention) ? made.figures : null };
     }
     // A hive's entry for its columns, with the hive's offset of now.
     function newEntry(id, raw, timing) {
@@ -98,9 +111,10 @@
     }
     // The first analysis on the page's thread: of the rows from `from` on only (the whole history
     // is analysed after the first drawing), or (null, or an analysis given) of the whole.
-    function firstAnalysis(e, from, an) {
+    function firstAnalysis(e, from, made) {
       var t0 = performance.now();
-      setAnalysis(e, an || (from != null ? A.analyseTail(e.h, opts.options(), from) : A.analyse(e.h, opts.options())));
+      if (made) setAnalysis(e, made.an, made.figures);
+      else setAnalysis(e, from != null ? A.analyseTail(e.h, opts.options(), from) : A.analyse(e.h, opts.options()));
       e.timing.analyseMs = performance.now() - t0;
     }
 
@@ -126,9 +140,8 @@
     // the whole history comes from the other thread (made here instead if the settings changed
     // meanwhile, or if it failed there).
     function loadChosen(id, firstFrom, job) {
-      var options = opts.options(),
-        offset = opts.offset(id);
-      var p = job(id, offset, options, true);
+      var asked = settingsNow(id);
+      var p = job(id, asked.offset, asked.options, true, asked.attention);
       return (
         p &&
         p.then(function (r) {
@@ -136,7 +149,7 @@
           // The other thread's analysis, or null where it cannot serve.
           var whole = r.analysis.then(
             function (w) {
-              return adopt(id, w.an, options, offset);
+              return adopt(id, w, asked);
             },
             function () {
               return null;
@@ -144,15 +157,15 @@
           );
           var from = startOf(e, firstFrom);
           if (from == null) {
-            return whole.then(function (an) {
-              firstAnalysis(e, null, an);
+            return whole.then(function (made) {
+              firstAnalysis(e, null, made);
               return keepEntry(id, e);
             });
           }
           firstAnalysis(e, from);
-          whole.then(function (an) {
+          whole.then(function (made) {
             if (data[id] !== e || e.an.covered === -Infinity) return;
-            if (an) setAnalysis(e, an);
+            if (made) setAnalysis(e, made.an, made.figures);
             else complete(e);
             opts.onComplete(id);
           });
@@ -163,15 +176,14 @@
     // In the background on the other thread, with the settings of the moment; changed while it
     // loaded, the hive is analysed again here with the new ones.
     function loadAway(id, job) {
-      var options = opts.options(),
-        offset = opts.offset(id);
-      var p = job(id, offset, options);
+      var asked = settingsNow(id);
+      var p = job(id, asked.offset, asked.options, false, asked.attention);
       return (
         p &&
         p.then(function (r) {
           var e = { id: id, raw: r.raw, h: r.h, problems: r.raw.problems, timing: r.timing };
-          var an = adopt(id, r.an, options, offset);
-          if (an) setAnalysis(e, an);
+          var made = adopt(id, r, asked);
+          if (made) setAnalysis(e, made.an, made.figures);
           else {
             e.h = A.withOffset(e.raw, opts.offset(id));
             setAnalysis(e, A.analyse(e.h, opts.options()));
@@ -285,8 +297,8 @@
       worker = null;
     }
     // first: the columns as soon as they are read, { raw, timing, analysis: Promise of { an,
-    // timing } }; else { raw, h, an, timing } at once.
-    return function (id, offset, options, first) {
+    // figures, timing } }; else { raw, h, an, figures, timing } at once.
+    return function (id, offset, options, first, attention) {
       if (!worker) return null;
       var job = ++last;
       return new Promise(function (resolve, reject) {
@@ -305,7 +317,7 @@
             });
           }
         };
-        worker.postMessage({ job: job, url: url(id), offset: offset, opts: options, first: !!first });
+        worker.postMessage({ job: job, url: url(id), offset: offset, opts: options, attention: attention, first: !!first });
       });
     };
   }

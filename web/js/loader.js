@@ -1,15 +1,17 @@
 // A worker that loads hives' histories off the page's thread: the request, the reading of the
-// body into columns as it arrives (historystream.js) and the analysis. The page gets the columns
-// and the analysis, their arrays handed over, not copied, and only computes the season balances
-// itself, which take a millisecond.
-//   message in:  { job, url, offset (grams), opts (analysis options), first }
-//   message out: { job, raw, h, an, timing }; with first, { job, raw, timing } as soon as the
-//                columns are read (for the page to draw at once), then { job, an, timing };
+// body into columns as it arrives (historystream.js), the analysis, the season balances and the
+// facts of what needs attention. The page gets them with their arrays handed over, not copied,
+// and has nothing left to compute for the hive.
+//   message in:  { job, url, offset (grams), opts (analysis options), attention (its options),
+//                first }
+//   message out: { job, raw, h, an, figures, timing }; with first, { job, raw, timing } as soon
+//                as the columns are read (for the page to draw at once), then { job, an,
+//                figures, timing }; figures: { balances, attention };
 //                or { job, error: { kind, message, status } }.
 //                { reloading: message } and { reloaded: true } while the record is loaded again
 //                (api.js asks again meanwhile, the page says so)
 'use strict';
-importScripts('api.js', 'record.js', 'historystream.js', 'analysis.js');
+importScripts('api.js', 'record.js', 'historystream.js', 'analysis.js', 'balance.js', 'attention.js');
 
 // The buffers of the typed arrays in a result, to be handed over with it.
 function buffers(value, found, depth) {
@@ -50,9 +52,11 @@ self.onmessage = function (ev) {
       var t1 = performance.now();
       var h = ZV.analysis.withOffset(own, q.offset);
       var an = ZV.analysis.analyse(h, q.opts);
+      var balances = ZV.balance.balances(h, an);
+      var figures = { balances: balances, attention: ZV.attention.hiveFacts(h, an, balances, q.attention) };
       delete an.options.calendar; // functions do not cross to the page; it sets its own again
       timing.analyseMs = performance.now() - t1;
-      send(q.first ? { job: q.job, an: an, timing: timing } : { job: q.job, raw: raw, h: h, an: an, timing: timing });
+      send(q.first ? { job: q.job, an: an, figures: figures, timing: timing } : { job: q.job, raw: raw, h: h, an: an, figures: figures, timing: timing });
     })
     .catch(function (err) {
       self.postMessage({ job: q.job, error: { kind: err.kind, message: String(err.message), status: err.status } });
