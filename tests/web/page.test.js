@@ -187,9 +187,15 @@ describe('the page on a generated record', { skip: skip || false }, () => {
       }
     }
     assert.ok(id !== null, 'the generated record has a swarm');
+    // Chosen after another hive over the same range: the charts drawn for that one follow this
+    // one, marks and all.
+    const other = hives.find((x) => x.id !== id).id;
+    await page.click(`.zv-hive[data-id="${other}"]`);
+    await waitDrawn(page, other);
+    await clickPreset(page, 'all');
     await page.click(`.zv-hive[data-id="${id}"]`);
     await waitDrawn(page, id);
-    const s = await clickPreset(page, 'all');
+    const s = await status(page);
     const marks = await page.$$eval('#chart-weight .zv-mark', (ms) =>
       ms.map((m) => ({
         cls: m.className,

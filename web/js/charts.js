@@ -79,6 +79,31 @@
     RIGHT_AXIS = 50,
     AXIS_LABEL = 18;
   var FALLBACK_WIDTH = 640;
+  // The charts in the order they are made and shown.
+  var NAMES = ['weight', 'seasons', 'change', 'climate'];
+
+  // What the charts of a model are made of: they are made again only when it changes. Whose
+  // lines they draw (a hive's name and colour) is not part of it: the charts follow another hive
+  // (Charts.follow), and the drawing of a hive's data does not wait for charts to be made.
+  function structure(m) {
+    return JSON.stringify([
+      m.mode,
+      m.i18n.lang,
+      m.weightUnit,
+      m.tempUnit,
+      m.barScale,
+      m.show,
+      m.weight &&
+        m.weight.series.map(function (s) {
+          return !!s.band;
+        }),
+      m.climate && [!!m.climate.temp, !!m.climate.hum, !!m.climate.tMin],
+      m.seasons &&
+        m.seasons.years.map(function (y) {
+          return y.year;
+        })
+    ]);
+  }
 
   // A value axis on the left with its label, or the right-hand one (side 1). With no label it is
   // an empty axis that only keeps the room, so that every plot area has the same edges.
@@ -142,16 +167,18 @@
     }
     this.plots = {};
     this.structure = null;
+    this.drawn = null;
     this.markLayer = null;
     this.markGroups = null;
     this.placed = [];
   };
 
-  // Common options: synchronised cursor, horizontal drag to zoom, double-click to reset.
+  // Common options: synchronised cursor, horizontal drag to zoom, double-click to reset; the
+  // width last measured.
   Charts.prototype.baseOpts = function (name, height, m) {
     var self = this;
     return {
-      width: this.areaWidth(),
+      width: this.width,
       height: this.heights[name] || height,
       pxAlign: 0,
       cursor: {
@@ -307,25 +334,8 @@
   //   climate {x, temp?, tMin?, tMax?, hum?}, events [], interventions [], swarms [],
   //   seasons {x, color, years: [{year, values}]} (the window in every year; null: not drawn)
   Charts.prototype.render = function (m) {
-    var key = JSON.stringify([
-      m.mode,
-      m.i18n.lang,
-      m.weightUnit,
-      m.tempUnit,
-      m.barScale,
-      m.show,
-      m.weight &&
-        m.weight.series.map(function (s) {
-          return [s.label, s.color, !!s.band];
-        }),
-      m.climate && [!!m.climate.temp, !!m.climate.hum, !!m.climate.tMin],
-      m.seasons && [
-        m.seasons.color,
-        m.seasons.years.map(function (y) {
-          return y.year;
-        })
-      ]
-    ]);
+    var key = structure(m),
+      self = this;
     this.model = m;
     if (key !== this.structure) {
       this.destroy();
@@ -333,12 +343,75 @@
       this.build(m);
       return;
     }
-    var plots = this.plots;
-    if (plots.weight) plots.weight.setData(this.weightData(m), true);
-    if (plots.change) plots.change.setData([m.bars.x, m.bars.gain, m.bars.loss], true);
-    if (plots.climate) plots.climate.setData(this.climateData(m), true);
-    if (plots.seasons) plots.seasons.setData(this.seasonsData(m), true);
+    var last = this.drawn,
+      marks = markKey(m);
+    this.drawn = { range: m.range, marks: marks };
+    NAMES.forEach(function (k) {
+      var u = self.plots[k];
+      if (!u) return;
+      var data = self.data(k, m),
+        changed = self.follow(u, self.options(k, m));
+      // The same lines over the same range (the whole history analysed after the first drawing
+      // from its end, a panel that changed beside the charts): nothing to draw again.
+      if (
+        changed ||
+        !last ||
+        last.range.from !== m.range.from ||
+        last.range.to !== m.range.to ||
+        !sameData(u.data, data) ||
+        (k === 'weight' && last.marks !== marks)
+      )
+        u.setData(data, true);
+    });
+    if (this.plots.weight) this.makeMarks(this.plots.weight);
     this.describe();
+  };
+
+  // What the weight chart's marks are drawn from.
+  function markKey(m) {
+    return JSON.stringify([m.show, m.events, m.interventions, m.swarms, m.flows]);
+  }
+
+  // Two charts' data hold the same values (NaN as NaN).
+  function sameData(a, b) {
+    if (a.length !== b.length) return false;
+    for (var i = 0; i < a.length; i++) {
+      var x = a[i],
+        y = b[i];
+      if (x === y) continue;
+      if (!x || !y || x.length !== y.length) return false;
+      for (var j = 0; j < x.length; j++) if (x[j] !== y[j] && !(x[j] !== x[j] && y[j] !== y[j])) return false;
+    }
+    return true;
+  }
+
+  // The charts of a model made before its data are here (its lines empty), so that drawing the
+  // data costs only the drawing: the charts of the model's structure, unless they are there.
+  Charts.prototype.prepare = function (m) {
+    if (structure(m) !== this.structure) this.render(m);
+  };
+
+  // The lines of a chart drawn for another hive (or hives compared): each whose label or colour
+  // is not the model's is put in anew, and the bands take their new colours. The axes, scales
+  // and the chart itself stay.
+  // Returns whether a line was put in anew.
+  Charts.prototype.follow = function (u, o) {
+    var changed = false;
+    for (var i = 1; i < o.series.length; i++) {
+      var want = o.series[i];
+      if (u.series[i].label === want.label && u.series[i].stroke(u, i) === want.stroke) continue;
+      u.delSeries(i);
+      u.addSeries(want, i);
+      changed = true;
+    }
+    (o.bands || []).forEach(function (b, j) {
+      u.setBand(j, {
+        fill: function () {
+          return b.fill;
+        }
+      });
+    });
+    return changed;
   };
 
   // Each chart's text alternative: what it shows, the range, and each line's lowest, highest
@@ -414,7 +487,37 @@
     return data;
   };
 
+  // The data of a chart, as uPlot takes them.
+  Charts.prototype.data = function (name, m) {
+    if (name === 'weight') return this.weightData(m);
+    if (name === 'seasons') return this.seasonsData(m);
+    if (name === 'change') return [m.bars.x, m.bars.gain, m.bars.loss];
+    return this.climateData(m);
+  };
+
   Charts.prototype.build = function (m) {
+    var self = this;
+    this.drawn = { range: m.range, marks: markKey(m) };
+    this.areaWidth();
+    NAMES.forEach(function (k) {
+      var o = self.options(k, m);
+      if (o) self.plots[k] = new uPlot(o, self.data(k, m), self.el[k]);
+    });
+    if (this.plots.weight) this.makeMarks(this.plots.weight);
+    var c = m.climate,
+      T = m.i18n.texts;
+    if (this.plots.climate) {
+      if (c.temp && !m.show.temp) this.hideSeries(this.plots.climate, T.temperature);
+      if (c.hum && !m.show.hum) this.hideSeries(this.plots.climate, T.humidity);
+    }
+    // The first charts were sized while the others were not there yet, which can take or give
+    // the page's scroll bar; all of them take the area's final width.
+    this.resize();
+    this.describe();
+  };
+
+  // The options of one chart for a model, or null when the model does not draw it.
+  Charts.prototype.options = function (name, m) {
     var T = m.i18n.texts,
       self = this;
     var xSeries = {
@@ -436,13 +539,13 @@
         });
       });
     };
-    var weightAxis = massAxis(T.weight);
     var weightRange = function (u, lo, hi) {
       var p = Math.max(0.5, (hi - lo) * 0.06);
       return [lo - p, hi + p];
     };
 
-    if (m.weight && m.show.weight) {
+    if (name === 'weight') {
+      if (!m.weight || !m.show.weight) return null;
       var o = this.baseOpts('weight', 300, m);
       o.series = [xSeries];
       o.bands = [];
@@ -465,11 +568,7 @@
           o.series.push({ label: s.label, stroke: s.color, width: width, value: numFmt(2, m.weightUnit), points: { show: false } });
         }
       });
-      o.axes = [
-        axisStyle({ values: timeValues(m.i18n), space: 60 }),
-        m.weight.relative ? massAxis(T.gainSinceStart) : weightAxis,
-        valueAxis('y', null, null, 1)
-      ];
+      o.axes = [axisStyle({ values: timeValues(m.i18n), space: 60 }), massAxis(m.weight.relative ? T.gainSinceStart : T.weight), valueAxis('y', null, null, 1)];
       o.scales.y = { range: weightRange };
       o.hooks.drawClear = [
         function (u) {
@@ -481,11 +580,11 @@
           self.placeMarks(u);
         }
       ];
-      this.plots.weight = new uPlot(o, this.weightData(m), this.el.weight);
-      this.makeMarks(this.plots.weight);
+      return o;
     }
 
-    if (m.seasons) {
+    if (name === 'seasons') {
+      if (!m.seasons) return null;
       var os = this.baseOpts('seasons', 240, m);
       os.series = [
         {
@@ -508,12 +607,13 @@
           spanGaps: false
         });
       });
-      os.axes = [axisStyle({ values: timeValues(m.i18n, true), space: 60 }), weightAxis, valueAxis('y', null, null, 1)];
+      os.axes = [axisStyle({ values: timeValues(m.i18n, true), space: 60 }), massAxis(T.weight), valueAxis('y', null, null, 1)];
       os.scales.y = { range: weightRange };
-      this.plots.seasons = new uPlot(os, this.seasonsData(m), this.el.seasons);
+      return os;
     }
 
-    if (m.bars && m.show.change) {
+    if (name === 'change') {
+      if (!m.bars || !m.show.change) return null;
       var ob = this.baseOpts('change', 170, m);
       var S = m.barScale;
       var bars = uPlot.paths.bars({ size: [0.72, 40] });
@@ -544,60 +644,53 @@
           self.drawClipped(u, S);
         }
       ];
-      this.plots.change = new uPlot(ob, [m.bars.x, m.bars.gain, m.bars.loss], this.el.change);
+      return ob;
     }
 
     var c = m.climate;
-    if (c && ((c.temp && m.show.temp) || (c.hum && m.show.hum))) {
-      var oc = this.baseOpts('climate', 200, m);
-      oc.series = [xSeries];
-      oc.bands = [];
-      if (c.temp) {
-        if (c.tMin) {
-          oc.series.push({
-            label: T.temperature + ' min',
-            scale: 'temp',
-            stroke: 'rgba(214,69,65,0.35)',
-            width: 1,
-            value: numFmt(1, m.tempUnit),
-            points: { show: false }
-          });
-          oc.series.push({ label: T.temperature, scale: 'temp', stroke: '#d64541', width: 1.5, value: numFmt(1, m.tempUnit), points: { show: false } });
-          oc.series.push({
-            label: T.temperature + ' max',
-            scale: 'temp',
-            stroke: 'rgba(214,69,65,0.35)',
-            width: 1,
-            value: numFmt(1, m.tempUnit),
-            points: { show: false }
-          });
-          oc.bands.push({ series: [3, 1], fill: 'rgba(214,69,65,0.12)' });
-        } else {
-          oc.series.push({ label: T.temperature, scale: 'temp', stroke: '#d64541', width: 1.5, value: numFmt(1, m.tempUnit), points: { show: false } });
-        }
+    if (!c || !((c.temp && m.show.temp) || (c.hum && m.show.hum))) return null;
+    var oc = this.baseOpts('climate', 200, m);
+    oc.series = [xSeries];
+    oc.bands = [];
+    if (c.temp) {
+      if (c.tMin) {
+        oc.series.push({
+          label: T.temperature + ' min',
+          scale: 'temp',
+          stroke: 'rgba(214,69,65,0.35)',
+          width: 1,
+          value: numFmt(1, m.tempUnit),
+          points: { show: false }
+        });
+        oc.series.push({ label: T.temperature, scale: 'temp', stroke: '#d64541', width: 1.5, value: numFmt(1, m.tempUnit), points: { show: false } });
+        oc.series.push({
+          label: T.temperature + ' max',
+          scale: 'temp',
+          stroke: 'rgba(214,69,65,0.35)',
+          width: 1,
+          value: numFmt(1, m.tempUnit),
+          points: { show: false }
+        });
+        oc.bands.push({ series: [3, 1], fill: 'rgba(214,69,65,0.12)' });
+      } else {
+        oc.series.push({ label: T.temperature, scale: 'temp', stroke: '#d64541', width: 1.5, value: numFmt(1, m.tempUnit), points: { show: false } });
       }
-      if (c.hum) oc.series.push({ label: T.humidity, scale: '%', stroke: '#3a7bd5', width: 1.2, value: numFmt(0, '%'), points: { show: false } });
-      oc.scales.temp = { auto: true };
-      oc.scales['%'] = { range: [0, 100] };
-      oc.axes = [axisStyle({ values: timeValues(m.i18n), space: 60 })];
-      oc.axes.push(
-        valueAxis(c.temp ? 'temp' : '%', c.temp ? T.temperature + ' [' + m.tempUnit + ']' : null, function (u, v, ax, space, incr) {
-          return v.map(function (x) {
-            return self.model.i18n.number(x, incr < 1 ? 1 : 0);
-          });
-        })
-      );
-      var humAxis = valueAxis('%', c.hum ? T.humidity + ' [%]' : null, null, 1);
-      if (c.hum && c.temp) humAxis.grid = { show: false };
-      oc.axes.push(humAxis);
-      this.plots.climate = new uPlot(oc, this.climateData(m), this.el.climate);
-      if (c.temp && !m.show.temp) this.hideSeries(this.plots.climate, T.temperature);
-      if (c.hum && !m.show.hum) this.hideSeries(this.plots.climate, T.humidity);
     }
-    // The first charts were sized while the others were not there yet, which can take or give
-    // the page's scroll bar; all of them take the area's final width.
-    this.resize();
-    this.describe();
+    if (c.hum) oc.series.push({ label: T.humidity, scale: '%', stroke: '#3a7bd5', width: 1.2, value: numFmt(0, '%'), points: { show: false } });
+    oc.scales.temp = { auto: true };
+    oc.scales['%'] = { range: [0, 100] };
+    oc.axes = [axisStyle({ values: timeValues(m.i18n), space: 60 })];
+    oc.axes.push(
+      valueAxis(c.temp ? 'temp' : '%', c.temp ? T.temperature + ' [' + m.tempUnit + ']' : null, function (u, v, ax, space, incr) {
+        return v.map(function (x) {
+          return self.model.i18n.number(x, incr < 1 ? 1 : 0);
+        });
+      })
+    );
+    var humAxis = valueAxis('%', c.hum ? T.humidity + ' [%]' : null, null, 1);
+    if (c.hum && c.temp) humAxis.grid = { show: false };
+    oc.axes.push(humAxis);
+    return oc;
   };
 
   Charts.prototype.hideSeries = function (u, prefix) {
@@ -681,14 +774,18 @@
   // DOM marks over the weight chart: icons on the time axis strip for the events, and tags at
   // the top for interventions, swarms and nectar flows. Marks closer than a few pixels are drawn
   // as one, with a count; each shows its texts on hover.
+  // Made again for every model drawn: the layer once, the marks' groups each time.
   Charts.prototype.makeMarks = function (u) {
     var m = this.model,
       T = m.i18n.texts;
-    var layer = document.createElement('div');
-    layer.className = 'zv-marks';
-    layer.setAttribute('role', 'group');
+    var layer = this.markLayer;
+    if (!layer) {
+      layer = document.createElement('div');
+      layer.className = 'zv-marks';
+      layer.setAttribute('role', 'group');
+      u.over.appendChild(layer);
+    }
     layer.setAttribute('aria-label', T.marks);
-    u.over.appendChild(layer);
     var groups = { event: [], intervention: [], swarm: [], flow: [] };
     if (m.show.events)
       m.events.forEach(function (e) {

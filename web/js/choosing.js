@@ -39,8 +39,12 @@
       };
       // Whatever the answer holds, the drawing ends with the spinner stopped and the other hives
       // still loaded: a failure of the request or of the drawing is said in the messages.
-      return page.cache
-        .load(id, firstFrom)
+      var loaded = page.cache.load(id, firstFrom);
+      // The charts are made while the history is on its way, once the choice is on the screen.
+      requestAnimationFrame(function () {
+        setTimeout(page.view.prepare, 0);
+      });
+      return loaded
         .then(function (e) {
           if (state.selected !== id) return;
           msgs.problems(page.i18n.t('readProblems', { hive: page.hiveName(hive) }), e.h.problems, 'problems');

@@ -4,6 +4,7 @@
   'use strict';
   var ZV = (root.ZV = root.ZV || {});
   var S = ZV.series;
+  var DAY = 86400;
 
   // page: { $, i18n, state (hives, selected, compare, range), settings (show, barScale), cache,
   //   hiveById, hiveName, weightUnit(), tempUnit(), fmtWeight, ranges, balances, downloads }
@@ -39,6 +40,7 @@
       lastRender = null;
       state.range = null;
       $('chart-area').classList.add('zv-hidden');
+      $('chart-area').classList.remove('zv-pending');
       $('toggles').classList.add('zv-hidden');
       $('status-range').textContent = '';
       $('status-detail').textContent = '';
@@ -55,6 +57,51 @@
       if (events && events.length) list.appendChild(ZV.tables.events(events, page.i18n));
       page.balances.comparisonSoon();
       page.balances.soon();
+    }
+    function theCharts() {
+      if (!charts) {
+        charts = new ZV.charts.Charts(
+          { weight: $('chart-weight'), seasons: $('chart-seasons'), change: $('chart-change'), climate: $('chart-climate'), tip: $('tip') },
+          { onZoom: page.ranges.zoom, onReset: page.ranges.reset }
+        );
+      }
+      return charts;
+    }
+    // The charts of the chosen hive made while its history is on its way, so that its arrival
+    // costs only the drawing. Where charts are shown, they stay until the new data replace them
+    // (they follow the new hive then); where none are, the new ones keep their room, unseen until
+    // they have their data. The hive's series are not known yet: a hive with weight, temperature
+    // and humidity is expected (the charts are made again when it has not), over the range of the
+    // preset.
+    function prepare() {
+      var hive = page.hiveById(state.selected);
+      if (lastRender || !hive || !page.cache.loading(hive.id)) return;
+      var set = page.settings.values,
+        expected = state.preset === 'custom' && state.base ? state.base : { from: 0, to: ({ p7: 7, p30: 30 }[state.preset] || 365) * DAY };
+      var h = ZV.record.parseHistory({ d: [] });
+      h.has = { w: true, temp: true, hum: true };
+      var none = { h: h, an: ZV.analysis.analyse(h) };
+      var built = ZV.model.build(none, expected, {
+        hive: hive,
+        name: page.hiveName,
+        i18n: page.i18n,
+        weight: page.weightUnit(),
+        temp: page.tempUnit(),
+        barScale: set.barScale,
+        show: set.show,
+        fmtWeight: page.fmtWeight,
+        compare: state.hives
+          .filter(function (x) {
+            var d = page.cache.entry(x.id);
+            return state.compare[x.id] && x.id !== hive.id && d && d.h;
+          })
+          .map(function (x) {
+            return { hive: x, e: none };
+          })
+      });
+      $('chart-area').classList.remove('zv-hidden');
+      $('chart-area').classList.add('zv-pending');
+      theCharts().prepare(built.model);
     }
     function render() {
       var e = page.cache.entry(state.selected);
@@ -129,19 +176,15 @@
         return;
       }
 
-      if (!charts) {
-        charts = new ZV.charts.Charts(
-          { weight: $('chart-weight'), seasons: $('chart-seasons'), change: $('chart-change'), climate: $('chart-climate'), tip: $('tip') },
-          { onZoom: page.ranges.zoom, onReset: page.ranges.reset }
-        );
-      }
-      charts.render(model);
+      theCharts().render(model);
+      $('chart-area').classList.remove('zv-pending');
       lastRender = { view: view, model: model, hive: hive, e: e };
       if ($('data-box').open) page.downloads.fillTable();
       page.balances.comparisonSoon();
     }
     return {
       render: render,
+      prepare: prepare,
       clear: clear,
       charts: function () {
         return charts;
