@@ -3,7 +3,8 @@
 //  1. choosing the hive until its charts are drawn, against the floor measured in the same page
 //     and the same run: fetching the same history answer and JSON.parse of it (target <= 1.0x);
 //     and, on a record of 10 such hives, the longest frame of the page from the first hive drawn
-//     until the other nine are loaded in the background (target: none over 50 ms);
+//     until the other nine are loaded in the background (target: none over 50 ms), with
+//     Chromium's long animation frames of that time and the scripts that filled them;
 //  2. redrawing on zoom and range switches on that data (target: median <= 16 ms, one frame);
 //  3. the season balances of 10 hives x 10 years (every season of every hive, from their
 //     analyses; target < 100 ms), and with them the nectar flows and each hive's gain over
@@ -156,8 +157,13 @@ async function frameBench(dir, page) {
   fs.mkdirSync(config);
   const prog = await H.startProgram(record, config);
   try {
-    // The first drawing may come before the measuring starts: the page notes it from its start.
-    await page.addInitScript(() => document.addEventListener('zv-drawn', () => (window.__zvDrawn = true), { once: true }));
+    // The first drawing may come before the measuring starts: the page notes it from its start,
+    // and Chromium's long animation frames (over 50 ms) with the scripts that ran in them.
+    await page.addInitScript(() => {
+      document.addEventListener('zv-drawn', () => (window.__zvDrawn = true), { once: true });
+      window.__zvLong = [];
+      new PerformanceObserver((list) => window.__zvLong.push(...list.getEntries())).observe({ type: 'long-animation-frame' });
+    });
     const runs = [];
     for (let i = 0; i < Math.max(3, TRIALS >> 1); i++) {
       await page.goto(prog.url + '?hive=1');
@@ -172,8 +178,18 @@ async function frameBench(dir, page) {
               const frame = (now) => {
                 if (last) gaps.push(now - last);
                 last = now;
-                if (loaded()) resolve({ longest: Math.max(0, ...gaps), frames: gaps.length, over50: gaps.filter((g) => g > 50).length, ms: now - t0 });
-                else requestAnimationFrame(frame);
+                if (!loaded()) return requestAnimationFrame(frame);
+                // What filled each long frame: its scripts (the longest first) and its rendering.
+                const long = (window.__zvLong || [])
+                  .filter((f) => f.startTime > t0)
+                  .map((f) => ({
+                    ms: Math.round(f.duration),
+                    render: Math.round(f.startTime + f.duration - f.renderStart),
+                    scripts: f.scripts
+                      .map((x) => ({ ms: Math.round(x.duration), what: `${x.invoker} ${x.sourceFunctionName || ''}@${(x.sourceURL || '').split('/').pop()}` }))
+                      .sort((a, b) => b.ms - a.ms)
+                  }));
+                resolve({ longest: Math.max(0, ...gaps), frames: gaps.length, over50: gaps.filter((g) => g > 50).length, ms: now - t0, long });
               };
               const start = () => {
                 t0 = performance.now();
@@ -186,6 +202,14 @@ async function frameBench(dir, page) {
       );
     }
     const longest = runs.map((r) => r.longest);
+    // A gap over 50 ms without a long animation frame: the page's thread was free, the frame
+    // waited for the machine (the other processes, the raster and the workers on 2 cores).
+    runs.forEach((r, i) =>
+      console.log(
+        `  trial ${i + 1}: long animation frames of the page's thread: ${r.long.length}` +
+          r.long.map((f) => `\n    ${f.ms} ms (rendering ${f.render} ms): ${f.scripts.map((x) => `${x.what} ${x.ms} ms`).join(', ') || 'no script'}`).join('')
+      )
+    );
     console.log(
       `frames while 9 hives of 5 years load in the background, ${runs.length} trials: longest ${longest.map(f1).join(', ')} ms; ` +
         `over 50 ms: ${runs.map((r) => r.over50).join(', ')} of ${runs.map((r) => r.frames).join(', ')} frames ` +
