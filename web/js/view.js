@@ -58,6 +58,28 @@
       page.balances.comparisonSoon();
       page.balances.soon();
     }
+    // What the charts draw of a hive's entry over a range, beside the hives compared.
+    function modelOf(e, range, hive, compare) {
+      var set = page.settings.values;
+      return ZV.model.build(e, range, {
+        hive: hive,
+        name: page.hiveName,
+        i18n: page.i18n,
+        weight: page.weightUnit(),
+        temp: page.tempUnit(),
+        barScale: set.barScale,
+        show: set.show,
+        fmtWeight: page.fmtWeight,
+        compare: compare
+      });
+    }
+    // The hives compared with hive id whose rows are here.
+    function compared(id) {
+      return state.hives.filter(function (x) {
+        var d = page.cache.entry(x.id);
+        return state.compare[x.id] && x.id !== id && d && d.h;
+      });
+    }
     function theCharts() {
       if (!charts) {
         charts = new ZV.charts.Charts(
@@ -76,29 +98,18 @@
     function prepare() {
       var hive = page.hiveById(state.selected);
       if (lastRender || !hive || !page.cache.loading(hive.id)) return;
-      var set = page.settings.values,
-        expected = state.preset === 'custom' && state.base ? state.base : { from: 0, to: ({ p7: 7, p30: 30 }[state.preset] || 365) * DAY };
+      var expected = state.preset === 'custom' && state.base ? state.base : { from: 0, to: ({ p7: 7, p30: 30 }[state.preset] || 365) * DAY };
       var h = ZV.record.parseHistory({ d: [] });
       h.has = { w: true, temp: true, hum: true };
       var none = { h: h, an: ZV.analysis.analyse(h) };
-      var built = ZV.model.build(none, expected, {
-        hive: hive,
-        name: page.hiveName,
-        i18n: page.i18n,
-        weight: page.weightUnit(),
-        temp: page.tempUnit(),
-        barScale: set.barScale,
-        show: set.show,
-        fmtWeight: page.fmtWeight,
-        compare: state.hives
-          .filter(function (x) {
-            var d = page.cache.entry(x.id);
-            return state.compare[x.id] && x.id !== hive.id && d && d.h;
-          })
-          .map(function (x) {
-            return { hive: x, e: none };
-          })
-      });
+      var built = modelOf(
+        none,
+        expected,
+        hive,
+        compared(hive.id).map(function (x) {
+          return { hive: x, e: none };
+        })
+      );
       $('chart-area').classList.remove('zv-hidden');
       $('chart-area').classList.add('zv-pending');
       theCharts().prepare(built.model);
@@ -120,25 +131,16 @@
       $('no-data-range').style.display = 'none';
       $('event-list').textContent = '';
 
-      var others = state.hives.filter(function (x) {
-        var d = page.cache.entry(x.id);
-        return state.compare[x.id] && x.id !== state.selected && d && d.h;
-      });
-      var built = ZV.model.build(e, r, {
-        hive: hive,
-        name: page.hiveName,
-        i18n: page.i18n,
-        weight: page.weightUnit(),
-        temp: page.tempUnit(),
-        barScale: set.barScale,
-        show: set.show,
-        fmtWeight: page.fmtWeight,
-        compare: others.map(function (x) {
+      var built = modelOf(
+        e,
+        r,
+        hive,
+        compared(hive.id).map(function (x) {
           var d = page.cache.entry(x.id);
           if (r.from < d.an.covered) page.cache.complete(d);
           return { hive: x, e: d };
         })
-      });
+      );
       var view = built.view,
         model = built.model,
         mode = model.mode,
