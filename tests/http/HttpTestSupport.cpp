@@ -64,18 +64,18 @@ std::size_t TRequestGate::ServeAtOnce(int port, std::size_t count) {
     return answered;
 }
 
-int ConnectTo(int port) {
+TSocket ConnectTo(int port) {
     const TSocket socket = SocketAllocate();
     if (socket == kInvalidSocket)
-        return -1;
+        return kInvalidSocket;
     if (SocketConnect(socket, "127.0.0.1", port) == kSocketError) {
         SocketClose(socket);
-        return -1;
+        return kInvalidSocket;
     }
     return socket;
 }
 
-void SendAll(int socket, const std::string& bytes) {
+void SendAll(TSocket socket, const std::string& bytes) {
     std::size_t sent = 0;
     while (sent < bytes.size()) {
         const auto n =
@@ -86,7 +86,7 @@ void SendAll(int socket, const std::string& bytes) {
     }
 }
 
-std::string ReadUntilClose(int socket, int timeoutMs) {
+std::string ReadUntilClose(TSocket socket, int timeoutMs) {
     std::string out;
     char buffer[65536];
     for (;;) {
@@ -100,9 +100,14 @@ std::string ReadUntilClose(int socket, int timeoutMs) {
     return out;
 }
 
+void ResetClose(TSocket socket) {
+    SocketSetResetOnClose(socket);
+    SocketClose(socket);
+}
+
 std::string Exchange(int port, const std::string& request, bool halfClose) {
-    const int socket = ConnectTo(port);
-    if (socket < 0)
+    const TSocket socket = ConnectTo(port);
+    if (socket == kInvalidSocket)
         return "<connect failed>";
     SendAll(socket, request);
     if (halfClose)

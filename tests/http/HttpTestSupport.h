@@ -4,6 +4,7 @@
 
 #include "http/IdHTTPServer.h"
 #include "http/IdIOHandlerMemory.h"
+#include "platform/Sockets.h"
 #include "tests/system/TestSystem.h" // thread and descriptor counts, commands
 
 #include <atomic>
@@ -48,12 +49,14 @@ private:
     std::atomic<std::size_t> Inside_{0};
 };
 
-// Connects to 127.0.0.1:port; -1 when that fails.
-int ConnectTo(int port);
+// Connects to 127.0.0.1:port; kInvalidSocket when that fails.
+TSocket ConnectTo(int port);
 // Sends all bytes on a connected socket.
-void SendAll(int socket, const std::string& bytes);
+void SendAll(TSocket socket, const std::string& bytes);
 // Reads until the peer closes (or timeoutMs passes without any byte).
-std::string ReadUntilClose(int socket, int timeoutMs = 5000);
+std::string ReadUntilClose(TSocket socket, int timeoutMs = 5000);
+// Closes a connected socket so that the peer sees a reset instead of an orderly close.
+void ResetClose(TSocket socket);
 // Connect, send the request, optionally shut down the sending side, read until close.
 std::string Exchange(int port, const std::string& request, bool halfClose = false);
 

@@ -96,8 +96,8 @@ TEST(ServerClose, AnAnswerArrivesWholeAfterARequestWithBytesNobodyReads) {
     // More than fills the receive buffers: a pipelining client, or a body the server ignores.
     for (const std::size_t extra : {std::size_t{100 << 10} + 1, std::size_t{2} << 20}) {
         SCOPED_TRACE(extra);
-        const int socket = ConnectTo(server.Port());
-        ASSERT_GE(socket, 0);
+        const TSocket socket = ConnectTo(server.Port());
+        ASSERT_NE(kInvalidSocket, socket);
         std::thread sender([&] {
             SendAll(socket,
                     "GET /big HTTP/1.1\r\nHost: localhost\r\n\r\n" + std::string(extra, 'x'));
@@ -129,8 +129,8 @@ TEST(ServerClose, AClientThatTakesNoByteIsGivenUpAfterTheSendTimeOut) {
             },
             50000, IdLimits::kDefaultListenQueue, kSendTimeout);
         server.Server().OnDisconnect = [&](TIdPeerThread*) { ended = true; };
-        const int socket = ConnectTo(server.Port());
-        ASSERT_GE(socket, 0);
+        const TSocket socket = ConnectTo(server.Port());
+        ASSERT_NE(kInvalidSocket, socket);
         // The request, and then not one byte read: the answer fills the buffers and stalls.
         SendAll(socket, "GET /big HTTP/1.1\r\nHost: localhost\r\n\r\n");
         const Clock::time_point start = Clock::now();

@@ -116,10 +116,10 @@ TEST(Load, IdleClientsDoNotBlockOthersOrDeactivation) {
     // retry a second later. The backlog is raised so that the test measures the server, not that.
     auto server = std::make_unique<TTestServer>(Handler, 50000, 256);
     const int port = server->Port();
-    std::vector<int> idle;
+    std::vector<TSocket> idle;
     for (int i = 0; i < kIdleClients; ++i) {
-        const int socket = ConnectTo(port);
-        ASSERT_GE(socket, 0);
+        const TSocket socket = ConnectTo(port);
+        ASSERT_NE(kInvalidSocket, socket);
         idle.push_back(socket);
     }
     for (int i = 0; i < 100; ++i)
@@ -129,7 +129,7 @@ TEST(Load, IdleClientsDoNotBlockOthersOrDeactivation) {
     // The clients never close: only waking their connections lets deactivation succeed.
     EXPECT_NO_THROW(server->Server().SetActive(false));
     EXPECT_EQ(0u, server->Server().PeerThreadCount());
-    for (int socket : idle)
+    for (const TSocket socket : idle)
         SocketClose(socket);
 }
 
@@ -151,7 +151,7 @@ TEST(Load, ResetsEndOnlyTheirOwnConnection) {
     });
     for (int i = 0; i < 100; ++i) {
         // Mid-request: part of a request line, then a reset.
-        int socket = ConnectTo(server.Port());
+        TSocket socket = ConnectTo(server.Port());
         SendAll(socket, "GET /half");
         ResetClose(socket);
         // Mid-response: a large answer (from memory or from a file), a few bytes read, then a

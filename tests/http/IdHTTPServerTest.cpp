@@ -57,7 +57,7 @@ TEST_F(ServerTest, RawRequests) {
         "y=2\nthread ok",
         reply);
     // The request line may arrive a byte at a time.
-    const int socket = ConnectTo(Server.Port());
+    const TSocket socket = ConnectTo(Server.Port());
     for (char c : std::string("GET /slow HTTP/1.0\n\n")) {
         SendAll(socket, std::string(1, c));
         std::this_thread::sleep_for(1ms);
@@ -214,7 +214,7 @@ TEST(ServerBinding, BindErrorsLeaveNothingListening) {
 TEST(ServerLimits, MaxConnectionsRefusesWithoutBytes) {
     TTestServer server(EchoHandler);
     server.Server().MaxConnections = 1;
-    const int idle = ConnectTo(server.Port());
+    const TSocket idle = ConnectTo(server.Port());
     SendAll(idle, "GET /held"); // an unfinished request keeps the one slot busy
     ASSERT_TRUE(WaitUntil([&] { return server.Server().PeerThreadCount() == 1; }, "the held slot"));
     EXPECT_EQ("", Exchange(server.Port(), "GET / HTTP/1.1\r\n\r\n"));
@@ -315,8 +315,8 @@ TEST(ServerStop, EveryThreadWaitingInAcceptEndsAndNoConnectionHangs) {
     std::thread client([&] {
         char buffer[4096];
         while (!stopped) {
-            const int socket = ConnectTo(server.Port());
-            if (socket < 0)
+            const TSocket socket = ConnectTo(server.Port());
+            if (socket == kInvalidSocket)
                 continue; // refused: the listening socket is closed
             SendAll(socket, "GET / HTTP/1.1\r\n\r\n");
             std::string reply;
@@ -349,7 +349,7 @@ TEST(ServerStop, EveryThreadWaitingInAcceptEndsAndNoConnectionHangs) {
 
 TEST(ServerStop, DeactivationWithIdleClientsAndHandlers) {
     auto server = std::make_unique<TTestServer>(EchoHandler);
-    std::vector<int> idle;
+    std::vector<TSocket> idle;
     for (int i = 0; i < 20; ++i)
         idle.push_back(ConnectTo(server->Port()));
     ASSERT_TRUE(WaitUntil([&] { return server->Server().PeerThreadCount() == idle.size(); },
@@ -358,7 +358,7 @@ TEST(ServerStop, DeactivationWithIdleClientsAndHandlers) {
     EXPECT_NO_THROW(server->Server().SetActive(false));
     EXPECT_FALSE(server->Server().Active());
     EXPECT_EQ(0u, server->Server().PeerThreadCount());
-    for (int socket : idle) {
+    for (const TSocket socket : idle) {
         EXPECT_EQ("", ReadUntilClose(socket, 2000)); // closed without a byte
         SocketClose(socket);
     }
@@ -384,7 +384,7 @@ TEST(ServerStop, TimeoutLeavesTheServerActiveAndThreadsAreStillJoined) {
                 rs.BodyText = "late";
             },
             300);
-        const int client = ConnectTo(server.Port());
+        const TSocket client = ConnectTo(server.Port());
         SendAll(client, "GET / HTTP/1.1\r\n\r\n");
         ASSERT_TRUE(WaitUntil([&] { return entered.load(); }, "the handler"));
         ExpectThrowMessage<EIdTerminateThreadTimeout>([&] { server.Server().SetActive(false); },
@@ -449,7 +449,7 @@ TEST(ServerStop, DestroyingAnActiveServerJoinsEverything) {
     const int threadsBefore = ThreadCount();
     {
         TTestServer server(EchoHandler);
-        const int idle = ConnectTo(server.Port());
+        const TSocket idle = ConnectTo(server.Port());
         Exchange(server.Port(), "GET / HTTP/1.1\r\n\r\n");
         SocketClose(idle);
     }

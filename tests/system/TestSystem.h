@@ -3,7 +3,6 @@
 // threads and open handles, and running a command.
 #pragma once
 
-#include <cstdint>
 #include <string>
 
 // Sets or (for unset) removes an environment variable of this process, and re-reads the time
@@ -30,9 +29,6 @@ std::string NonRegularFile(const std::string& folder);
 // Counts of this process's threads and open descriptors (handles on Windows).
 int ThreadCount();
 int DescriptorCount();
-
-// Closes a connected socket so that the peer sees a reset instead of an orderly close.
-void ResetClose(std::uintptr_t socket);
 
 // Runs a shell command and returns its standard output; exitCode gets its exit code (-1 when it
 // could not be run).

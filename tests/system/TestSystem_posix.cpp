@@ -8,7 +8,6 @@
 #include <dirent.h>
 #include <filesystem>
 #include <fstream>
-#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -69,15 +68,6 @@ int ThreadCount() {
 
 int DescriptorCount() {
     return CountEntries("/proc/self/fd") - 1; // less the one opendir holds
-}
-
-void ResetClose(std::uintptr_t socket) {
-    const int fd = static_cast<int>(socket);
-    struct linger hard {
-        1, 0
-    };
-    setsockopt(fd, SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
-    close(fd);
 }
 
 std::FILE* OpenCommandPipe(const std::string& command) {

@@ -7,11 +7,10 @@
 #include <ctime>
 #include <process.h>
 
-// winsock2.h before windows.h, which would bring in the old socket header.
-#include <winsock2.h>
+// windows.h before the headers that build on its types.
+#include <windows.h>
 
 #include <tlhelp32.h>
-#include <windows.h>
 
 void TestSetEnv(const std::string& name, const std::string& value) {
     _putenv_s(name.c_str(), value.c_str());
@@ -70,13 +69,6 @@ int ThreadCount() {
 int DescriptorCount() {
     DWORD count = 0;
     return GetProcessHandleCount(GetCurrentProcess(), &count) ? static_cast<int>(count) : -1;
-}
-
-void ResetClose(std::uintptr_t socket) {
-    const SOCKET s = static_cast<SOCKET>(socket);
-    linger hard{1, 0};
-    setsockopt(s, SOL_SOCKET, SO_LINGER, reinterpret_cast<const char*>(&hard), sizeof hard);
-    closesocket(s);
 }
 
 std::FILE* OpenCommandPipe(const std::string& command) {
