@@ -186,8 +186,10 @@ void TRouter::Route(const TIdHTTPRequestInfo& request, TIdHTTPResponseInfo& resp
         if (params[0] == "r=dbget/history" && params.Count() >= 2 &&
             MatchAt(offset, params[1], "hiveid=", true)) {
             const auto record = RequireRecord();
+            // The match from 0 leaves offset just after "hiveid=", inside the parameter.
+            const auto idStart = static_cast<std::size_t>(offset);
             return AnswerFromRecord(response, record,
-                                    BuildHistory(*record, params[1].substr(offset)));
+                                    BuildHistory(*record, params[1].substr(idStart)));
         }
     }
     Answer(response, 200, "Myslím, že se daří", "text/plain",

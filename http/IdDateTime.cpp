@@ -96,7 +96,8 @@ std::string DateTimeToHttpStr(TDateTime value) {
     const std::int64_t unix = LocalDateTimeToUnix(value);
     const std::int64_t offset = wall - unix; // local minus UTC, in seconds
     const std::int64_t offsetMinutes = (offset >= 0 ? offset : -offset) / 60;
-    char text[64];
+    // Room for every field at the widest its type prints, so that no date is ever cut short.
+    char text[160];
     std::snprintf(text, sizeof text, "%s, %d %s %lld %02lld:%02lld:%02lld %c%02lld%02lld",
                   kDays[static_cast<std::size_t>(weekday)], date.Day,
                   kMonths[static_cast<std::size_t>(date.Month - 1)],

@@ -63,7 +63,7 @@ TGenClimate BuildClimate(std::uint64_t seed, std::int64_t firstDay, int dayCount
     std::vector<TDayWeather> days(static_cast<std::size_t>(dayCount) + 1);
     double anomaly = 0;
     double cloud = 0.6;
-    int year = -1;
+    std::int64_t year = -1;
     TFlowSource flows[FlowSourceCount];
     const double latitude = site.Latitude * Pi / 180;
     for (int d = 0; d <= dayCount; ++d) {

@@ -39,7 +39,7 @@ struct TScheduled {
 
 // What the beekeeper and the colony will do in one calendar year, drawn on its first day.
 struct TYearPlan {
-    int Year = -1;
+    std::int64_t Year = -1;
     bool Swarm = false;
     int SwarmFrom = 0; // day of year from which the colony is ready to swarm
     bool Swarmed = false;
@@ -144,7 +144,7 @@ private:
         return !Climate_.Rainy[d] && Climate_.TempMax[d] >= minTemp;
     }
 
-    void NewYear(int year) {
+    void NewYear(std::int64_t year) {
         Plan_ = TYearPlan{};
         Plan_.Year = year;
         Plan_.Swarm = Random_.Chance(Setup_.SwarmRate);

@@ -122,8 +122,8 @@ void TGenOutput::Flush() {
     Used_ = 0;
 }
 
-int TGenOutput::FormatUInt(char* out, std::uint64_t value) {
-    const int digits = DigitCount(value);
+std::size_t TGenOutput::FormatUInt(char* out, std::uint64_t value) {
+    const std::size_t digits = DigitCount(value);
     char* p = out + digits;
     while (value >= 100) {
         const auto pair = static_cast<unsigned>(value % 100) * 2;

@@ -4,6 +4,7 @@
 
 #include "platform/FileHandle.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -12,8 +13,8 @@
 namespace korzuvgen {
 
 // Number of decimal digits of an unsigned integer.
-constexpr int DigitCount(std::uint64_t value) {
-    int digits = 1;
+constexpr std::size_t DigitCount(std::uint64_t value) {
+    std::size_t digits = 1;
     while (value >= 10) {
         value /= 10;
         ++digits;
@@ -57,7 +58,7 @@ public:
     std::uint64_t Total() const { return Flushed_ + Used_; }
 
     // Writes value in decimal at out and returns the digit count.
-    static int FormatUInt(char* out, std::uint64_t value);
+    static std::size_t FormatUInt(char* out, std::uint64_t value);
 
 private:
     HANDLE File_;

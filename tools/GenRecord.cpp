@@ -29,7 +29,7 @@ constexpr std::uint64_t RowBytes(std::int64_t time, std::uint32_t weight, std::u
 // enters the record in a state that fits the season.
 std::int64_t WarmUpDay(std::int64_t startDay) {
     const TCivilDate date = CivilFromDays(startDay);
-    const int year = date.Month >= 11 ? date.Year : date.Year - 1;
+    const std::int64_t year = date.Month >= 11 ? date.Year : date.Year - 1;
     return DaysFromCivil(year, 11, 1);
 }
 
@@ -75,7 +75,7 @@ void WriteHeader(const TGenOptions& options, int hives, TGenOutput& out) {
         // Every fifth hive has no colour of its own: the member is optional.
         if (id % 5 != 0) {
             out.Put(",\"color\":\"");
-            out.Put(HiveColors[(id - 1) % std::size(HiveColors)]);
+            out.Put(HiveColors[static_cast<std::size_t>(id - 1) % std::size(HiveColors)]);
             out.Put("\"");
         }
         out.Put(id < hives ? "},\n" : "}\n");

@@ -11,7 +11,7 @@ namespace korzuvgen {
 namespace {
 
 // The season a day belongs to: the year of its 1 March.
-int SeasonOf(std::int64_t day) {
+std::int64_t SeasonOf(std::int64_t day) {
     const TCivilDate date = CivilFromDays(day);
     return date.Month >= 3 ? date.Year : date.Year - 1;
 }
@@ -120,7 +120,7 @@ void WriteTruth(std::int64_t firstDay, int days,
         PutEnd(hives[i], out);
         PutAttention(hives[i], out);
         out.Put(",\"seasons\":[");
-        for (int season = SeasonOf(firstDay); season <= SeasonOf(lastDay); ++season) {
+        for (std::int64_t season = SeasonOf(firstDay); season <= SeasonOf(lastDay); ++season) {
             // The season's days that the record covers.
             const std::int64_t from = std::max(firstDay, DaysFromCivil(season, 3, 1));
             const std::int64_t to = std::min(lastDay + 1, DaysFromCivil(season + 1, 3, 1));

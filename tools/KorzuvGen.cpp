@@ -86,8 +86,9 @@ int main(int argc, char** argv) {
         if (progress) {
             const double seconds =
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+            const double megabytes = static_cast<double>(out.Total()) / 1e6;
             progress("done: " + std::to_string(out.Total()) + " bytes, " +
-                     std::to_string(static_cast<long>(out.Total() / 1e6 / seconds)) + " MB/s");
+                     std::to_string(static_cast<long>(megabytes / seconds)) + " MB/s");
         }
     } catch (const std::exception& e) {
         std::fprintf(stderr, "korzuv-gen: %s\n", e.what());

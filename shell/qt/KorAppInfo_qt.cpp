@@ -141,14 +141,14 @@ VKorImprovedForm::VKorImprovedForm(QWidget* parent) : QWidget(parent) {
 }
 
 void VKorImprovedForm::SetAnchors(QWidget* control, Qt::Edges anchors) {
-    control->setProperty(kAnchorsProperty, static_cast<int>(anchors));
+    control->setProperty(kAnchorsProperty, anchors.toInt());
 }
 
 Qt::Edges VKorImprovedForm::Anchors(const QWidget* control) {
     const QVariant value = control->property(kAnchorsProperty);
     if (!value.isValid())
         return Qt::LeftEdge | Qt::TopEdge;
-    return Qt::Edges::fromInt(value.toInt());
+    return Qt::Edges::fromInt(value.toUInt());
 }
 
 void VKorImprovedForm::SetRequestedSize(const QSize& size) {

@@ -153,8 +153,10 @@ TFormServices Form1::SystemServices() {
     TFormServices services;
     services.TickCount = GetTickCount;
     services.SetTimerEnabled = [this](bool on) {
-        on ? SetTimer(Window_, kTimer1Id, TForm1::kTimerInterval, nullptr)
-           : KillTimer(Window_, kTimer1Id);
+        if (on)
+            SetTimer(Window_, kTimer1Id, TForm1::kTimerInterval, nullptr);
+        else
+            KillTimer(Window_, kTimer1Id);
     };
     services.WakeTimer = [this] { PostMessageW(Window_, kWakeTimerMessage, 0, 0); };
     services.ExecuteOpenDialog = [this](const std::string& title, const std::string& filter,
