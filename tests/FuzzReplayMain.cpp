@@ -14,7 +14,8 @@ namespace {
 int RunFile(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) {
-        std::fprintf(stderr, "cannot read %s\n", path.c_str());
+        // string(): on Windows the path's own characters are wide.
+        std::fprintf(stderr, "cannot read %s\n", path.string().c_str());
         return 1;
     }
     const std::vector<char> bytes{std::istreambuf_iterator<char>(in), {}};
