@@ -37,8 +37,6 @@ TStartupTicker Splash(bool visible, std::uint32_t start, std::uint32_t minTime) 
 }
 
 TEST(StartupTicker, TicksInOrder) {
-    TStartupTicker inhibited;
-    inhibited.InhibitApplRunning = true;
     const TStartupCase cases[] = {
         {"no splash: the first tick of the running loop ends the timer and announces it",
          {},
@@ -62,6 +60,12 @@ TEST(StartupTicker, TicksInOrder) {
          Splash(true, 100, 0),
          true,
          {{100, true, false, kRunningOnly}, {101, true, false, {true, true, false}}}},
+        {"splash whose minimum is over before the loop runs closes on the first tick, announced",
+         Splash(true, 100, 50),
+         true,
+         {{120, false, false, kNothing},
+          {200, true, false, kSplashClosedAndRunning},
+          {201, true, false, kNothing}}},
         {"invisible splash: the timer ends and the splash and owner stay as they are",
          Splash(false, 100, 1000),
          true,
