@@ -49,7 +49,7 @@ TEST(RecordSharing, AnswersStayWholeWhileTheRecordIsReplaced) {
                 auto record = form.CurrentRecord();
                 if (!record)
                     continue;
-                const int hive = 1 + (t + i) % 4;
+                const auto hive = static_cast<std::size_t>(1 + (t + i) % 4);
                 const std::string body = ReadAll(*BuildHistory(*record, std::to_string(hive)));
                 if (body != expected[0][hive - 1] && body != expected[1][hive - 1])
                     ++wrong;

@@ -340,8 +340,9 @@ TEST_F(RequestLoop, EveryRequestBoundAtItsLimitAndOnePast) {
         const TMemoryRun at = ServeBytes(Server, c.AtLimit);
         EXPECT_TRUE(Seen.Called);
         // A body that runs to the close is read whole, but the answer has no one to go to.
-        if (std::string(c.Name).find("close") == std::string::npos)
+        if (std::string(c.Name).find("close") == std::string::npos) {
             EXPECT_EQ(0u, at.Output.find("HTTP/1.1 200 OK\r\n"));
+        }
         Seen = TSeen();
         const TMemoryRun past = ServeBytes(Server, c.OnePast);
         EXPECT_FALSE(Seen.Called);

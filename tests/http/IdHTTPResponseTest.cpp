@@ -141,9 +141,10 @@ TEST(WriteResponse, SmallBodiesLeaveWithTheHeadLargeOnesAfterIt) {
         const std::string head = Head(static_cast<std::int64_t>(c.Body.size()));
         EXPECT_EQ(head + c.Body, wire.Channel.Output);
         ASSERT_EQ(c.Sends, wire.Channel.SendSizes.size());
-        if (c.Sends > 1)
+        if (c.Sends > 1) {
             EXPECT_EQ(head.size(), wire.Channel.SendSizes[0]); // the head alone first
-        EXPECT_EQ(nullptr, wire.Response.BodyStream());        // released
+        }
+        EXPECT_EQ(nullptr, wire.Response.BodyStream()); // released
     }
 }
 
@@ -195,7 +196,8 @@ TEST(WriteResponse, EntryPointsAndShortStreams) {
         TWire wire;
         wire.Response.SetBodyStream(std::make_unique<TShortStream>(size));
         EXPECT_THROW(wire.Response.SendBody(), EIdNoDataToRead);
-        EXPECT_LT(wire.Channel.Output.size(), Head(size + 5).size() + size + 5);
+        EXPECT_LT(wire.Channel.Output.size(),
+                  Head(static_cast<std::int64_t>(size) + 5).size() + size + 5);
     }
 }
 

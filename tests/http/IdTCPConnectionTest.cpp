@@ -192,8 +192,8 @@ TEST(PendingInput, HoldsExactlyTheUnconsumedBytesAndLetsTheConsumedGo) {
     std::string model;
     std::size_t next = 0; // every byte carries its index, so a misplaced byte shows
     std::size_t mostHeld = 0;
-    for (int turn = 0; turn < 2000; ++turn) {
-        std::string piece(1000 + static_cast<std::size_t>(turn * 7919 % 9000), '\0');
+    for (std::size_t turn = 0; turn < 2000; ++turn) {
+        std::string piece(1000 + turn * 7919 % 9000, '\0');
         for (char& c : piece)
             c = static_cast<char>(next++ % 251);
         buffer.Append(piece.data(), piece.size());

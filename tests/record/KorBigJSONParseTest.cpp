@@ -48,7 +48,7 @@ ParseResult ParseGrind(const std::string& text, const TJsonWantsParseEvent& obje
     // From a file, which is read through views: from its start and from a position inside it,
     // where offsets count from.
     TempFolder folder;
-    for (const std::size_t origin : {0, 5}) {
+    for (const std::size_t origin : {std::size_t{0}, std::size_t{5}}) {
         auto file =
             TKorFileStream::OpenRead(folder.Write("r.korzuv", std::string(origin, '#') + text));
         file->SetPosition(static_cast<std::int64_t>(origin));

@@ -21,12 +21,12 @@ std::string RecordLikeBytes(std::mt19937& random, std::size_t size, bool zeroByt
     static const std::string kOther = "{}[]:\"\"\\ \r\nabcXYZ-.\t\xC3\xA9";
     std::string text;
     while (text.size() < size) {
-        const unsigned kind = random() % 100;
+        const auto kind = random() % 100;
         if (kind < 60) {
-            for (unsigned n = random() % 400; n > 0; --n)
+            for (auto n = random() % 400; n > 0; --n)
                 text += (random() % 5 == 0) ? ',' : static_cast<char>('0' + random() % 10);
         } else if (kind < 99 || !zeroBytes) {
-            for (unsigned n = random() % 40; n > 0; --n)
+            for (auto n = random() % 40; n > 0; --n)
                 text += kOther[random() % kOther.size()];
         } else {
             text += '\0';
@@ -48,17 +48,18 @@ std::unique_ptr<TKorFileStream> FileWithTextAt(const TempFolder& folder, std::in
 
 TEST(JsonReader, ViewsGiveWhatBlockReadsGive) {
     const std::int64_t page = TFileView::Granularity();
+    const auto pageBytes = static_cast<std::size_t>(page);
     TempFolder folder;
     std::mt19937 random(20261213);
     for (int round = 0; round < 24; ++round) {
         const bool zeroBytes = round % 3 == 2;
-        const std::string text = RecordLikeBytes(
-            random, static_cast<std::size_t>(page * 3 + random() % page), zeroBytes);
+        const std::string text =
+            RecordLikeBytes(random, pageBytes * 3 + random() % pageBytes, zeroBytes);
         // Origins at, just after and just before a view's start; views of one and two pages.
         for (const std::int64_t origin : {std::int64_t{0}, std::int64_t{1}, page - 1, page + 5}) {
             for (const std::int64_t viewSize : {page, 2 * page}) {
                 const std::uint64_t seed = random();
-                TBytesViewStream blocks(text, 1 + random() % 5000);
+                TBytesViewStream blocks(text, static_cast<std::int64_t>(1 + random() % 5000));
                 const std::string expected = ReadTranscript(blocks, seed, 4096, viewSize);
                 const auto file = FileWithTextAt(folder, origin, text);
                 EXPECT_EQ(ReadTranscript(*file, seed, 4096, viewSize), expected)

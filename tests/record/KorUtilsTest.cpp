@@ -172,7 +172,8 @@ TEST_F(FileStreamTest, ReadSharingKeepsWritersOut) {
     EXPECT_THROW(TKorFileStream::CreateReadWrite(name, FILE_SHARE_READ, OPEN_EXISTING, 0),
                  EFCreateError);
     // A refused open changes nothing, not even when it would have emptied the file.
-    for (const std::uint32_t disposition : {CREATE_ALWAYS, TRUNCATE_EXISTING}) {
+    for (const std::uint32_t disposition :
+         {std::uint32_t{CREATE_ALWAYS}, std::uint32_t{TRUNCATE_EXISTING}}) {
         EXPECT_THROW(TKorFileStream::CreateReadWrite(name, FILE_SHARE_READ, disposition, 0),
                      EFCreateError);
         EXPECT_EQ(std::filesystem::file_size(name), 2u) << disposition;

@@ -207,7 +207,8 @@ TEST(KorzuvGen, OutputKeepsToTheDialectAndTheRowLayout) {
                 EXPECT_TRUE(r.Temp == Missing || (r.Temp >= 650 && r.Temp <= 1450)) << r.Temp;
                 EXPECT_TRUE(r.Humidity == Missing || (r.Humidity >= 100 && r.Humidity <= 1000))
                     << r.Humidity;
-                missing += (r.Weight == Missing) + (r.Temp == Missing) + (r.Humidity == Missing);
+                for (const auto value : {r.Weight, r.Temp, r.Humidity})
+                    missing += value == Missing ? 1u : 0u;
             }
             EXPECT_GE(regular * 100, (rows.size() - 1) * 95);
             EXPECT_LE(missing * 100, rows.size() * 3);
@@ -408,8 +409,9 @@ TEST(KorzuvGen, TheTruthIsWhatTheEventsSayAndTheWeightShows) {
             EXPECT_EQ(f.End % 86400, 0);
             EXPECT_GE(f.End, f.Time);
             EXPECT_GE(f.Mass, FlowListKg);
-            if (i)
+            if (i) {
                 EXPECT_GT(f.Time - flows[i - 1].End, FlowGapDays * 86400);
+            }
             double natural = 0;
             for (std::size_t r = RowAtOrBefore(rows, f.Time) + 1;
                  r < rows.size() && rows[r].Time <= f.End + 86400; ++r) {
@@ -565,8 +567,9 @@ TEST(KorzuvGen, ASilentScaleAndRobbingShowInTheRowsAndTheTruth) {
     EXPECT_NEAR(Kg(was[evening].Weight) - Kg(robbed[evening].Weight), 4, 0.1);
     // Each step of it is below the intervention limit: the page sees natural loss.
     for (std::size_t i = start + 1; i < start + 31; ++i) {
-        if (robbed[i].Weight != Missing && robbed[i - 1].Weight != Missing)
+        if (robbed[i].Weight != Missing && robbed[i - 1].Weight != Missing) {
             EXPECT_LT(Kg(robbed[i - 1].Weight) - Kg(robbed[i].Weight), 0.4) << "row " << i;
+        }
     }
 
     // Without the options the truth names none of them; every hive has its stores at the end.

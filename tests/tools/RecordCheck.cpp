@@ -76,10 +76,11 @@ private:
                                           : -1;
             if (follow < 0 || (follow > 0 && c < 0xC2 && follow == 1))
                 throw TFault("invalid UTF-8", i);
-            for (int k = 1; k <= follow; ++k)
+            const auto continuation = static_cast<std::size_t>(follow);
+            for (std::size_t k = 1; k <= continuation; ++k)
                 if (i + k >= T_.size() || (static_cast<unsigned char>(T_[i + k]) >> 6) != 2)
                     throw TFault("invalid UTF-8", i);
-            i += static_cast<std::size_t>(follow) + 1;
+            i += continuation + 1;
         }
     }
 

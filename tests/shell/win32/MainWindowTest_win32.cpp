@@ -122,8 +122,9 @@ TEST_F(MainWindowTest, TheWindowIsLaidOutForItsDpiAndFollowsAChange) {
     Form1 form({}, Recorders());
     form.Show();
     PumpFor(100ms);
-    if (const char* expected = std::getenv("ZUV_EXPECT_DPI"))
+    if (const char* expected = std::getenv("ZUV_EXPECT_DPI")) {
         EXPECT_EQ(form.Dpi(), static_cast<UINT>(std::atoi(expected)));
+    }
     // The client area is checked at the screen's real DPI only: a change of DPI sent by the test
     // sizes the frame for a DPI the system does not draw it at.
     const auto expectLaidOutFor = [&](UINT dpi, bool realDpi) {
