@@ -139,7 +139,7 @@ TEST(Sockets, SeveralThreadsAcceptOnOneSocketAndAnInterruptWakesThemAll) {
     for (auto& socket : got)
         socket = kInvalidSocket;
     std::vector<std::thread> waiters;
-    for (int i = 0; i < kWaiters; ++i)
+    for (std::size_t i = 0; i < got.size(); ++i)
         waiters.emplace_back([&, i] { got[i] = SocketAccept(listening.Socket.Handle(), nullptr); });
     std::vector<TSocket> clients;
     for (int i = 0; i < kConnections; ++i)
