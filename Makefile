@@ -16,7 +16,10 @@
 
 BUILD      ?= build
 JOBS       ?= $(shell nproc)
-CMAKE_GEN  := -G Ninja
+# ZUV_WERROR=ON makes every compiler warning an error (CI sets it, .ci/run); every build below
+# is configured with it, so that a build folder follows the setting of the latest make.
+ZUV_WERROR ?= OFF
+CMAKE_GEN  := -G Ninja -DZUV_WERROR=$(ZUV_WERROR)
 
 .PHONY: deps web-deps build test test-asan test-tsan fuzz format-check format run clean windows test-windows \
         deb test-deb

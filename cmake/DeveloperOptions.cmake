@@ -18,11 +18,3 @@ endif()
 if(ZUV_FUZZ AND NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
   message(FATAL_ERROR "ZUV_FUZZ needs clang (CXX=clang++)")
 endif()
-
-# The stricter warnings of the folders that are clean of them (record, platform): names that
-# shadow others, and conversions that may change a value or its sign. They are errors, so that
-# those folders stay clean; they are front-end warnings, the same at every optimisation level.
-function(zuv_strict_warnings target)
-  target_compile_options(${target} PRIVATE -Wshadow -Wconversion -Wsign-conversion
-                         -Werror=shadow -Werror=conversion -Werror=sign-conversion)
-endfunction()

@@ -14,7 +14,7 @@ targets=(
 )
 
 CC=clang CXX=clang++ cmake -S . -B $build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DZUV_FUZZ=ON -DZUV_SANITIZE=address >/dev/null
+  -DZUV_FUZZ=ON -DZUV_SANITIZE=address -DZUV_WERROR="${ZUV_WERROR:-OFF}" >/dev/null
 for pair in "${targets[@]}"; do
   read -r target corpus <<<"$pair"
   cmake --build $build --target "$target" -j "$(nproc)"
