@@ -182,29 +182,36 @@
 
     // The plain run of "d": numbers of digits alone, each followed by a comma. Returns where
     // it stopped: at a value the general reader takes (a number it may not end here among them)
-    // or after a number ended by something else than a comma.
+    // or after a number ended by something else than a comma. The reader's state lives in
+    // locals while the run lasts (the loop that reads most of the answer's bytes).
     function rowRun(b, i, n) {
-      for (;;) {
-        if (i >= n) return i;
-        var c = b[i];
-        if (c < 49 || c > 57) return i;
+      var kk = k,
+        cnt = count,
+        r = rows,
+        c = 0;
+      while (i < n) {
+        c = b[i];
+        if (c < 49 || c > 57) break;
         var s = i,
           v = c - 48;
         while (++i < n && (c = b[i]) >= 48 && c <= 57) v = v * 10 + c - 48;
-        if (i >= n || c === 46 || c === 101 || c === 69) return s;
-        q[k] = i - s <= 15 ? v : Number(ascii(b, s, i));
-        if (++k === 4) {
-          rows.add(q[0], q[1], q[2], q[3]);
-          k = 0;
+        if (i >= n || c === 46 || c === 101 || c === 69) {
+          i = s;
+          break;
         }
-        count++;
-        if (c !== 44) {
-          state = AFTER;
-          return i;
+        q[kk] = i - s <= 15 ? v : Number(ascii(b, s, i));
+        if (++kk === 4) {
+          r.add(q[0], q[1], q[2], q[3]);
+          kk = 0;
         }
+        cnt++;
+        state = c === 44 ? VALUE : AFTER;
+        if (c !== 44) break;
         i++;
-        state = VALUE;
       }
+      k = kk;
+      count = cnt;
+      return i;
     }
 
     function push(b) {
