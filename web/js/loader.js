@@ -27,6 +27,18 @@ function send(message) {
   self.postMessage(message, buffers(message, [], 0));
 }
 
+// The reading's code made ready while the worker waits for its first answer: a small answer of
+// the records' shape read once, so that the first real one is read by compiled code from its
+// first megabyte on (in a fresh worker that halves the reading of a 6.8 MB answer).
+(function warmUp() {
+  var d = [];
+  for (var i = 0; i < 8000; i++) d.push(1600000000 + i * 600, 40000 + (i % 97), 1100 + (i % 13), 500 + (i % 7));
+  var bytes = new TextEncoder().encode(JSON.stringify({ hive: 0, d: d, c: [] }));
+  var reader = self.ZV.historyStream.create(bytes.length);
+  reader.push(bytes);
+  self.ZV.record.parseHistory(reader.end());
+})();
+
 self.ZV.api.onReloading = function (message) {
   self.postMessage({ reloading: message });
 };
