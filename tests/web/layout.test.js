@@ -349,9 +349,10 @@ describe('the other hives loaded in the background', { skip: skip || false }, ()
       const page = b.page;
       await openPage(b, prog.url);
       await waitDrawn(page, '1');
-      // The chosen hive's whole history is analysed on the page's thread right after its first
-      // drawing; the background loading is what follows.
+      // The chosen hive's whole history is analysed, then drawn again from it in a task after the
+      // frame of the first drawing; the background loading is what follows.
       await page.waitForFunction(() => ZV.app.cache.entry('1').an.covered === -Infinity);
+      await page.evaluate(() => new Promise((done) => requestAnimationFrame(() => setTimeout(() => setTimeout(done, 0), 0))));
       await page.evaluate(() => {
         window.__tasks = [];
         new PerformanceObserver((l) => l.getEntries().forEach((e) => window.__tasks.push(e.duration))).observe({ type: 'longtask' });
