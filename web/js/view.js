@@ -56,7 +56,9 @@
       list.textContent = '';
       if (events && events.length) list.appendChild(ZV.tables.events(events, page.i18n));
       page.balances.comparisonSoon();
-      page.balances.soon();
+      // At once, not after the next frame: the figures beside the charts are the hive's shown
+      // before, and they must not stay beside a failure or an empty hive for a moment.
+      page.balances.show();
     }
     // What the charts draw of a hive's entry over a range, beside the hives compared.
     function modelOf(e, range, hive, compare) {
