@@ -147,15 +147,20 @@ const f1 = (x) => x.toFixed(1);
   process.exit(1);
 });
 
+// The real program on a generated record of hives x years (seed 11), with settings of its own.
+async function serveGenerated(dir, name, hives, years) {
+  const record = H.generate(path.join(dir, name + '.korzuv'), ['--hives', String(hives), '--years', String(years), '--seed', '11']);
+  const config = path.join(dir, name + '-config');
+  fs.mkdirSync(config);
+  return H.startProgram(record, config);
+}
+
 // The page's frames while the other hives load: a record of 10 hives x 5 years, the page opened
 // as a user opens it (the first hive chosen and drawn, then the other nine loaded one after the
 // other in the background). Every gap between two animation frames from the first drawing until
 // the last hive is loaded is a frame the page could not draw; the longest is reported.
 async function frameBench(dir, page) {
-  const record = H.generate(path.join(dir, 'ten-by-five.korzuv'), ['--hives', '10', '--years', '5', '--seed', '11']);
-  const config = path.join(dir, 'ten-by-five-config');
-  fs.mkdirSync(config);
-  const prog = await H.startProgram(record, config);
+  const prog = await serveGenerated(dir, 'ten-by-five', 10, 5);
   try {
     // The first drawing may come before the measuring starts: the page notes it from its start,
     // and Chromium's long animation frames (over 50 ms) with the scripts that ran in them.
@@ -225,10 +230,7 @@ async function frameBench(dir, page) {
 // analysed (as the page does when it loads a hive), then all its seasons' balances are computed
 // (as the page does after each analysis). The balance times of the ten hives are added up.
 async function balanceBench(dir, page) {
-  const record = H.generate(path.join(dir, 'ten-by-ten.korzuv'), ['--hives', '10', '--years', '10', '--seed', '11']);
-  const config = path.join(dir, 'ten-by-ten-config');
-  fs.mkdirSync(config);
-  const prog = await H.startProgram(record, config);
+  const prog = await serveGenerated(dir, 'ten-by-ten', 10, 10);
   try {
     const runs = [];
     for (let i = 0; i < Math.max(3, TRIALS >> 1); i++) {
