@@ -141,6 +141,10 @@ describe('the page in windows of every width', { skip: skip || false }, () => {
       for (const [from, to, first, last, mode] of cases) {
         await page.fill('#range-from', from);
         await page.fill('#range-to', to);
+        // A redraw of the range shown (the whole history arriving, a setting changed) leaves the
+        // days being typed alone.
+        await page.evaluate(() => ZV.app.render());
+        assert.deepEqual([await page.inputValue('#range-from'), await page.inputValue('#range-to')], [from, to], `${from}…${to}, typed`);
         for (let press = 1; press <= 3; press++) {
           await page.click('#range-form button[type=submit]');
           const s = await status(page);

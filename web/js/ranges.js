@@ -27,6 +27,9 @@
   function create(page) {
     var $ = page.$,
       state = page.state;
+    // The range the date fields were last set to: a redraw of the same range (the whole history
+    // arrived, settings changed, a compared hive loaded) leaves what is being typed there alone.
+    var written = null;
     function chosen() {
       var e = page.cache.entry(state.selected);
       return e && e.h && e.h.n ? e : null;
@@ -38,6 +41,7 @@
       if (name !== 'custom') page.settings.set('preset', name);
       state.base = range;
       state.range = { from: range.from, to: range.to };
+      written = null;
       mark();
     }
     function mark() {
@@ -49,10 +53,11 @@
         if (b.type !== 'submit') b.setAttribute('aria-pressed', String(on));
       });
       $('reset-zoom').disabled = !zoomed;
-      if (state.range) {
-        $('range-from').value = page.i18n.isoDate(state.range.from, false);
-        $('range-to').value = page.i18n.isoDate(state.range.to, false);
-      }
+      var r = state.range;
+      if (written && r && written.from === r.from && written.to === r.to) return;
+      written = r && { from: r.from, to: r.to };
+      $('range-from').value = r ? page.i18n.isoDate(r.from, false) : '';
+      $('range-to').value = r ? page.i18n.isoDate(r.to, false) : '';
     }
     // Shows [from, to] (at least an hour), kept within the hive's readings: a pan stops at the
     // first and the last reading, a zoom out at all of them.

@@ -49,8 +49,6 @@
       });
       $('no-data').style.display = events ? '' : 'none';
       $('no-data-range').style.display = 'none';
-      $('range-from').value = '';
-      $('range-to').value = '';
       page.ranges.mark();
       var list = $('event-list');
       list.textContent = '';
