@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <ctime>
 #include <vector>
 
 namespace {
@@ -77,7 +78,13 @@ std::int64_t LocalDateTimeToUnix(TDateTime value) {
     fields.tm_min = static_cast<int>(secs / 60 % 60);
     fields.tm_sec = static_cast<int>(secs % 60);
     fields.tm_isdst = -1;
-    return static_cast<std::int64_t>(mktime(&fields));
+    const std::time_t moment = mktime(&fields);
+    // Where the C library knows no local time for these fields (Windows' knows none before 1970
+    // or after 3000), the zone's offset at the wall time itself stands in; it is off only within
+    // an hour of a change of the clocks. A real -1 (the last second of 1969) comes out the same.
+    if (moment == static_cast<std::time_t>(-1))
+        return wall - LocalUtcOffset(wall);
+    return static_cast<std::int64_t>(moment);
 }
 
 TDateTime IdNow() {

@@ -152,6 +152,15 @@ TEST(HttpDates, TextBothWays) {
             SCOPED_TRACE(text);
             EXPECT_EQ(784111777, LocalDateTimeToUnix(HttpStrToDateTime(text)));
         }
+        // Moments the C library's local time may not know (before 1970, after 3000 on Windows)
+        // and the one whose number is the library's failure value: the text still names the
+        // moment itself, whatever zone it is written in.
+        for (const std::int64_t moment :
+             {std::int64_t{-1}, std::int64_t{-150000000}, std::int64_t{33000000000}}) {
+            SCOPED_TRACE(moment);
+            const std::string text = DateTimeToHttpStr(UnixToLocalDateTime(moment));
+            EXPECT_EQ(moment, LocalDateTimeToUnix(HttpStrToDateTime(text))) << text;
+        }
     }
     if (saved)
         TestSetEnv("TZ", savedTZ);
