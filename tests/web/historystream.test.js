@@ -265,3 +265,64 @@ test('every byte at every place of a small answer is read or refused alike', () 
     }
   }
 });
+
+// The second set of columns a worker keeps while it hands the first on (copier): kept up with
+// the reading chunk by chunk, it must hold exactly the columns read, in buffers of its own,
+// whatever the chunks, the first guess of the answer's size and the rows refused; and where it
+// could not follow the whole answer (a chunk not followed, a new answer after a retry, no rows),
+// the columns are copied at the end instead.
+test('the copy kept up with the reading holds the columns read, in buffers of its own', () => {
+  const rnd = random(23);
+  const chunks = (b, most) => {
+    const cuts = [];
+    for (let at = 0; ;) {
+      at += 1 + Math.floor(rnd() * most);
+      if (at >= b.length) return cuts;
+      cuts.push(at);
+    }
+  };
+  // Reads b in the chunks given with the copier following the reader; skip: a chunk after which
+  // it does not follow; before: an answer read (in part) first with the same copier.
+  const read = (b, cuts, { expected = b.length, skip = -1, before = null } = {}) => {
+    const c = S.copier();
+    if (before) {
+      const p0 = S.create(before.length);
+      p0.push(before.subarray(0, before.length >> 1));
+      c.follow(p0);
+    }
+    const p = S.create(expected);
+    let from = 0;
+    [...cuts, b.length].forEach((to, i) => {
+      p.push(b.subarray(from, to));
+      from = to;
+      if (i !== skip) c.follow(p);
+    });
+    const value = p.end(),
+      raw = R.parseHistory(value);
+    return { raw, own: c.columnsOf(value, raw) };
+  };
+  const cases = [
+    ['plain rows, size known', generated(rnd, 3000, 0), { most: 5000 }],
+    ['plain rows, size unknown (the columns grow)', generated(rnd, 3000, 0), { most: 900, expected: 0 }],
+    ['rows refused and out of order', generated(rnd, 2000, 0.05), { most: 300 }],
+    ['small chunks', generated(rnd, 200, 0.001), { most: 7 }],
+    ['the last chunk not followed', generated(rnd, 1000, 0), { most: 2000, skip: 'last' }],
+    ['a chunk in the middle not followed', generated(rnd, 1000, 0), { most: 2000, skip: 1 }],
+    ['another answer began first (asked again)', generated(rnd, 1000, 0), { most: 2000, before: generated(rnd, 1500, 0) }],
+    ['no rows', bytes('{"hive":3,"d":[],"c":[]}'), { most: 4 }],
+    ['"d" no array', bytes('{"hive":3,"d":7,"c":[]}'), { most: 4 }],
+    ['no "d"', bytes('{"hive":3,"c":[]}'), { most: 4 }]
+  ];
+  for (const [what, b, o] of cases) {
+    const cuts = chunks(b, o.most);
+    const { raw, own } = read(b, cuts, { expected: o.expected, skip: o.skip === 'last' ? cuts.length : o.skip, before: o.before });
+    assert.deepStrictEqual(own, raw, what);
+    for (const k of ['t', 'w', 'temp', 'hum']) {
+      if (!raw[k] || !raw[k].length) continue;
+      assert.notEqual(own[k].buffer, raw[k].buffer, `${what}: ${k} has a buffer of its own`);
+      const was = raw[k][0];
+      own[k][0] = -1;
+      assert.equal(raw[k][0], was, `${what}: writing the copy leaves the columns read alone`);
+    }
+  }
+});

@@ -81,7 +81,10 @@
   // A history answer read from its bytes as they arrive (historystream.js): its value is what
   // parseHistory takes, "d" read into columns already. parseMs: the time spent reading, most of
   // it while the rest of the body was on its way; fetchMs ends with the last byte.
-  function readHistory(response, started) {
+  // onChunk(reader): called after each chunk read (reader: historystream.js's), when given.
+  // startedAt: when the request left, in milliseconds since the epoch (a time other threads can
+  // compare with theirs).
+  function readHistory(response, started, onChunk) {
     var reader = response.body.getReader(),
       stream = root.ZV.historyStream.create(Number(response.headers.get('Content-Length')) || 0),
       busy = 0,
@@ -99,12 +102,13 @@
         var t = performance.now();
         if (r.done) {
           var value = read(stream.end);
-          return { value: value, fetchMs: t - started, parseMs: busy + performance.now() - t, bytes: bytes };
+          return { value: value, fetchMs: t - started, parseMs: busy + performance.now() - t, bytes: bytes, startedAt: performance.timeOrigin + started };
         }
         bytes += r.value.length;
         read(function () {
           stream.push(r.value);
         });
+        if (onChunk) onChunk(stream);
         busy += performance.now() - t;
         return next();
       }, lost);
@@ -118,8 +122,11 @@
 
   var api = {
     SERVER_ERROR_PREFIX: SERVER_ERROR_PREFIX,
-    getHistory: function (url) {
-      return request(url, readHistory);
+    // onChunk: see readHistory.
+    getHistory: function (url, onChunk) {
+      return request(url, function (response, started) {
+        return readHistory(response, started, onChunk);
+      });
     },
     hives: function () {
       return request('index.php?r=dbget/hives', readJson);

@@ -69,7 +69,9 @@
                 fetchMs: e.timing.fetchMs,
                 parseMs: e.timing.parseMs,
                 readMs: e.timing.readMs,
-                analyseMs: e.timing.analyseMs
+                analyseMs: e.timing.analyseMs,
+                startedAt: e.timing.startedAt,
+                sentAt: e.timing.sentAt
               }
             })
           );

@@ -49,16 +49,21 @@ self.ZV.api.onReloaded = function () {
 self.onmessage = function (ev) {
   var q = ev.data,
     ZV = self.ZV;
+  // For a hive to be shown, the analysis works on a copy of the columns made while they arrive,
+  // so that the page's columns go the moment the last byte is read.
+  var copy = q.first ? ZV.historyStream.copier() : null;
   ZV.api
-    .getHistory(q.url)
+    .getHistory(q.url, copy && copy.follow)
     .then(function (r) {
       var t0 = performance.now();
       var raw = ZV.record.parseHistory(r.value);
-      var timing = { fetchMs: r.fetchMs, parseMs: r.parseMs, readMs: performance.now() - t0 };
-      // The page's columns go at once; the analysis works on a copy of its own.
+      // startedAt, sentAt: when the request left and the columns went to the page (milliseconds
+      // since the epoch), for the page's account of where a choice's time goes.
+      var timing = { fetchMs: r.fetchMs, parseMs: r.parseMs, readMs: performance.now() - t0, startedAt: r.startedAt };
       var own = raw;
-      if (q.first) {
-        own = Object.assign({}, raw, { t: raw.t.slice(), w: raw.w.slice(), temp: raw.temp.slice(), hum: raw.hum.slice() });
+      if (copy) {
+        own = copy.columnsOf(r.value, raw);
+        timing.sentAt = performance.timeOrigin + performance.now();
         send({ job: q.job, raw: raw, timing: timing });
       }
       var t1 = performance.now();
