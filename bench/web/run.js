@@ -2,6 +2,8 @@
 // Speed of the page on a hive with 5 years of 10-minute readings, served by the real program:
 //  1. choosing the hive until its charts are drawn, against the floor measured in the same page
 //     and the same run: fetching the same history answer and JSON.parse of it (target <= 1.0x);
+//     both sides to the end of the page's work (the canvases drawn; JSON.parse returned) and,
+//     beside it, both to the next animation frame; with where the choice's time goes;
 //     and, on a record of 10 such hives, the longest frame of the page from the first hive drawn
 //     until the other nine are loaded in the background (target: none over 50 ms), with
 //     Chromium's long animation frames of that time and the scripts that filled them;
@@ -56,25 +58,40 @@ const f1 = (x) => x.toFixed(1);
       // A fresh page each time: nothing cached, no hive chosen yet, no background loading.
       await page.goto(prog.url + '?prefetch=0&select=0');
       await page.waitForSelector('.zv-hive[data-id="1"]');
+      // Both sides are measured to the same two points: the page's work done (the floor's
+      // JSON.parse returned; the charts drawn, their canvases included, which the charts paint in
+      // microtasks after the drawing's event), and the next animation frame after it.
       const f = await page.evaluate(async () => {
         const t0 = performance.now();
         const text = await (await fetch('index.php?r=dbget/history&hiveid=1', { cache: 'no-store' })).text();
+        const fetched = performance.now();
         const value = JSON.parse(text);
-        return { ms: performance.now() - t0, bytes: text.length, rows: value.d.length / 4 };
+        const parsed = performance.now();
+        await new Promise((r) => requestAnimationFrame(r));
+        return {
+          ms: parsed - t0,
+          fetchMs: fetched - t0,
+          parseMs: parsed - fetched,
+          frameMs: performance.now() - t0,
+          bytes: text.length,
+          rows: value.d.length / 4
+        };
       });
-      floor.push(f.ms);
+      floor.push(f);
       bytes = f.bytes;
       rows = f.rows;
       const r = await page.evaluate(
         () =>
           new Promise((resolve) => {
-            let t0 = 0,
-              detail = null;
+            let t0 = 0;
             document.addEventListener(
               'zv-drawn',
               (e) => {
-                detail = e.detail;
-                requestAnimationFrame(() => resolve({ ms: performance.now() - t0, detail }));
+                const event = performance.now();
+                queueMicrotask(() => {
+                  const done = performance.now();
+                  requestAnimationFrame(() => resolve({ t0, event, done, frame: performance.now(), origin: performance.timeOrigin, detail: e.detail }));
+                });
               },
               { once: true }
             );
@@ -82,8 +99,21 @@ const f1 = (x) => x.toFixed(1);
             document.querySelector('.zv-hive[data-id="1"]').click();
           })
       );
-      choose.push(r.ms);
-      parts.push(r.detail);
+      // Where the choice's time goes, from the click: the request leaving the worker, its last
+      // byte, the columns sent to the page, the drawing's event, the canvases, the next frame.
+      const d = r.detail,
+        clicked = r.origin + r.t0;
+      choose.push({
+        ms: r.done - r.t0,
+        frameMs: r.frame - r.t0,
+        toRequest: d.startedAt - clicked,
+        fetch: d.fetchMs,
+        toColumns: d.sentAt - d.startedAt - d.fetchMs,
+        toEvent: r.origin + r.event - d.sentAt,
+        canvases: r.done - r.event,
+        toFrame: r.frame - r.done
+      });
+      parts.push(d);
     }
 
     // Redraws on the loaded hive: zooms of several widths at several places, and the presets.
@@ -115,9 +145,12 @@ const f1 = (x) => x.toFixed(1);
       return times;
     });
 
-    const cm = median(choose),
-      fm = median(floor);
+    const cm = median(choose.map((c) => c.ms)),
+      fm = median(floor.map((f) => f.ms)),
+      cf = median(choose.map((c) => c.frameMs)),
+      ff = median(floor.map((f) => f.frameMs));
     const med = (k) => median(parts.map((p) => p[k]));
+    const cmed = (k) => f1(median(choose.map((c) => c[k])));
     console.log(
       `load average ${require('os')
         .loadavg()
@@ -128,8 +161,15 @@ const f1 = (x) => x.toFixed(1);
     console.log(
       `choose hive -> charts drawn: median ${f1(cm)} ms (fetch ${f1(med('fetchMs'))}, reading the body ${f1(med('parseMs'))} (in the worker, while it arrives), columns ${f1(med('readMs'))}, analyse ${f1(med('analyseMs'))}, draw ${f1(med('drawMs'))})`
     );
-    console.log(`floor, fetch + JSON.parse of the same answer: median ${f1(fm)} ms`);
+    console.log(
+      `  from the click (medians): request leaves the worker ${cmed('toRequest')}, its last byte ${cmed('fetch')} later, columns sent ${cmed('toColumns')}, ` +
+        `the drawing's event ${cmed('toEvent')}, its canvases ${cmed('canvases')}; the next frame ${cmed('toFrame')} after`
+    );
+    console.log(
+      `floor, fetch + JSON.parse of the same answer: median ${f1(fm)} ms (fetch ${f1(median(floor.map((f) => f.fetchMs)))}, JSON.parse ${f1(median(floor.map((f) => f.parseMs)))})`
+    );
     console.log(`ratio choose/floor: ${(cm / fm).toFixed(2)}x (target <= 1.0x) ${cm / fm <= 1.0 ? 'OK' : 'OVER'}`);
+    console.log(`to the next animation frame on both sides: ${f1(cf)} vs ${f1(ff)} ms, ratio ${(cf / ff).toFixed(2)}x`);
     console.log(
       `redraw on zoom/range switch: median ${f1(median(redraw))} ms, p95 ${f1(p95(redraw))} ms over ${redraw.length} switches; median / 16 ms frame = ${(median(redraw) / 16).toFixed(2)} ${median(redraw) <= 16 ? 'OK' : 'OVER'}`
     );
