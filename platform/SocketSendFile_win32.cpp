@@ -4,10 +4,9 @@
 // first copied every byte twice, into memory allocated afresh for each 256 KiB, and added a
 // read at an offset (a move of the file pointer and back) per piece.
 //
-// The view leaves in sends of kSendPiece bytes, the size the server has always sent with. Under
-// Wine a blocking send larger than what the socket can take at once waits inside Wine's server,
-// and when the peer resets the connection meanwhile that wait was seen never to end, whatever
-// the send time-out (1 MiB sends to a closed peer hung in 17 of 40 runs, 256 KiB sends in none).
+// The whole view goes to one SocketSend, which gives the socket what it has room for and waits
+// for room between (connected sockets are non-blocking, see Sockets_win32.cpp): no call more per
+// byte than the socket needs, and no blocking send that could outlast a reset peer under Wine.
 //
 // A page of the view that cannot be read fails the call with WSAEFAULT instead of sending other
 // bytes: the system's send refuses such a page, and where this process itself reads it the view
@@ -29,21 +28,7 @@ namespace {
 
 constexpr std::int64_t kViewPiece = 4 << 20;
 constexpr std::int64_t kMapFrom = 64 << 10;
-constexpr std::int64_t kSendPiece = 256 << 10;
-constexpr std::int64_t kReadPiece = kSendPiece;
-
-// Sends count bytes in sends of at most kSendPiece: the count sent, or kSocketError when
-// nothing could be sent.
-std::int64_t SendAll(TSocket socket, const char* bytes, std::int64_t count) {
-    std::int64_t sent = 0;
-    while (sent < count) {
-        const std::int64_t n = SocketSend(socket, bytes + sent, std::min(count - sent, kSendPiece));
-        if (n == kSocketError)
-            return sent > 0 ? sent : kSocketError;
-        sent += n;
-    }
-    return sent;
-}
+constexpr std::int64_t kReadPiece = 256 << 10;
 
 std::int64_t SendByReading(TSocket socket, HANDLE file, std::int64_t offset, std::int64_t count) {
     const std::int64_t length = std::min(count, kReadPiece);
@@ -51,7 +36,7 @@ std::int64_t SendByReading(TSocket socket, HANDLE file, std::int64_t offset, std
     std::int64_t read = 0;
     if (!ReadFileAt(file, buffer.get(), length, offset, read))
         return kSocketError;
-    return read > 0 ? SendAll(socket, buffer.get(), read) : 0;
+    return read > 0 ? SocketSend(socket, buffer.get(), read) : 0;
 }
 
 } // namespace
@@ -67,7 +52,7 @@ std::int64_t SocketSendFile(TSocket socket, HANDLE file, std::int64_t offset, st
     TFileView view;
     if (length < kMapFrom || !view.Map(file, start, offset - start + length))
         return SendByReading(socket, file, offset, length);
-    const std::int64_t sent = SendAll(socket, view.Bytes() + (offset - start), length);
+    const std::int64_t sent = SocketSend(socket, view.Bytes() + (offset - start), length);
     if (view.Faulted()) {
         WSASetLastError(WSAEFAULT);
         return kSocketError;

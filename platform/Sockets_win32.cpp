@@ -10,7 +10,19 @@
 // Several threads may wait to accept on one listening socket. select wakes all of them for one
 // connection, and all but one would then block in accept, out of reach of the mark. Listening
 // sockets are therefore non-blocking: a thread that loses the race gets WSAEWOULDBLOCK and waits
-// in select again. The sockets accepted from them are made blocking, as on POSIX.
+// in select again.
+//
+// Connected sockets (accepted, which take it from the listening socket, or connected here) are
+// non-blocking too, while every call on them waits as a blocking call does on POSIX. A send takes
+// what the socket has room for and returns; the wait for more room is select's, where a shutdown
+// or the send time-out ends it. A blocking send larger than the socket could take at once waits
+// inside Wine's server instead, and when the peer reset the connection meanwhile that wait was
+// seen never to end. So one send can be given a whole body's bytes, and under Wine, where every
+// Winsock call costs several round trips to its server, the calls per byte fall. A receive asks
+// first and waits only when nothing has arrived yet. The send time-out is kept here, beside the
+// socket, rather than as its option, which a non-blocking send does not use and which would cost
+// a call to read back for every send; so is the accept time-out, which accepted sockets then
+// cannot take over.
 #include "platform/Sockets.h"
 
 #include "platform/SocketAddressIn.h"
@@ -20,6 +32,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <map>
 #include <mutex>
 #include <set>
 
@@ -47,6 +60,32 @@ std::set<SOCKET> gShut; // shut down for receiving and not yet closed
 bool IsShut(SOCKET socket) {
     std::lock_guard guard(gShutLock);
     return gShut.count(socket) != 0;
+}
+
+// The time-outs of sends and accepts in milliseconds (0: none), kept beside the socket from
+// their setting until its close: the calls that wait read them here rather than ask the system
+// for a socket option on every call.
+struct TTimeouts {
+    int SendMs = 0;
+    int AcceptMs = 0;
+};
+std::mutex gTimeoutLock;
+std::map<SOCKET, TTimeouts> gTimeouts;
+
+TTimeouts TimeoutsOf(SOCKET socket) {
+    std::lock_guard guard(gTimeoutLock);
+    const auto found = gTimeouts.find(socket);
+    return found == gTimeouts.end() ? TTimeouts() : found->second;
+}
+
+int SetTimeout(SOCKET socket, int TTimeouts::*which, int timeoutMs) {
+    if (socket == INVALID_SOCKET || timeoutMs < 0) {
+        WSASetLastError(socket == INVALID_SOCKET ? WSAENOTSOCK : WSAEINVAL);
+        return kSocketError;
+    }
+    std::lock_guard guard(gTimeoutLock);
+    gTimeouts[socket].*which = timeoutMs;
+    return 0;
 }
 
 // Waits until socket is readable (writable when forWriting) or is shut down: 1, 0 after
@@ -105,24 +144,6 @@ int SetNonBlocking(SOCKET socket, bool on) {
                                                                                    : 0;
 }
 
-// A socket option of milliseconds (SO_SNDTIMEO, SO_RCVTIMEO); 0 when it cannot be read.
-int TimeoutOption(SOCKET socket, int name) {
-    DWORD value = 0;
-    int length = sizeof value;
-    if (getsockopt(socket, SOL_SOCKET, name, reinterpret_cast<char*>(&value), &length) ==
-        SOCKET_ERROR)
-        return 0;
-    return static_cast<int>(value);
-}
-
-int SetTimeoutOption(SOCKET socket, int name, int timeoutMs) {
-    const DWORD value = static_cast<DWORD>(timeoutMs);
-    return setsockopt(socket, SOL_SOCKET, name, reinterpret_cast<const char*>(&value),
-                      sizeof value) == SOCKET_ERROR
-               ? kSocketError
-               : 0;
-}
-
 int SetOption(TSocket socket, int level, int name, bool on) {
     const BOOL value = on ? TRUE : FALSE;
     return setsockopt(Native(socket), level, name, reinterpret_cast<const char*>(&value),
@@ -165,13 +186,11 @@ int SocketSetNoDelay(TSocket socket, bool on) {
 }
 
 int SocketSetSendTimeout(TSocket socket, int timeoutMs) {
-    return SetTimeoutOption(Native(socket), SO_SNDTIMEO, timeoutMs);
+    return SetTimeout(Native(socket), &TTimeouts::SendMs, timeoutMs);
 }
 
 int SocketSetAcceptTimeout(TSocket socket, int timeoutMs) {
-    // Kept as the socket's receive time-out, which accept itself does not use; SocketAccept
-    // reads it back for its wait.
-    return SetTimeoutOption(Native(socket), SO_RCVTIMEO, timeoutMs);
+    return SetTimeout(Native(socket), &TTimeouts::AcceptMs, timeoutMs);
 }
 
 int SocketBind(TSocket socket, const std::string& ip, int port) {
@@ -211,7 +230,7 @@ int SocketPeerAddress(TSocket socket, TSocketAddress& address) {
 
 TSocket SocketAccept(TSocket socket, TSocketAddress* peer) {
     using Clock = std::chrono::steady_clock;
-    const int timeoutMs = TimeoutOption(Native(socket), SO_RCVTIMEO);
+    const int timeoutMs = TimeoutsOf(Native(socket)).AcceptMs;
     const Clock::time_point end = Clock::now() + std::chrono::milliseconds(timeoutMs);
     sockaddr_in raw{};
     SOCKET s = INVALID_SOCKET;
@@ -232,13 +251,7 @@ TSocket SocketAccept(TSocket socket, TSocketAddress* peer) {
         if (WSAGetLastError() != WSAEWOULDBLOCK)
             return kInvalidSocket;
     }
-    if (SetNonBlocking(s, false) == kSocketError ||
-        (timeoutMs != 0 && SetTimeoutOption(s, SO_RCVTIMEO, 0) == kSocketError)) {
-        const int failed = WSAGetLastError();
-        closesocket(s);
-        WSASetLastError(failed);
-        return kInvalidSocket;
-    }
+    // The accepted socket is non-blocking, as the listening one is.
     // Accepted sockets take their inheritance from the listening one; make sure all the same.
     SetHandleInformation(reinterpret_cast<HANDLE>(s), HANDLE_FLAG_INHERIT, 0);
     if (peer)
@@ -251,22 +264,59 @@ int SocketWaitReadable(TSocket socket, int timeoutMs) {
 }
 
 std::int64_t SocketReceive(TSocket socket, void* buffer, std::int64_t count) {
-    if (WaitReady(Native(socket), false, -1) == kSocketError)
-        return kSocketError;
-    if (IsShut(Native(socket)))
-        return 0; // the end of the input, as after a shutdown on POSIX
-    const int n = recv(Native(socket), static_cast<char*>(buffer), ChunkOf(count), 0);
-    return n == SOCKET_ERROR ? kSocketError : n;
+    const SOCKET s = Native(socket);
+    for (;;) {
+        if (IsShut(s))
+            return 0; // the end of the input, as after a shutdown on POSIX
+        const int n = recv(s, static_cast<char*>(buffer), ChunkOf(count), 0);
+        if (n != SOCKET_ERROR)
+            return n;
+        if (WSAGetLastError() != WSAEWOULDBLOCK || WaitReady(s, false, -1) == kSocketError)
+            return kSocketError;
+    }
 }
 
 std::int64_t SocketSend(TSocket socket, const void* buffer, std::int64_t count) {
-    // Windows has no SIGPIPE: a send to a closed peer fails with its code. The wait for room
-    // keeps the socket's send time-out, which send itself keeps only once it runs.
-    const int sendTimeout = TimeoutOption(Native(socket), SO_SNDTIMEO);
-    if (!WaitToGoOn(Native(socket), true, sendTimeout == 0 ? -1 : sendTimeout, WSAESHUTDOWN))
-        return kSocketError;
-    const int n = send(Native(socket), static_cast<const char*>(buffer), ChunkOf(count), 0);
-    return n == SOCKET_ERROR ? kSocketError : n;
+    // Windows has no SIGPIPE: a send to a closed peer fails with its code. Once the socket took
+    // less than it was given it is full: the next send waits for room first, one slice at a
+    // time, and tries again after every slice even when select saw nothing, so that a reset
+    // comes back as the send's error within a slice. The send time-out counts the slices in
+    // which no byte moved.
+    if (count <= 0)
+        return 0;
+    const SOCKET s = Native(socket);
+    const auto* bytes = static_cast<const char*>(buffer);
+    const int timeoutMs = TimeoutsOf(s).SendMs;
+    std::int64_t sent = 0;
+    int waited = 0;
+    bool full = false;
+    while (sent < count) {
+        if (full) {
+            const int slice = timeoutMs == 0 ? kWaitSlice : std::min(kWaitSlice, timeoutMs - waited);
+            const int ready = WaitReady(s, true, slice);
+            if (ready == kSocketError)
+                break;
+            if (ready == 0 && timeoutMs != 0 && (waited += slice) >= timeoutMs) {
+                WSASetLastError(WSAETIMEDOUT);
+                break;
+            }
+        }
+        if (IsShut(s)) {
+            WSASetLastError(WSAESHUTDOWN);
+            break;
+        }
+        const int chunk = ChunkOf(count - sent);
+        const int n = send(s, bytes + sent, chunk, 0);
+        if (n == SOCKET_ERROR && WSAGetLastError() != WSAEWOULDBLOCK)
+            break;
+        if (n > 0) {
+            sent += n;
+            waited = 0;
+        }
+        full = n != chunk;
+    }
+    // What went before a failure is reported; the next call reports the failure.
+    return sent > 0 ? sent : kSocketError;
 }
 
 int SocketShutdown(TSocket socket, int how) {
@@ -284,6 +334,10 @@ int SocketClose(TSocket socket) {
         std::lock_guard guard(gShutLock);
         gShut.erase(Native(socket));
     }
+    {
+        std::lock_guard guard(gTimeoutLock);
+        gTimeouts.erase(Native(socket));
+    }
     return closesocket(Native(socket)) == SOCKET_ERROR ? kSocketError : 0;
 }
 
@@ -293,8 +347,9 @@ int SocketConnect(TSocket socket, const std::string& ip, int port) {
         WSASetLastError(WSAEADDRNOTAVAIL);
         return kSocketError;
     }
+    // Connected in blocking mode, then non-blocking as every connected socket here.
     return connect(Native(socket), reinterpret_cast<sockaddr*>(&address), sizeof address) ==
                    SOCKET_ERROR
                ? kSocketError
-               : 0;
+               : SetNonBlocking(Native(socket), true);
 }

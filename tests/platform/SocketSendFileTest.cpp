@@ -141,6 +141,32 @@ TEST_F(SocketSendFileTest, AThreadThatReadsAViewOfItsOwnSendsTheSameBytes) {
     EXPECT_EQ(Bytes_[0], own.Bytes()[0]);
 }
 
+// A peer that resets the connection while large ranges are on their way, after taking a few
+// bytes or at once: the sending calls end with an error, none waits for ever.
+TEST_F(SocketSendFileTest, APeerThatResetsEndsTheSendWithAnError) {
+    for (const bool readFirst : {true, false}) {
+        SCOPED_TRACE(readFirst ? "after a few bytes" : "at once");
+        TConnection connection;
+        std::int64_t rc = 0;
+        int code = 0;
+        std::thread sender([&] {
+            for (int i = 0; i < 100 && rc != kSocketError; ++i)
+                rc = SocketSendFile(connection.Sender, File_, 0, kFileSize);
+            code = SocketLastError();
+        });
+        if (readFirst) {
+            char buffer[4096];
+            EXPECT_LT(0, SocketReceive(connection.Receiver, buffer, sizeof buffer));
+        }
+        SocketSetResetOnClose(connection.Receiver);
+        SocketClose(connection.Receiver);
+        connection.Receiver = kInvalidSocket;
+        sender.join();
+        EXPECT_EQ(kSocketError, rc);
+        EXPECT_TRUE(code == 10053 || code == 10054 || code == 10058) << code;
+    }
+}
+
 TEST_F(SocketSendFileTest, FailuresAreErrorsNeverCounts) {
     TConnection connection;
     EXPECT_EQ(kSocketError, SocketSendFile(connection.Sender, INVALID_HANDLE_VALUE, 0, 10));

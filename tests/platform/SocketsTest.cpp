@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -159,6 +160,63 @@ TEST(Sockets, SeveralThreadsAcceptOnOneSocketAndAnInterruptWakesThemAll) {
             SocketClose(socket);
     for (TSocket client : clients)
         SocketClose(client);
+}
+
+// A connection over loopback: Accepted and Connected, its two ends.
+struct TPair {
+    TPair() {
+        Connected.Attach(Listening.Connect());
+        Accepted.Attach(SocketAccept(Listening.Socket.Handle(), nullptr));
+        EXPECT_TRUE(Accepted.Allocated());
+    }
+    TListening Listening;
+    TSystemSocket Connected, Accepted;
+};
+
+// Sends pieces of 1 MiB until a send fails (the peer reads nothing, so the socket fills up and
+// the sends wait for room): the failure's code, or 0 when none failed within limit MiB.
+int SendUntilFailure(TSocket socket, int limit = 1000) {
+    const std::string piece(1 << 20, 'p');
+    for (int i = 0; i < limit; ++i)
+        if (SocketSend(socket, piece.data(), static_cast<std::int64_t>(piece.size())) ==
+            kSocketError)
+            return SocketLastError();
+    return 0;
+}
+
+// Calls that wait on either end of a connection (a receive with nothing to read, a send with no
+// room) are woken by an Interrupt of their socket: the receive sees the end of the input, the
+// send fails.
+TEST(Sockets, InterruptWakesAWaitingReceiveOrSendOnEitherEnd) {
+    for (const bool accepted : {true, false}) {
+        for (const bool sending : {false, true}) {
+            SCOPED_TRACE(std::string(accepted ? "accepted end, " : "connecting end, ") +
+                         (sending ? "send" : "receive"));
+            TPair pair;
+            TSystemSocket& socket = accepted ? pair.Accepted : pair.Connected;
+            std::int64_t got = -2;
+            std::thread blocked([&] {
+                char buffer[16];
+                got = sending ? SendUntilFailure(socket.Handle())
+                              : SocketReceive(socket.Handle(), buffer, sizeof buffer);
+            });
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            socket.Interrupt();
+            blocked.join();
+            if (sending) {
+                EXPECT_NE(0, got); // a failure, with its code
+            } else {
+                EXPECT_EQ(0, got);
+            }
+        }
+    }
+}
+
+// A peer that takes nothing for longer than the send time-out: the send fails with 10060.
+TEST(Sockets, SendTimeOutEndsASendThePeerDoesNotTake) {
+    TPair pair;
+    ASSERT_EQ(0, SocketSetSendTimeout(pair.Accepted.Handle(), 200));
+    EXPECT_EQ(kWsaEtimedout, SendUntilFailure(pair.Accepted.Handle()));
 }
 
 } // namespace
