@@ -5,6 +5,8 @@
 #include "http/IdLimits.h"
 #include "http/IdTCPConnection.h"
 
+#include <algorithm>
+
 namespace {
 
 // A CR or LF inside a header would end the line early and let the rest pose as further headers
@@ -106,11 +108,11 @@ void TIdHTTPResponseInfo::SendBody() {
     WriteResponse(true);
 }
 
-std::string TIdHTTPResponseInfo::ReadSmallBody(std::int64_t size) {
-    std::string bytes(static_cast<std::size_t>(size), '\0');
-    BodyStream_->SetPosition(0);
-    for (std::int64_t done = 0; done < size;) {
-        const std::int64_t n = BodyStream_->Read(bytes.data() + done, size - done);
+std::string TIdHTTPResponseInfo::ReadBody(std::int64_t from, std::int64_t count) {
+    std::string bytes(static_cast<std::size_t>(count), '\0');
+    BodyStream_->SetPosition(from);
+    for (std::int64_t done = 0; done < count;) {
+        const std::int64_t n = BodyStream_->Read(bytes.data() + done, count - done);
         if (n <= 0)
             throw EIdNoDataToRead();
         done += n;
@@ -118,22 +120,20 @@ std::string TIdHTTPResponseInfo::ReadSmallBody(std::int64_t size) {
     return bytes;
 }
 
-void TIdHTTPResponseInfo::SendBodyStream(std::int64_t size) {
-    if (!BeforeLastByte) {
-        Connection_->SendStream(*BodyStream_, true, size);
-        return;
+void TIdHTTPResponseInfo::SendBodyStream(std::string lead, std::int64_t size) {
+    // A body checked before its last byte leaves: its last piece is read first, then checked,
+    // then sent with one send, so that the check comes after every read of the body.
+    const std::int64_t last = BeforeLastByte ? std::min(size, IdLimits::kGatherSize) : 0;
+    if (size > last) {
+        Connection_->SendStream(*BodyStream_, true, size - last, false, std::move(lead));
+        lead.clear();
     }
-    if (size > 1)
-        Connection_->SendStream(*BodyStream_, true, size - 1);
-    char last = 0;
-    if (size > 0) {
-        BodyStream_->SetPosition(size - 1);
-        BodyStream_->ReadBuffer(&last, 1);
+    if (last > 0) {
+        lead += ReadBody(size - last, last);
+        if (!BeforeLastByte())
+            throw EIdAnswerWithdrawn();
     }
-    if (!BeforeLastByte())
-        throw EIdAnswerWithdrawn();
-    if (size > 0)
-        Connection_->SendBytes(&last, 1);
+    Connection_->SendText(lead);
 }
 
 void TIdHTTPResponseInfo::WriteResponse(bool withBody) {
@@ -155,7 +155,8 @@ void TIdHTTPResponseInfo::WriteResponse(bool withBody) {
             ContentLength = size;
         out = FormatHead(*this);
     }
-    // What does not join the head: a large body, or a stream's body after a head sent before.
+    // What does not join the head whole: a large body, or a stream's body after a head sent
+    // before.
     enum class TRest { rsNone, rsText, rsStream } rest = TRest::rsNone;
     if (withBody) {
         const bool small = size <= IdLimits::kSmallBodySize;
@@ -165,19 +166,26 @@ void TIdHTTPResponseInfo::WriteResponse(bool withBody) {
         } else if (text && small) {
             out += BodyText;
         } else if (BodyStream_ && small && withHead) {
-            out += ReadSmallBody(size);
+            out += ReadBody(0, size);
             if (BeforeLastByte && !BeforeLastByte())
                 throw EIdAnswerWithdrawn();
         } else {
             rest = text ? TRest::rsText : TRest::rsStream;
         }
     }
-    if (!out.empty())
+    // A large body's first piece joins the head in its send.
+    if (rest == TRest::rsStream) {
+        SendBodyStream(std::move(out), size);
+    } else if (rest == TRest::rsText) {
+        const auto gather = static_cast<std::size_t>(IdLimits::kGatherSize);
+        const std::size_t room = out.empty() || out.size() >= gather ? 0 : gather - out.size();
+        const std::size_t first = std::min(BodyText.size(), room);
+        Connection_->SendText(out.append(BodyText, 0, first));
+        Connection_->SendBytes(BodyText.data() + first,
+                               static_cast<std::int64_t>(BodyText.size() - first));
+    } else {
         Connection_->SendText(out);
-    if (rest == TRest::rsText)
-        Connection_->SendText(BodyText);
-    else if (rest == TRest::rsStream)
-        SendBodyStream(size);
+    }
     if (withBody) {
         BodyText.clear();
         ReleaseBody();

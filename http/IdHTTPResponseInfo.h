@@ -67,10 +67,11 @@ public:
     void ReleaseBody();
 
 private:
-    // Reads the whole body stream from position 0 (EIdNoDataToRead when it ends early).
-    std::string ReadSmallBody(std::int64_t size);
-    // Sends the body stream that follows a head already sent.
-    void SendBodyStream(std::int64_t size);
+    // Reads count bytes of the body stream from position from (EIdNoDataToRead when it ends
+    // early).
+    std::string ReadBody(std::int64_t from, std::int64_t count);
+    // Sends lead (the head, or nothing when it went before) and the body stream after it.
+    void SendBodyStream(std::string lead, std::int64_t size);
 
     TIdTCPConnection* Connection_;
     TStream* BodyStream_ = nullptr;            // owned or lent

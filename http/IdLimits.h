@@ -27,6 +27,10 @@ constexpr std::int64_t kMaxHeaderBlockBytes = 1 << 20;
 constexpr std::int64_t kMaxRequestBodySize = 64LL << 20;
 // A body up to this size goes out in the same send as the status line and headers.
 constexpr std::int64_t kSmallBodySize = 64 * 1024;
+// Bytes gathered into one send: the head with the first piece of a large body, the short spans
+// of a stream (the few bytes between a record's ranges) with their neighbours, and the last
+// piece of a body that is checked before its last byte leaves.
+constexpr std::int64_t kGatherSize = 64 * 1024;
 
 // Listener and threads.
 constexpr int kDefaultListenQueue = 15;

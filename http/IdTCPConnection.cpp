@@ -307,25 +307,39 @@ void TIdTCPConnection::SendLine(const std::string& text) {
 }
 
 void TIdTCPConnection::SendStream(TStream& stream, bool wholeStream, std::int64_t size,
-                                  bool withCount) {
+                                  bool withCount, std::string lead) {
     if (wholeStream)
         stream.SetPosition(0);
     std::int64_t position = stream.Position();
     const std::int64_t end = size != 0 ? position + size : stream.Size();
+    std::string gathered = std::move(lead);
     if (withCount) {
         const auto count = static_cast<std::uint32_t>(end - position);
-        const unsigned char raw[4] = {
-            static_cast<unsigned char>(count >> 24), static_cast<unsigned char>(count >> 16),
-            static_cast<unsigned char>(count >> 8), static_cast<unsigned char>(count)};
-        SendBytes(raw, 4);
+        const char raw[4] = {static_cast<char>(count >> 24), static_cast<char>(count >> 16),
+                             static_cast<char>(count >> 8), static_cast<char>(count)};
+        gathered.append(raw, 4);
     }
-    // Bytes that lie in memory go out in place, in large pieces; bytes that lie in a file go
-    // from the file to the socket when the channel can send files and no write batch waits for
-    // them; the rest is read in pieces.
+    // A span that fits beside what is gathered joins it, and so does the first piece of a longer
+    // one while anything is gathered: every send but the long spans' own carries up to
+    // kGatherSize bytes. Of a long span, bytes that lie in memory go out in place, in large
+    // pieces; bytes that lie in a file go from the file to the socket when the channel can send
+    // files and no write batch waits for them; the rest is read in pieces.
     const std::int64_t inPlacePiece = BatchDepth_ > 0 ? SendBufferSize : IdLimits::kDirectSendPiece;
     while (position < end) {
         const TStreamSpan span = stream.SpanAt(position);
-        const std::int64_t length = std::min(span.Length, end - position);
+        const std::int64_t length =
+            span.Length > 0 ? std::min(span.Length, end - position) : end - position;
+        const auto room = IdLimits::kGatherSize - static_cast<std::int64_t>(gathered.size());
+        if (length <= room || !gathered.empty()) {
+            const std::int64_t n = std::min(length, room);
+            Gather(stream, n, gathered);
+            position += n;
+            if (n == room) {
+                SendBytes(gathered.data(), static_cast<std::int64_t>(gathered.size()));
+                gathered.clear();
+            }
+            continue;
+        }
         std::int64_t n = 0;
         if (span.Bytes) {
             n = std::min(inPlacePiece, length);
@@ -334,12 +348,27 @@ void TIdTCPConnection::SendStream(TStream& stream, bool wholeStream, std::int64_
             n = SendFileRange(span.File, span.FileOffset, length);
         }
         if (n == 0) {
-            // No span, or a file the channel cannot send: read up to the span's end (or the end).
-            n = span.Length > 0 ? length : end - position;
+            // No span, or a file the channel cannot send: read to the span's end (or the end).
+            n = length;
             SendByReading(stream, n);
         }
         position += n;
         stream.SetPosition(position);
+    }
+    SendBytes(gathered.data(), static_cast<std::int64_t>(gathered.size()));
+}
+
+void TIdTCPConnection::Gather(TStream& stream, std::int64_t count, std::string& gathered) {
+    const std::size_t from = gathered.size();
+    gathered.resize(from + static_cast<std::size_t>(count));
+    for (std::int64_t done = 0; done < count;) {
+        const std::int64_t n = stream.Read(gathered.data() + from + done, count - done);
+        if (n <= 0) {
+            // What was read goes out before the error, as SendByReading does.
+            SendBytes(gathered.data(), static_cast<std::int64_t>(from + done));
+            throw EIdNoDataToRead();
+        }
+        done += n;
     }
 }
 

@@ -86,9 +86,11 @@ public:
     void SendLine(const std::string& text);
     // Sends a stream: from position 0 with wholeStream, else from its position; up to
     // position + size (size 0 = to the end); withCount first sends the count (4 bytes, network
-    // byte order). A stream that ends early raises EIdNoDataToRead.
+    // byte order). lead goes out first, in the same send as the stream's first bytes. Short
+    // spans and the first piece of a long one leave gathered, up to IdLimits::kGatherSize bytes
+    // per send. A stream that ends early raises EIdNoDataToRead.
     void SendStream(TStream& stream, bool wholeStream = true, std::int64_t size = 0,
-                    bool withCount = false);
+                    bool withCount = false, std::string lead = {});
     // Collects further sends until EndWriteBatch, which sends them at once. Batches nest: only the
     // outermost EndWriteBatch sends. threshold > 0 sends early whenever that many bytes are held.
     void BeginWriteBatch(std::int64_t threshold = 0);
@@ -118,6 +120,9 @@ private:
     // Reads count bytes from the stream's position and sends them; EIdNoDataToRead when the
     // stream ends first.
     void SendByReading(TStream& stream, std::int64_t count);
+    // Reads count bytes from the stream's position onto the end of gathered; when the stream
+    // ends first, sends what is gathered and raises EIdNoDataToRead.
+    void Gather(TStream& stream, std::int64_t count, std::string& gathered);
     // Raises the error of a failed send, first dropping a socket the error has ended.
     [[noreturn]] void FailSend(int code);
     // Detaches the channel in use, returning it when the connection owned it.

@@ -2,6 +2,7 @@
 // clients do not block others or deactivation, and clients that reset end only their own
 // connection. Bounded in count and time.
 #include "http/IdHTTPServer.h"
+#include "http/IdLimits.h"
 
 #include "platform/FileApi.h"
 #include "platform/Sockets.h"
@@ -10,9 +11,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstring>
 #include <mutex>
 #include <thread>
 
@@ -26,14 +29,25 @@ constexpr int kIdleClients = 200;
 const std::string kLargeBody(4 << 20, 'L');
 
 // A large answer whose bytes lie in a file after a prefix in memory, so that the connection sends
-// the file part from the file (sendfile) and the prefix in place.
+// the file part from the file (sendfile). Only the first piece of it, which joins the head and
+// the prefix in one send, may be read through a buffer.
 class TFileBody : public TStream {
 public:
     static constexpr std::string_view kPrefix = "prefix in memory|";
     explicit TFileBody(HANDLE file) : File_(file) {}
     std::int64_t Read(void* buffer, std::int64_t count) override {
-        ADD_FAILURE() << "read instead of sent in place";
-        return 0;
+        const auto prefix = static_cast<std::int64_t>(kPrefix.size());
+        std::int64_t n = std::min(count, prefix - Pos_);
+        if (n > 0) {
+            std::memcpy(buffer, kPrefix.data() + Pos_, static_cast<std::size_t>(n));
+        } else if (!ReadFileAt(File_, buffer, count, Pos_ - prefix, n)) {
+            ADD_FAILURE() << "the file could not be read";
+            return 0;
+        } else if ((FileBytesRead_ += n) > IdLimits::kGatherSize) {
+            ADD_FAILURE() << "read instead of sent in place";
+        }
+        Pos_ += n;
+        return n;
     }
     std::int64_t Write(const void*, std::int64_t) override { return 0; }
     std::int64_t Seek(std::int64_t offset, TSeekOrigin origin) override {
@@ -52,6 +66,7 @@ public:
 private:
     HANDLE File_;
     std::int64_t Pos_ = 0;
+    std::int64_t FileBytesRead_ = 0;
 };
 
 // The large body as a file, open for the whole test program.

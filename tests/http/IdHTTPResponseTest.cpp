@@ -1,5 +1,6 @@
 // The response writer: the head as FormatHead makes it from the record's fields, and how the
-// head and the body leave (one send for a small body, the head then the body for a large one).
+// head and the body leave (one send for a small body, the head with the first piece of a large
+// one, a body checked before its last byte).
 #include "http/IdHTTPResponseInfo.h"
 
 #include "http/IdDateTime.h"
@@ -113,7 +114,7 @@ std::string Head(std::int64_t length) {
     return "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(length) + "\r\n\r\n";
 }
 
-TEST(WriteResponse, SmallBodiesLeaveWithTheHeadLargeOnesAfterIt) {
+TEST(WriteResponse, SmallBodiesLeaveWithTheHeadLargeOnesWithTheirFirstPiece) {
     const std::string small(IdLimits::kSmallBodySize, 's');
     const std::string large(IdLimits::kSmallBodySize + 1, 'L');
     struct Case {
@@ -142,9 +143,48 @@ TEST(WriteResponse, SmallBodiesLeaveWithTheHeadLargeOnesAfterIt) {
         EXPECT_EQ(head + c.Body, wire.Channel.Output);
         ASSERT_EQ(c.Sends, wire.Channel.SendSizes.size());
         if (c.Sends > 1) {
-            EXPECT_EQ(head.size(), wire.Channel.SendSizes[0]); // the head alone first
+            // The head and the body's first piece fill the first send.
+            EXPECT_EQ(static_cast<std::size_t>(IdLimits::kGatherSize), wire.Channel.SendSizes[0]);
         }
         EXPECT_EQ(nullptr, wire.Response.BodyStream()); // released
+    }
+}
+
+// A body checked before its last byte leaves: the check comes after every read of the body and
+// before any of its last piece has gone, which then leaves in one send; a check that fails
+// withdraws the answer without it.
+TEST(WriteResponse, TheCheckBeforeTheLastByteFollowsEveryRead) {
+    constexpr std::int64_t g = IdLimits::kGatherSize;
+    for (const std::int64_t size : {IdLimits::kSmallBodySize + 1, 3 * g + 5}) {
+        for (const bool unchanged : {true, false}) {
+            SCOPED_TRACE(std::to_string(size) + (unchanged ? " unchanged" : " changed"));
+            std::string body(static_cast<std::size_t>(size), '\0');
+            for (std::size_t i = 0; i < body.size(); ++i)
+                body[i] = static_cast<char>(i * 13 + i / 256);
+            TWire wire;
+            auto stream = std::make_unique<TMemoryStream>();
+            stream->WriteBuffer(body.data(), size);
+            TStream* read = stream.get();
+            wire.Response.SetBodyStream(std::move(stream));
+            std::int64_t readTo = -1;
+            std::size_t sentBefore = 0;
+            wire.Response.BeforeLastByte = [&] {
+                readTo = read->Position();
+                sentBefore = wire.Channel.Output.size();
+                return unchanged;
+            };
+            const std::string head = Head(size);
+            if (unchanged) {
+                wire.Response.SendBody();
+                EXPECT_TRUE(wire.Channel.Output == head + body);
+                EXPECT_EQ(static_cast<std::size_t>(g), wire.Channel.SendSizes.back());
+            } else {
+                EXPECT_THROW(wire.Response.SendBody(), EIdAnswerWithdrawn);
+                EXPECT_EQ(sentBefore, wire.Channel.Output.size());
+            }
+            EXPECT_EQ(size, readTo);
+            EXPECT_EQ(head.size() + static_cast<std::size_t>(size - g), sentBefore);
+        }
     }
 }
 

@@ -2,14 +2,17 @@
 
 #include "http/IdException.h"
 #include "http/IdIOHandlerMemory.h"
+#include "http/IdLimits.h"
 #include "platform/Sockets.h"
 #include "tests/ExpectThrow.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -242,6 +245,83 @@ TEST(Receive, SocketErrorsAndTheirTexts) {
     TIdTCPConnection none;
     EXPECT_THROW(none.ReceiveChunk(true, -1, true), EIdNotConnected);
     EXPECT_EQ(0, none.ReceiveChunk(false, -1, true));
+}
+
+// A stream of spans in memory of the given lengths, its bytes telling their places apart, read
+// in pieces of at most 1000 bytes so that gathering must ask again.
+class TSpansStream : public TStream {
+public:
+    explicit TSpansStream(const std::vector<std::int64_t>& lengths) {
+        for (const std::int64_t length : lengths) {
+            Ends_.push_back(static_cast<std::int64_t>(Bytes.size()) + length);
+            for (std::int64_t i = 0; i < length; ++i)
+                Bytes.push_back(static_cast<char>(Bytes.size() * 7 + Ends_.size()));
+        }
+    }
+    std::int64_t Read(void* buffer, std::int64_t count) override {
+        const std::int64_t n = std::min({count, std::int64_t{1000}, Size() - Pos_});
+        std::memcpy(buffer, Bytes.data() + Pos_, static_cast<std::size_t>(n));
+        Pos_ += n;
+        return n;
+    }
+    std::int64_t Write(const void*, std::int64_t) override { return 0; }
+    std::int64_t Seek(std::int64_t offset, TSeekOrigin origin) override {
+        return Pos_ = origin == TSeekOrigin::soBeginning ? offset
+                      : origin == TSeekOrigin::soCurrent ? Pos_ + offset
+                                                         : Size() + offset;
+    }
+    std::int64_t Size() override { return static_cast<std::int64_t>(Bytes.size()); }
+    TStreamSpan SpanAt(std::int64_t position) override {
+        for (const std::int64_t end : Ends_)
+            if (position < end)
+                return {Bytes.data() + position, INVALID_HANDLE_VALUE, 0, end - position};
+        return {};
+    }
+    std::string Bytes;
+
+private:
+    std::vector<std::int64_t> Ends_;
+    std::int64_t Pos_ = 0;
+};
+
+// What goes before a stream and its short spans leave gathered with their neighbours, up to
+// kGatherSize bytes a send; a long span leaves in place, after its first piece joined what was
+// gathered before it.
+TEST(Send, ShortSpansAndTheFirstPieceOfALongOneLeaveGathered) {
+    constexpr std::size_t g = IdLimits::kGatherSize;
+    struct Case {
+        const char* Name;
+        std::string Lead;
+        std::vector<std::int64_t> Spans;
+        std::vector<std::size_t> Sends;
+    } cases[] = {
+        {"nothing at all", "", {}, {}},
+        {"a lead alone", "HEAD", {}, {4}},
+        {"short spans, one send with the lead", "HEAD", {10, 20, 30}, {64}},
+        {"a span that fills the send exactly", "", {g}, {g}},
+        {"a long span alone leaves in place", "", {g + 1}, {g + 1}},
+        {"a long span's first piece fills the lead's send", "HEAD", {g + 1}, {g, 5}},
+        {"short spans around a long one, as in a record's answer",
+         std::string(121, 'h'),
+         {14, 1, 12, 3 * g, 13, 16483, 4, 1},
+         {g, 3 * g + 148 - g, 16501}},
+        {"a long span after a full send goes in place", "", {g, 2 * g, 7}, {g, 2 * g, 7}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TConnectionOverMemory conn("");
+        TSpansStream stream(c.Spans);
+        conn.Connection.SendStream(stream, true, 0, false, c.Lead);
+        EXPECT_TRUE(conn.Handler.Output == c.Lead + stream.Bytes);
+        EXPECT_EQ(c.Sends, conn.Handler.SendSizes);
+    }
+    // A part of the stream, after its count, gathered all the same.
+    TConnectionOverMemory part("");
+    TSpansStream stream({3, 4, 5});
+    stream.SetPosition(2);
+    part.Connection.SendStream(stream, false, 6, true, "L");
+    EXPECT_EQ("L" + std::string("\0\0\0\6", 4) + stream.Bytes.substr(2, 6), part.Handler.Output);
+    EXPECT_EQ(std::vector<std::size_t>{11}, part.Handler.SendSizes);
 }
 
 TEST(Send, BatchesStreamsAndErrors) {
