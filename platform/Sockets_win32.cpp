@@ -292,7 +292,8 @@ std::int64_t SocketSend(TSocket socket, const void* buffer, std::int64_t count) 
     bool full = false;
     while (sent < count) {
         if (full) {
-            const int slice = timeoutMs == 0 ? kWaitSlice : std::min(kWaitSlice, timeoutMs - waited);
+            const int slice =
+                timeoutMs == 0 ? kWaitSlice : std::min(kWaitSlice, timeoutMs - waited);
             const int ready = WaitReady(s, true, slice);
             if (ready == kSocketError)
                 break;
