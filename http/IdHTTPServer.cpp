@@ -55,8 +55,9 @@ bool TIdCustomHTTPServer::ServeConnection(TIdPeerThread* thread) {
 }
 
 void TIdCustomHTTPServer::ServeRequests(TIdPeerThread* thread, TIdTCPConnection& connection) {
+    TAfterRequest after = TAfterRequest::NextRequest;
     try {
-        while (!ServeOneRequest(thread, connection)) {
+        while ((after = ServeOneRequest(thread, connection)) == TAfterRequest::NextRequest) {
         }
     } catch (const EIdSocketError& e) {
         connection.Hangup();
@@ -70,15 +71,20 @@ void TIdCustomHTTPServer::ServeRequests(TIdPeerThread* thread, TIdTCPConnection&
         connection.Hangup();
         throw;
     }
-    connection.Hangup();
+    // Only a client that may still be sending costs the close's drain.
+    if (after == TAfterRequest::CloseAnswered)
+        connection.HangupAfterAnswer();
+    else
+        connection.Hangup();
 }
 
-// One turn of the request loop; true when the connection is to close afterwards.
-bool TIdCustomHTTPServer::ServeOneRequest(TIdPeerThread* thread, TIdTCPConnection& connection) {
+TIdCustomHTTPServer::TAfterRequest
+TIdCustomHTTPServer::ServeOneRequest(TIdPeerThread* thread, TIdTCPConnection& connection) {
     TIdHTTPRequestInfo request;
-    if (!ReadRequest(thread, connection, request))
-        return !KeepAlive;
-    return Answer(thread, connection, request);
+    if (!ReadRequest(thread, connection, request)) // the header block was not read
+        return KeepAlive ? TAfterRequest::NextRequest : TAfterRequest::CloseUnread;
+    return Answer(thread, connection, request) ? TAfterRequest::CloseAnswered
+                                               : TAfterRequest::NextRequest;
 }
 
 namespace {

@@ -80,8 +80,11 @@ protected:
     void Activate() override;
 
 private:
-    // One request and its answer; true when the connection is to close afterwards.
-    bool ServeOneRequest(TIdPeerThread* thread, TIdTCPConnection& connection);
+    // What follows one turn of the request loop: the next request, or the close, either after
+    // a request read whole and answered or after one whose rest was left unread.
+    enum class TAfterRequest { NextRequest, CloseAnswered, CloseUnread };
+    // One request and its answer.
+    TAfterRequest ServeOneRequest(TIdPeerThread* thread, TIdTCPConnection& connection);
     // Reads the request line, and for GET, POST and HEAD the header block, the body, the target
     // and the credentials into request; false for any other method (OnCommandOther saw it), which
     // gets no answer.

@@ -28,6 +28,9 @@ public:
         (void)drainMs;
         Close();
     }
+    // Owner thread: closes at once when no byte of the peer waits unread in the channel, else
+    // (or when the channel cannot tell) as CloseGracefully.
+    virtual void CloseUnlessInputWaits(int drainMs) { CloseGracefully(drainMs); }
     // Owner thread: closes the channel so that the peer sees an error, not an orderly end.
     virtual void Abort() { Close(); }
     // Any thread: wakes a call blocked on the channel; later reads see the end of the input.

@@ -13,6 +13,9 @@ public:
     bool Connected() const override { return Binding_.HandleAllocated(); }
     void Close() override { Binding_.CloseSocket(); }
     void CloseGracefully(int drainMs) override { Binding_.CloseSocket(drainMs); }
+    void CloseUnlessInputWaits(int drainMs) override {
+        Binding_.CloseSocketUnlessInputWaits(drainMs);
+    }
     void Abort() override { Binding_.AbortSocket(); }
     void Interrupt() override { Binding_.Interrupt(); }
     std::string PeerIP() const override { return Binding_.PeerIP; }

@@ -45,6 +45,9 @@ public:
     // Owner only: shuts the sending side down and closes the socket, after draining the peer's
     // bytes for up to drainMs (see TSystemSocket::Close).
     void CloseSocket(int drainMs = 0) { Socket_.Close(drainMs); }
+    // Owner only: closes at once when no byte of the peer waits unread, else as CloseSocket
+    // (see TSystemSocket::CloseUnlessInputWaits).
+    void CloseSocketUnlessInputWaits(int drainMs) { Socket_.CloseUnlessInputWaits(drainMs); }
     // Owner only: closes the socket so that the peer sees the connection reset.
     void AbortSocket() { Socket_.Abort(); }
     void Attach(TSocket socket) { Socket_.Attach(socket); }

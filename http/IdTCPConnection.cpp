@@ -452,11 +452,24 @@ void TIdTCPConnection::Abort() {
 }
 
 void TIdTCPConnection::Hangup() {
+    EndConnection(false);
+}
+
+void TIdTCPConnection::HangupAfterAnswer() {
+    EndConnection(true);
+}
+
+void TIdTCPConnection::EndConnection(bool requestReadWhole) {
     // A peer that has not closed may have sent bytes nobody read: drain them before the close,
-    // or the close becomes a reset that can cut the answer short on the peer's side.
+    // or the close becomes a reset that can cut the answer short on the peer's side. After a
+    // request read whole with nothing behind it there is nothing to drain; a peer whose next
+    // bytes are already here is drained all the same.
     if (IOHandler_ && !PeerClosed_ && CloseDrainTime > 0) {
         PeerClosed_ = true;
-        IOHandler_->CloseGracefully(CloseDrainTime);
+        if (requestReadWhole && PendingInput_.Empty())
+            IOHandler_->CloseUnlessInputWaits(CloseDrainTime);
+        else
+            IOHandler_->CloseGracefully(CloseDrainTime);
     }
     DropSocket();
     {

@@ -105,7 +105,14 @@ public:
     // Drops the channel so that the peer sees the connection reset: for an answer that could not
     // be sent whole and must not look whole.
     void Abort();
+    // Ends the connection: shuts the sending side down and, when the peer has not closed, reads
+    // and discards what it still sends for up to CloseDrainTime before closing, so that the
+    // close cannot cut the answer short on the peer's side.
     void Hangup();
+    // Ends the connection after its last answer, whose request was read whole: closes at once
+    // when none of the peer's bytes is left unread (none in PendingInput, none waiting in the
+    // channel), otherwise as Hangup.
+    void HangupAfterAnswer();
     // Any thread: wakes the owner from a blocked read or write; the connection then ends.
     void Interrupt();
 
@@ -125,6 +132,8 @@ private:
     void Gather(TStream& stream, std::int64_t count, std::string& gathered);
     // Raises the error of a failed send, first dropping a socket the error has ended.
     [[noreturn]] void FailSend(int code);
+    // Hangup; with requestReadWhole, closes at once when nothing of the peer is left unread.
+    void EndConnection(bool requestReadWhole);
     // Detaches the channel in use, returning it when the connection owned it.
     std::unique_ptr<TIdIOHandler> DetachIOHandler();
 

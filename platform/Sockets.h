@@ -86,6 +86,9 @@ TSocket SocketAccept(TSocket socket, TSocketAddress* peer);
 int SocketWaitReadable(TSocket socket, int timeoutMs);
 // Receives up to count bytes: the count (0 when the peer has closed) or kSocketError.
 std::int64_t SocketReceive(TSocket socket, void* buffer, std::int64_t count);
+// The count of the peer's bytes that have arrived and wait unread in the socket (FIONREAD), or
+// kSocketError.
+std::int64_t SocketBytesWaiting(TSocket socket);
 // Sends up to count bytes without raising SIGPIPE: the count sent or kSocketError.
 std::int64_t SocketSend(TSocket socket, const void* buffer, std::int64_t count);
 // Sends up to count bytes of the open file file, from offset, on socket: the count sent (0 when
@@ -123,6 +126,10 @@ public:
     // first reads and discards the peer's bytes until it closes, for at most drainMs (Interrupt
     // ends that wait too).
     void Close(int drainMs = 0);
+    // Owner only: when no byte of the peer waits unread in the socket, shuts the sending
+    // direction down and closes at once; otherwise (or when that cannot be told) as
+    // Close(drainMs). For a peer that will send nothing more, so that nothing can be cut.
+    void CloseUnlessInputWaits(int drainMs);
     // Owner only: closes the descriptor so that the peer sees the connection reset.
     void Abort();
 

@@ -10,6 +10,7 @@
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <pthread.h>
+#include <sys/ioctl.h>
 #include <sys/sendfile.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -145,6 +146,11 @@ std::int64_t SocketReceive(TSocket socket, void* buffer, std::int64_t count) {
         if (errno != EINTR)
             return Fail();
     }
+}
+
+std::int64_t SocketBytesWaiting(TSocket socket) {
+    int count = 0;
+    return ioctl(socket, FIONREAD, &count) < 0 ? Fail() : count;
 }
 
 std::int64_t SocketSend(TSocket socket, const void* buffer, std::int64_t count) {

@@ -276,6 +276,14 @@ std::int64_t SocketReceive(TSocket socket, void* buffer, std::int64_t count) {
     }
 }
 
+std::int64_t SocketBytesWaiting(TSocket socket) {
+    u_long count = 0;
+    // FIONREAD is an unsigned constant for ioctlsocket's long command.
+    return ioctlsocket(Native(socket), static_cast<long>(FIONREAD), &count) == SOCKET_ERROR
+               ? kSocketError
+               : static_cast<std::int64_t>(count);
+}
+
 std::int64_t SocketSend(TSocket socket, const void* buffer, std::int64_t count) {
     // Windows has no SIGPIPE: a send to a closed peer fails with its code. Once the socket took
     // less than it was given it is full: the next send waits for room first, one slice at a

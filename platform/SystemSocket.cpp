@@ -68,6 +68,11 @@ void TSystemSocket::Close(int drainMs) {
     }
 }
 
+void TSystemSocket::CloseUnlessInputWaits(int drainMs) {
+    const TSocket open = Handle();
+    Close(open != kInvalidSocket && SocketBytesWaiting(open) == 0 ? 0 : drainMs);
+}
+
 void TSystemSocket::Abort() {
     const TSocket handle = Detach();
     if (handle != kInvalidSocket) {

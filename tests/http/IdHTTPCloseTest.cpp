@@ -1,6 +1,6 @@
 // How the server ends a connection on real sockets: an answer arrives whole even when the client
-// sent more than it was answered for, and a client that takes no byte of its answer is given up
-// after the send time-out, its answer freed.
+// sent more than it was answered for, a client with nothing left unread is not waited for, and a
+// client that takes no byte of its answer is given up after the send time-out, its answer freed.
 #include "http/IdHTTPServer.h"
 
 #include "platform/FileApi.h"
@@ -110,6 +110,101 @@ TEST(ServerClose, AnAnswerArrivesWholeAfterARequestWithBytesNobodyReads) {
         EXPECT_EQ(0u, reply.find("HTTP/1.1 200 OK\r\n"));
         EXPECT_EQ(body.size(), reply.size() - head - 4);
         EXPECT_TRUE(reply.compare(head + 4, std::string::npos, body) == 0);
+    }
+}
+
+// The answer of the tests below: the body, under 404 for /missing (after which even a keep-alive
+// server ends the connection).
+THandler AnswerWith(const std::string& body) {
+    return [&body](TIdPeerThread*, TIdHTTPRequestInfo& rq, TIdHTTPResponseInfo& rs) {
+        if (rq.Path == "/missing")
+            rs.SetStatusCode(404);
+        rs.ContentType = "text/plain";
+        rs.BodyText = body;
+    };
+}
+
+// Every way the server ends a connection after an answer whose request it read whole.
+struct TClosingCase {
+    const char* What;
+    bool KeepAlive; // the server's
+    const char* Request;
+};
+const TClosingCase kClosingCases[] = {
+    {"a client that asks for the close", false,
+     "GET /a HTTP/1.1\r\nHost: localhost\r\nConnection: close\r\n\r\n"},
+    {"a client that would keep the connection", false,
+     "GET /a HTTP/1.1\r\nHost: localhost\r\nConnection: keep-alive\r\n\r\n"},
+    {"an HTTP/1.0 client", false, "GET /a HTTP/1.0\r\n\r\n"},
+    {"a request with a body read whole", false,
+     "POST /a HTTP/1.1\r\nHost: localhost\r\nContent-Length: 5\r\n\r\nhello"},
+    {"a keep-alive server after a 404", true, "GET /missing HTTP/1.1\r\nHost: localhost\r\n\r\n"},
+};
+
+// The reply holds a head that announces the close and then exactly body.
+void ExpectWholeClosingAnswer(const std::string& reply, const std::string& body) {
+    const std::size_t head = reply.find("\r\n\r\n");
+    ASSERT_NE(std::string::npos, head) << reply.substr(0, 200);
+    EXPECT_NE(std::string::npos, reply.substr(0, head).find("Connection: close"));
+    EXPECT_EQ(body.size(), reply.size() - head - 4);
+    EXPECT_TRUE(reply.compare(head + 4, std::string::npos, body) == 0);
+}
+
+// A drain far longer than any bounded wait of these tests: a thread that ends while its client
+// keeps the connection open did not drain.
+constexpr int kEndlessDrain = 600000;
+
+TEST(ServerClose, AClientWithNothingUnreadGetsItsWholeAnswerAndIsNotWaitedFor) {
+    const std::string body = Numbered(256 << 10);
+    std::atomic<int> ended{0};
+    TTestServer server(AnswerWith(body));
+    for (const TClosingCase& c : kClosingCases) {
+        SCOPED_TRACE(c.What);
+        server.Reconfigure([&](TIdHTTPServer& s) {
+            s.KeepAlive = c.KeepAlive;
+            s.OnConnect = [](TIdPeerThread* thread) {
+                thread->Connection()->CloseDrainTime = kEndlessDrain;
+            };
+            s.OnDisconnect = [&](TIdPeerThread*) { ++ended; };
+        });
+        const int before = ended;
+        const TSocket socket = ConnectTo(server.Port());
+        ASSERT_NE(kInvalidSocket, socket);
+        SendAll(socket, c.Request);
+        ExpectWholeClosingAnswer(ReadUntilClose(socket, 10000), body);
+        // The client still holds its end open: the server's thread is done all the same.
+        EXPECT_TRUE(WaitUntil([&] { return ended > before; }, "the connection's end"));
+        SocketClose(socket);
+    }
+}
+
+TEST(ServerClose, BytesThatArriveWhileTheAnswerIsMadeAreDrainedNotCutInto) {
+    // More bytes arrive after the request was read whole, while its answer is being made: they
+    // lie unread in the socket when the connection ends, and closing over them would reset the
+    // connection and drop what of the answer the client had not taken yet.
+    const std::string body = Numbered(4 << 20);
+    std::atomic<bool> inside{false};
+    std::atomic<bool> go{false};
+    const THandler answer = AnswerWith(body);
+    TTestServer server([&](TIdPeerThread* thread, TIdHTTPRequestInfo& rq, TIdHTTPResponseInfo& rs) {
+        inside = true;
+        WaitUntil([&] { return go.load(); }, "the client's further bytes");
+        answer(thread, rq, rs);
+    });
+    for (const TClosingCase& c : kClosingCases) {
+        SCOPED_TRACE(c.What);
+        server.Reconfigure([&](TIdHTTPServer& s) { s.KeepAlive = c.KeepAlive; });
+        inside = false;
+        go = false;
+        const TSocket socket = ConnectTo(server.Port());
+        ASSERT_NE(kInvalidSocket, socket);
+        SendAll(socket, c.Request);
+        ASSERT_TRUE(WaitUntil([&] { return inside.load(); }, "the request in its handler"));
+        SendAll(socket, "GET /b HTTP/1.1\r\nHost: localhost\r\n\r\n");
+        go = true;
+        const std::string reply = ReadUntilClose(socket, 10000);
+        SocketClose(socket);
+        ExpectWholeClosingAnswer(reply, body);
     }
 }
 
