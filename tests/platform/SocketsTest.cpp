@@ -130,6 +130,28 @@ TEST(Sockets, AcceptTimeOutEndsTheWaitAndStaysWithTheListeningSocket) {
     SocketClose(client);
 }
 
+// The count of the peer's bytes waiting unread: what decides whether a close may skip its drain.
+TEST(Sockets, BytesWaitingCountsWhatArrivedAndIsNotReadYet) {
+    TListening listening;
+    const TSocket client = listening.Connect();
+    const TSocket accepted = SocketAccept(listening.Socket.Handle(), nullptr);
+    ASSERT_NE(kInvalidSocket, accepted);
+    EXPECT_EQ(0, SocketBytesWaiting(accepted));
+    ASSERT_EQ(7, SocketSend(client, "request", 7));
+    EXPECT_TRUE(WaitUntil([&] { return SocketBytesWaiting(accepted) == 7; }, "7 bytes waiting"));
+    char buffer[4];
+    ASSERT_EQ(4, SocketReceive(accepted, buffer, sizeof buffer));
+    EXPECT_EQ(3, SocketBytesWaiting(accepted));
+    ASSERT_EQ(3, SocketReceive(accepted, buffer, sizeof buffer));
+    // The peer's end is no byte to read.
+    SocketShutdown(client, kSdSend);
+    ASSERT_EQ(1, SocketWaitReadable(accepted, 5000));
+    EXPECT_EQ(0, SocketBytesWaiting(accepted));
+    SocketClose(accepted);
+    SocketClose(client);
+    EXPECT_EQ(kSocketError, SocketBytesWaiting(kInvalidSocket));
+}
+
 // Several threads wait in accept on one socket at once: each connection goes to one of them,
 // and an Interrupt wakes all the others, none left blocked.
 TEST(Sockets, SeveralThreadsAcceptOnOneSocketAndAnInterruptWakesThemAll) {
