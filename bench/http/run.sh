@@ -9,9 +9,10 @@
 # request and a 50 MB answer from memory; nginx serves the same bytes as files.
 #
 # wrk sends "Connection: close" requests with 2 threads. Printed: answers per second at 1, 8 and
-# 64 clients for the small answer (1 client with a busy loop on a second core), MB/s for the large
-# one at 1 and 8 clients, the median time to the first byte of the large answer, the ratio to
-# nginx for each, and the load average before and after. Installs nginx and wrk (Debian
+# 64 clients for the small answer (1 client with a busy loop on a second core) with the processor
+# time each server spent per answer (user and system, from /proc: the figure a busy machine moves
+# least), MB/s for the large one at 1 and 8 clients, the median time to the first byte of the
+# large answer, the ratio to nginx for each, and the load average before and after. Installs nginx and wrk (Debian
 # packages) when they are missing.
 #
 #   bench/http/run.sh [seconds-per-run]        (default 5)
@@ -73,6 +74,7 @@ mkdir -p "$work/home"
 env -u DISPLAY -u WAYLAND_DISPLAY HOME="$work/home" XDG_CONFIG_HOME="$work/home/config" \
   "$build/zuvraview" --headless "$record" >"$work/program.out" 2>"$work/program.err" &
 pids+=($!)
+program_pid=$!
 for _ in $(seq 200); do
   [ -s "$work/program.out" ] && break
   sleep 0.05
@@ -84,7 +86,7 @@ wait_url "$program_address/ajax-loader.gif"
 wait_url "$program_address$history_path"
 
 # The bare server.
-coproc BARE { "$server_bin"; }
+coproc BARE { exec "$server_bin"; }
 pids+=("$BARE_PID")
 read -r bare_port <&"${BARE[0]}"
 bare_address="http://127.0.0.1:$bare_port"
@@ -120,6 +122,7 @@ http {
 CONF
 "$nginx_bin" -c "$work/nginx.conf" -p "$work" &
 pids+=($!)
+nginx_pid=$!
 nginx_address="http://127.0.0.1:$nginx_port"
 wait_url "$nginx_address/small"
 
@@ -143,11 +146,34 @@ first_byte() {
   done | sort -n | sed -n 8p | python3 -c 'import sys; print(f"{float(sys.stdin.read()) * 1000:.2f}")'
 }
 
+# cpu_seconds <pid>... -> user + system time of the processes (all their threads, ended ones
+# included) and of their child processes that still run (nginx's workers)
+cpu_seconds() {
+  local all=("$@") pid
+  for pid in "$@"; do
+    all+=($(ps -o pid= --ppid "$pid" || true))
+  done
+  for pid in "${all[@]}"; do cat "/proc/$pid/stat"; done 2>/dev/null |
+    python3 -c 'import os, sys
+# utime and stime, fields 14 and 15, counted after the name in brackets
+ticks = sum(int(f[11]) + int(f[12]) for f in (l.rsplit(")", 1)[1].split() for l in sys.stdin))
+print(ticks / os.sysconf("SC_CLK_TCK"))'
+}
+
+# measured <pid> <url> <connections> -> "answers/s MB/s errors processor-microseconds-per-answer"
+measured() {
+  local before after rps mbs err
+  before=$(cpu_seconds "$1")
+  read -r rps mbs err < <(run "$2" "$3")
+  after=$(cpu_seconds "$1")
+  echo "$rps $mbs $err $(python3 -c "print(f'{($after - $before) * 1e6 / max($rps * $seconds, 1):.0f}')")"
+}
+
 ratio() { python3 -c "print(f'{$1/$2:.2f}')"; }
 
-# compare <label> <server url> <nginx url>
+# compare <label> <server pid> <server url> <nginx url>
 compare() {
-  local label=$1 server=$2 peer=$3 busy=""
+  local label=$1 pid=$2 server=$3 peer=$4 busy=""
   for c in 1 8 64; do
     local name="2 KB, c=$c"
     if [ "$c" = 1 ]; then
@@ -156,11 +182,12 @@ compare() {
       busy=$!
       name="2 KB, c=1, busy core"
     fi
-    read -r srps _ serr < <(run "$server$small_path" "$c")
-    read -r nrps _ nerr < <(run "$peer/$small_file" "$c")
+    read -r srps _ serr scpu < <(measured "$pid" "$server$small_path" "$c")
+    read -r nrps _ nerr ncpu < <(measured "$nginx_pid" "$peer/$small_file" "$c")
     [ -z "$busy" ] || { kill "$busy"; wait "$busy" 2>/dev/null || true; busy=""; }
-    printf '%-8s %-22s %9s/s %9s/s %6s   (errors %s / %s)\n' "$label" "$name" "$srps" "$nrps" \
-      "$(ratio "$srps" "$nrps")" "$serr" "$nerr"
+    printf '%-8s %-22s %9s/s %9s/s %6s   (errors %s / %s; %s / %s us/answer, %s)\n' "$label" \
+      "$name" "$srps" "$nrps" "$(ratio "$srps" "$nrps")" "$serr" "$nerr" "$scpu" "$ncpu" \
+      "$(ratio "$scpu" "$ncpu")"
   done
   for c in 1 8; do
     read -r _ smbs serr < <(run "$server$large_path" "$c")
@@ -183,11 +210,11 @@ for round in $(seq "$rounds"); do
   if [ "$only" != bare ]; then
     small_path=/ajax-loader.gif small_file=ajax-loader.gif
     large_path=$history_path large_file=history.json
-    compare program "$program_address" "$nginx_address"
+    compare program "$program_pid" "$program_address" "$nginx_address"
   fi
   if [ "$only" != program ]; then
     small_path=/small small_file=small large_path=/large large_file=large
-    compare bare "$bare_address" "$nginx_address"
+    compare bare "$BARE_PID" "$bare_address" "$nginx_address"
   fi
   printf 'load average after round %s: %s\n' "$round" "$(cut -d' ' -f1-3 /proc/loadavg)"
 done
