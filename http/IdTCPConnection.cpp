@@ -365,7 +365,7 @@ void TIdTCPConnection::Gather(TStream& stream, std::int64_t count, std::string& 
         const std::int64_t n = stream.Read(gathered.data() + from + done, count - done);
         if (n <= 0) {
             // What was read goes out before the error, as SendByReading does.
-            SendBytes(gathered.data(), static_cast<std::int64_t>(from + done));
+            SendBytes(gathered.data(), static_cast<std::int64_t>(from) + done);
             throw EIdNoDataToRead();
         }
         done += n;
