@@ -329,6 +329,11 @@ void TIdTCPConnection::SendStream(TStream& stream, bool wholeStream, std::int64_
         const TStreamSpan span = stream.SpanAt(position);
         const std::int64_t length =
             span.Length > 0 ? std::min(span.Length, end - position) : end - position;
+        // A lead as long as a send or longer (a head with long headers) leaves alone.
+        if (static_cast<std::int64_t>(gathered.size()) >= IdLimits::kGatherSize) {
+            SendBytes(gathered.data(), static_cast<std::int64_t>(gathered.size()));
+            gathered.clear();
+        }
         const auto room = IdLimits::kGatherSize - static_cast<std::int64_t>(gathered.size());
         if (length <= room || !gathered.empty()) {
             const std::int64_t n = std::min(length, room);

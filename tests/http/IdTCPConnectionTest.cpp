@@ -306,6 +306,8 @@ TEST(Send, ShortSpansAndTheFirstPieceOfALongOneLeaveGathered) {
          {14, 1, 12, 3 * g, 13, 16483, 4, 1},
          {g, 3 * g + 148 - g, 16501}},
         {"a long span after a full send goes in place", "", {g, 2 * g, 7}, {g, 2 * g, 7}},
+        {"a lead that fills a send leaves alone", std::string(g, 'h'), {5, 2 * g}, {g, g, g + 5}},
+        {"a lead longer than a send leaves alone", std::string(g + 3, 'h'), {5}, {g + 3, 5}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
