@@ -8,6 +8,7 @@
 #include "http/IdIOHandlerMemory.h"
 #include "http/IdLimits.h"
 #include "http/IdTCPConnection.h"
+#include "tests/http/TestStreams.h"
 
 #include <gtest/gtest.h>
 
@@ -209,32 +210,11 @@ TEST(WriteResponse, EntryPointsAndShortStreams) {
             wire.Channel.Output);
     }
     // A stream that yields fewer bytes than its size: nothing that looks whole leaves.
-    class TShortStream : public TStream {
-    public:
-        explicit TShortStream(std::size_t size) : Bytes_(size, 'b') {}
-        std::int64_t Read(void* buffer, std::int64_t count) override {
-            const auto n =
-                std::min<std::int64_t>(count, static_cast<std::int64_t>(Bytes_.size()) - Pos_);
-            std::memcpy(buffer, Bytes_.data() + Pos_, static_cast<std::size_t>(n));
-            Pos_ += n;
-            return n;
-        }
-        std::int64_t Write(const void*, std::int64_t) override { return 0; }
-        std::int64_t Seek(std::int64_t offset, TSeekOrigin origin) override {
-            return Pos_ = origin == TSeekOrigin::soBeginning ? offset
-                          : origin == TSeekOrigin::soCurrent ? Pos_ + offset
-                                                             : Size() + offset;
-        }
-        std::int64_t Size() override { return static_cast<std::int64_t>(Bytes_.size()) + 5; }
-
-    private:
-        std::string Bytes_;
-        std::int64_t Pos_ = 0;
-    };
     for (const std::size_t size : {std::size_t{10}, std::size_t(IdLimits::kSmallBodySize) * 2}) {
         SCOPED_TRACE(size);
         TWire wire;
-        wire.Response.SetBodyStream(std::make_unique<TShortStream>(size));
+        wire.Response.SetBodyStream(std::make_unique<TTestBytesStream>(
+            std::string(size, 'b'), static_cast<std::int64_t>(size) + 5));
         EXPECT_THROW(wire.Response.SendBody(), EIdNoDataToRead);
         EXPECT_LT(wire.Channel.Output.size(),
                   Head(static_cast<std::int64_t>(size) + 5).size() + size + 5);

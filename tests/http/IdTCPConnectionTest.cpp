@@ -5,6 +5,7 @@
 #include "http/IdLimits.h"
 #include "platform/Sockets.h"
 #include "tests/ExpectThrow.h"
+#include "tests/http/TestStreams.h"
 
 #include <gtest/gtest.h>
 
@@ -249,39 +250,25 @@ TEST(Receive, SocketErrorsAndTheirTexts) {
 
 // A stream of spans in memory of the given lengths, its bytes telling their places apart, read
 // in pieces of at most 1000 bytes so that gathering must ask again.
-class TSpansStream : public TStream {
+class TSpansStream : public TTestBytesStream {
 public:
-    explicit TSpansStream(const std::vector<std::int64_t>& lengths) {
+    explicit TSpansStream(const std::vector<std::int64_t>& lengths)
+        : TTestBytesStream({}, -1, 1000) {
         for (const std::int64_t length : lengths) {
             Ends_.push_back(static_cast<std::int64_t>(Bytes.size()) + length);
             for (std::int64_t i = 0; i < length; ++i)
                 Bytes.push_back(static_cast<char>(Bytes.size() * 7 + Ends_.size()));
         }
     }
-    std::int64_t Read(void* buffer, std::int64_t count) override {
-        const std::int64_t n = std::min({count, std::int64_t{1000}, Size() - Pos_});
-        std::memcpy(buffer, Bytes.data() + Pos_, static_cast<std::size_t>(n));
-        Pos_ += n;
-        return n;
-    }
-    std::int64_t Write(const void*, std::int64_t) override { return 0; }
-    std::int64_t Seek(std::int64_t offset, TSeekOrigin origin) override {
-        return Pos_ = origin == TSeekOrigin::soBeginning ? offset
-                      : origin == TSeekOrigin::soCurrent ? Pos_ + offset
-                                                         : Size() + offset;
-    }
-    std::int64_t Size() override { return static_cast<std::int64_t>(Bytes.size()); }
     TStreamSpan SpanAt(std::int64_t position) override {
         for (const std::int64_t end : Ends_)
             if (position < end)
                 return {Bytes.data() + position, INVALID_HANDLE_VALUE, 0, end - position};
         return {};
     }
-    std::string Bytes;
 
 private:
     std::vector<std::int64_t> Ends_;
-    std::int64_t Pos_ = 0;
 };
 
 // What goes before a stream and its short spans leave gathered with their neighbours, up to
@@ -345,32 +332,7 @@ TEST(Send, BatchesStreamsAndErrors) {
     EXPECT_EQ("abcdef", t.Handler.Output);
 
     // Streams go from position 0 however they were left, in memory or read piece by piece.
-    class TReadOnlyStream : public TStream {
-    public:
-        explicit TReadOnlyStream(std::string data, std::int64_t claimed)
-            : Data_(std::move(data)), Claimed_(claimed) {}
-        std::int64_t Read(void* buffer, std::int64_t count) override {
-            const auto n =
-                std::min<std::int64_t>(count, static_cast<std::int64_t>(Data_.size()) - Pos_);
-            if (n <= 0)
-                return 0;
-            std::memcpy(buffer, Data_.data() + Pos_, static_cast<std::size_t>(n));
-            Pos_ += n;
-            return n;
-        }
-        std::int64_t Write(const void*, std::int64_t) override { return 0; }
-        std::int64_t Seek(std::int64_t offset, TSeekOrigin origin) override {
-            Pos_ = origin == TSeekOrigin::soBeginning ? offset
-                   : origin == TSeekOrigin::soCurrent ? Pos_ + offset
-                                                      : Claimed_ + offset;
-            return Pos_;
-        }
 
-    private:
-        std::string Data_;
-        std::int64_t Claimed_;
-        std::int64_t Pos_ = 0;
-    };
     const std::string body(100000, 'b');
     for (int kind = 0; kind < 2; ++kind) {
         SCOPED_TRACE(kind == 0 ? "memory stream" : "other stream");
@@ -379,14 +341,13 @@ TEST(Send, BatchesStreamsAndErrors) {
         if (kind == 0)
             stream = std::make_unique<TStringStream>(body);
         else
-            stream =
-                std::make_unique<TReadOnlyStream>(body, static_cast<std::int64_t>(body.size()));
+            stream = std::make_unique<TTestBytesStream>(body);
         stream->Seek(0, TSeekOrigin::soEnd);
         s.Connection.SendStream(*stream);
         EXPECT_EQ(body, s.Handler.Output);
     }
     TConnectionOverMemory shortStream("");
-    TReadOnlyStream liar("12345", 10);
+    TTestBytesStream liar("12345", 10);
     EXPECT_THROW(shortStream.Connection.SendStream(liar), EIdNoDataToRead);
     EXPECT_EQ("12345", shortStream.Handler.Output);
 
