@@ -21,6 +21,14 @@ ENV = dict(os.environ, LC_ALL="C.UTF-8")
 
 def run(*args):
     done = subprocess.run([*KORZUV, *args], capture_output=True, env=ENV)
+    # Under Wine, with other Windows programs starting beside it, a run has been seen (twice in
+    # some thousands, never alone) to end with neither output nor message: korzuv itself always
+    # writes one or the other. Such a run is said and asked once more; what that run gives is
+    # what the test checks.
+    if len(KORZUV) > 1 and done.returncode != 0 and not done.stdout and not done.stderr:
+        print("no output at all from %s (exit %d): asked again" % (args, done.returncode),
+              file=sys.stderr)
+        done = subprocess.run([*KORZUV, *args], capture_output=True, env=ENV)
     return done.returncode, done.stdout.decode(), done.stderr.decode()
 
 
