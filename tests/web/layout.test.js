@@ -344,7 +344,7 @@ describe("the hive list's figures, grouped marks, the PNG and the settings", { s
 });
 
 describe('the other hives loaded in the background', { skip: skip || false }, () => {
-  it("keep the page's thread free: no task as long as half of reading one history there", async () => {
+  it("keep the page's thread free: the other hives are read and analysed on the other thread", async () => {
     const dir = H.tempDir('zv-background-');
     const record = H.generate(path.join(dir, 'four.korzuv'), ['--hives', '4', '--years', '5', '--seed', '7']);
     const prog = await H.startProgram(record, dir);
@@ -357,25 +357,31 @@ describe('the other hives loaded in the background', { skip: skip || false }, ()
       // frame of the first drawing; the background loading is what follows.
       await page.waitForFunction(() => ZV.app.cache.entry('1').an.covered === -Infinity);
       await page.evaluate(() => new Promise((done) => requestAnimationFrame(() => setTimeout(() => setTimeout(done, 0), 0))));
+      // Every step that costs as much as a history's reading, counted where the page's thread
+      // would call it. How long the page's frames are meanwhile is the page benchmark's to
+      // measure (bench/web/run.js), against its peer in the same run.
       await page.evaluate(() => {
+        window.__calls = [];
+        const watch = (ns, name, fns) =>
+          fns.forEach((f) => {
+            const real = ns[f];
+            ns[f] = function () {
+              window.__calls.push(`${name}.${f}`);
+              return real.apply(this, arguments);
+            };
+          });
+        watch(ZV.record, 'record', ['parseHistory']);
+        watch(ZV.analysis, 'analysis', ['analyse', 'analyseTail', 'withOffset']);
+        watch(ZV.balance, 'balance', ['balances']);
+        watch(ZV.attention, 'attention', ['hiveFacts']);
         window.__tasks = [];
         new PerformanceObserver((l) => l.getEntries().forEach((e) => window.__tasks.push(e.duration))).observe({ type: 'longtask' });
       });
       await page.waitForFunction(() => ['2', '3', '4'].every((id) => ZV.app.cache.entry(id)), null, { timeout: 120000 });
       await page.waitForTimeout(200);
-      const tasks = await page.evaluate(() => window.__tasks);
-      // The peer, in the same page: one history read and analysed on the page's thread.
-      const peer = await page.evaluate(async () => {
-        const text = await (await fetch('index.php?r=dbget/history&hiveid=4', { cache: 'no-store' })).text();
-        const t0 = performance.now();
-        ZV.analysis.analyse(ZV.record.parseHistory(JSON.parse(text)), {});
-        return performance.now() - t0;
-      });
-      const longest = Math.max(0, ...tasks);
-      console.log(
-        `# background loading: longest task ${longest.toFixed(0)} ms (${tasks.length} over 50 ms); one history on the page's thread ${peer.toFixed(0)} ms`
-      );
-      assert.ok(longest < peer / 2, `a task of ${longest.toFixed(0)} ms while loading, against ${peer.toFixed(0)} ms for one history`);
+      const { calls, tasks } = await page.evaluate(() => ({ calls: window.__calls, tasks: window.__tasks }));
+      console.log(`# background loading: longest task ${Math.max(0, ...tasks).toFixed(0)} ms (${tasks.length} over 50 ms)`);
+      assert.deepEqual(calls, [], "the page's thread read or analysed a history loaded in the background");
       assert.equal(
         await page.textContent('.zv-hive[data-id="4"] .zv-latest'),
         JSON.parse(H.korzuv('history', record, '4'))
