@@ -90,11 +90,13 @@ windows:
 # A fresh Wine prefix for every run, with its server started first (so that it holds none of
 # ctest's pipes) and stopped afterwards, whatever the outcome. The whole run shares one virtual
 # X server: Wine's desktop process lives as long as its server, so every window test must see
-# the display it was started on.
+# the display it was started on. The prefix's user folders (Documents, Desktop) lead into a
+# fresh home inside the build folder: the tests neither see nor leave a record in the user's own.
 test-windows: windows build
 	-$(WINE_ENV) $(WINESERVER) -k 2>/dev/null
-	rm -rf $(WIN_BUILD)/wine && mkdir -p $(WIN_BUILD)/wine
-	$(WINE_ENV) ZUV_LINUX_BUILD=$(CURDIR)/$(BUILD) xvfb-run -a -s "-screen 0 1280x800x24" sh -c '\
+	rm -rf $(WIN_BUILD)/wine $(WIN_BUILD)/home
+	mkdir -p $(WIN_BUILD)/wine $(WIN_BUILD)/home/Documents
+	HOME=$(CURDIR)/$(WIN_BUILD)/home $(WINE_ENV) ZUV_LINUX_BUILD=$(CURDIR)/$(BUILD) xvfb-run -a -s "-screen 0 1280x800x24" sh -c '\
 	  $(WINESERVER) -p </dev/null >/dev/null 2>&1; \
 	  $(WINE64) wineboot --init </dev/null >/dev/null 2>&1; \
 	  ctest --test-dir $(WIN_BUILD) --output-on-failure -j $(JOBS); \
