@@ -29,28 +29,64 @@ std::int64_t CostOf(const std::string& path, const std::string& bytes) {
 } // namespace
 
 std::unique_ptr<TStream> TWebFileCache::Fixed(const std::string& fileName) {
-    const std::optional<TWebFile> file = FindWebFile(WebFolder_, fileName);
-    if (!file)
-        throw EFCreateError(WebFolder_ + NativePath(fileName));
-    return Body(fileName, file->Path);
+    if (auto body = Find(fileName))
+        return body;
+    throw EFCreateError(WebFolder_ + NativePath(fileName));
 }
 
 std::unique_ptr<TStream> TWebFileCache::Servable(const std::string& relativePath) {
-    const std::optional<TWebFile> file = FindWebFile(WebFolder_, relativePath);
-    if (!file)
-        return nullptr;
-    return Body(relativePath, file->Path);
+    return Find(relativePath);
 }
 
-std::unique_ptr<TStream> TWebFileCache::Body(const std::string& name, const std::string& path) {
+std::unique_ptr<TStream> TWebFileCache::Find(const std::string& name) {
+    TWebFile known;
+    if (auto file = OpenKnown(name, known))
+        return Body(std::move(file), known.Path, known.Stamp);
+    const std::optional<TWebFile> found = FindWebFile(WebFolder_, name);
+    if (!found)
+        return nullptr;
     // Opened as an uncached answer opens it, and named as the request named it.
     std::unique_ptr<TKorFileStream> file;
     try {
-        file = TKorFileStream::OpenRead(path);
+        file = TKorFileStream::OpenRead(found->Path);
     } catch (const EFCreateError&) {
         throw EFCreateError(WebFolder_ + NativePath(name));
     }
     const std::optional<TFileStamp> stamp = FileStampOf(file->Handle());
+    // Remembered only when the file opened is the one the rule let through.
+    if (stamp == found->Stamp) {
+        std::lock_guard guard(Lock_);
+        if (Known_.size() >= kMaxKnownNames)
+            Known_.clear();
+        Known_.insert_or_assign(name, *found);
+    }
+    return Body(std::move(file), found->Path, stamp);
+}
+
+std::unique_ptr<TKorFileStream> TWebFileCache::OpenKnown(const std::string& name, TWebFile& known) {
+    {
+        std::lock_guard guard(Lock_);
+        const auto found = Known_.find(name);
+        if (found == Known_.end())
+            return nullptr;
+        known = found->second;
+    }
+    std::unique_ptr<TKorFileStream> file;
+    try {
+        file = TKorFileStream::OpenRead(known.Path);
+    } catch (const EFCreateError&) {
+        // The rule's own way says why.
+    }
+    if (file && FileStampOf(file->Handle()) == known.Stamp)
+        return file;
+    std::lock_guard guard(Lock_);
+    Known_.erase(name);
+    return nullptr;
+}
+
+std::unique_ptr<TStream> TWebFileCache::Body(std::unique_ptr<TKorFileStream> file,
+                                             const std::string& path,
+                                             const std::optional<TFileStamp>& stamp) {
     if (!stamp || !stamp->Regular || stamp->Size > kMaxCachedSize)
         return file;
     if (auto bytes = Lookup(path, *stamp))
@@ -115,4 +151,9 @@ std::size_t TWebFileCache::EntryCount() const {
 std::int64_t TWebFileCache::HeldBytes() const {
     std::lock_guard guard(Lock_);
     return HeldBytes_;
+}
+
+std::size_t TWebFileCache::KnownCount() const {
+    std::lock_guard guard(Lock_);
+    return Known_.size();
 }

@@ -124,4 +124,48 @@ TEST_F(WebFileCache, AFileLeadingOutOfTheFolderIsRefusedAsAMissingOne) {
     EXPECT_EQ(1u, Cache.EntryCount());
 }
 
+// A name is remembered with the file the folder rule found for it; a link put on its way later,
+// in the file's place or in a folder's, sends it through the rule again, which refuses it.
+TEST_F(WebFileCache, ARememberedNameWhoseWayNowLeadsOutIsRefused) {
+    fs::create_directories(Folder.Path() / "outside" / "css");
+    Folder.Write("outside/x.css", "secret");
+    Folder.Write("outside/css/x.css", "secret");
+    const fs::path css = Folder.Path() / "web" / "css";
+    const struct {
+        const char* name;
+        fs::path moved, target;
+    } cases[] = {
+        {"the file", css / "x.css", Folder.Path() / "outside" / "x.css"},
+        {"a folder on the way", css, Folder.Path() / "outside" / "css"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(css);
+        fs::remove_all(Folder.Path() / "web" / "old");
+        fs::create_directories(css);
+        Folder.Write("web/css/x.css", "inside");
+        ASSERT_EQ("inside", Servable("css/x.css"));
+        ASSERT_EQ("inside", Servable("css/x.css")); // from the remembered file
+        EXPECT_EQ(1u, Cache.KnownCount());
+        fs::rename(c.moved, Folder.Path() / "web" / "old");
+        if (!Link(c.target, c.moved))
+            GTEST_SKIP() << "no symbolic links here";
+        EXPECT_EQ("(none)", Servable("css/x.css"));
+        EXPECT_EQ(0u, Cache.KnownCount());
+        fs::remove(c.moved);
+    }
+}
+
+TEST_F(WebFileCache, RememberedNamesStayUnderTheirCeiling) {
+    Folder.Write("web/css/x.css", "body{}");
+    std::string spelling = "css/x.css";
+    for (std::size_t i = 0; i <= TWebFileCache::kMaxKnownNames; ++i) {
+        ASSERT_EQ("body{}", Servable(spelling));
+        ASSERT_LE(Cache.KnownCount(), TWebFileCache::kMaxKnownNames);
+        spelling = "./" + spelling;
+    }
+    EXPECT_EQ(1u, Cache.KnownCount()) << "all forgotten when one more came";
+    EXPECT_EQ(1u, Cache.EntryCount());
+}
+
 } // namespace
