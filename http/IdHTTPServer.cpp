@@ -6,6 +6,8 @@
 
 TIdCustomHTTPServer::TIdCustomHTTPServer(TComponent* owner) : TIdTCPServer(owner) {
     DefaultPort = IdLimits::kDefaultHTTPPort;
+    // The client speaks first: its thread is woken once, with the request there.
+    DeferAcceptSeconds = IdLimits::kHTTPDeferAcceptSeconds;
 }
 
 void TIdCustomHTTPServer::SetSessionState(bool value) {

@@ -38,6 +38,8 @@ constexpr int kTerminatePollMs = 250;     // step of the deactivation wait
 constexpr int kListenErrorBackoffMs = 10; // pause after a failed accept cycle
 constexpr int kDefaultTerminateWaitTime = 5000;
 constexpr int kDefaultHTTPPort = 80;
+// An HTTP connection is accepted once its request has begun to arrive, or after this long.
+constexpr int kHTTPDeferAcceptSeconds = 1;
 constexpr std::size_t kPeerThreadStackSize = 256 * 1024;
 constexpr std::size_t kPeerThreadPoolSize = 64; // peer threads kept waiting in accept
 constexpr int kPeerIdleMs = 1000; // the accept time-out after which such a thread may end

@@ -44,6 +44,10 @@ void TIdSocketHandle::Listen(int backlog) {
         throw EIdSocketError(SocketLastError());
 }
 
+bool TIdSocketHandle::DeferAccept(int seconds) {
+    return SocketDeferAccept(Handle(), seconds) == 0;
+}
+
 void TIdSocketHandle::SetAcceptTimeout(int timeoutMs) {
     if (SocketSetAcceptTimeout(Handle(), timeoutMs) == kSocketError)
         throw EIdSocketError(SocketLastError());

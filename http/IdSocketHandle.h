@@ -29,6 +29,9 @@ public:
     void Listen(int backlog); // raises EIdSocketError
     // An Accept that gets no connection for timeoutMs returns false (0: waits without limit).
     void SetAcceptTimeout(int timeoutMs); // raises EIdSocketError
+    // Accepts return a connection once its first bytes have come (see SocketDeferAccept); false
+    // where the system cannot, which changes nothing else.
+    bool DeferAccept(int seconds);
     // Accepts a connection into target; several threads may wait in it at once. False when the
     // listening socket was interrupted or closed (10004, 10038) or the accept time-out passed
     // (10060); other failures raise EIdSocketError.

@@ -103,6 +103,8 @@ void TIdTCPServer::Activate() {
                 binding.SetReuseAddress(true);
             binding.Bind();
             binding.Listen(ListenQueue);
+            if (DeferAcceptSeconds > 0)
+                binding.DeferAccept(DeferAcceptSeconds);
             // A peer thread waiting in accept that no connection comes to for this long may end.
             binding.SetAcceptTimeout(ThreadMgr_.IdleMs);
             listening.push_back(&binding);

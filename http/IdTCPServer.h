@@ -78,6 +78,10 @@ public:
     TIdSocketHandles Bindings{&DefaultPort};
     int DefaultPort = 0;
     int ListenQueue = IdLimits::kDefaultListenQueue;
+    // Seconds for which a connection waits to be accepted until its client's first bytes come
+    // (where the system can: Linux); 0 accepts every connection at once. For protocols whose
+    // client speaks first.
+    int DeferAcceptSeconds = 0;
     int MaxConnections = 0; // 0 = no limit
     // Milliseconds after which a send to a client that takes no byte fails (0: never).
     int SendTimeout = IdLimits::kSendTimeoutMs;

@@ -77,6 +77,11 @@ int SocketPeerAddress(TSocket socket, TSocketAddress& address);
 // timeoutMs (0: waits without limit): the call then fails with 10060 (WSAETIMEDOUT). The sockets
 // it accepts do not take the time-out over.
 int SocketSetAcceptTimeout(TSocket socket, int timeoutMs);
+// Lets an accept on this listening socket return a connection only once the client's first bytes
+// have come, so that the thread that accepts it finds the request there instead of going to
+// sleep again to wait for it. A client that sends nothing is accepted all the same, some seconds
+// later (at least seconds). Where the system cannot (Windows) it fails and nothing changes.
+int SocketDeferAccept(TSocket socket, int seconds);
 // Accepts one connection (close-on-exec, blocking); a call interrupted by a signal is retried.
 // Several threads may wait in it on one listening socket at once: each connection goes to one of
 // them, and an Interrupt of the socket wakes them all.

@@ -68,6 +68,11 @@ int SocketSetAcceptTimeout(TSocket socket, int timeoutMs) {
     return setsockopt(socket, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit) < 0 ? Fail() : 0;
 }
 
+int SocketDeferAccept(TSocket socket, int seconds) {
+    return setsockopt(socket, IPPROTO_TCP, TCP_DEFER_ACCEPT, &seconds, sizeof seconds) < 0 ? Fail()
+                                                                                           : 0;
+}
+
 int SocketBind(TSocket socket, const std::string& ip, int port) {
     sockaddr_in address;
     if (port < 0 || port > 65535 || !MakeAddress(ip, port, address)) {

@@ -193,6 +193,11 @@ int SocketSetAcceptTimeout(TSocket socket, int timeoutMs) {
     return SetTimeout(Native(socket), &TTimeouts::AcceptMs, timeoutMs);
 }
 
+int SocketDeferAccept(TSocket, int) {
+    WSASetLastError(WSAENOPROTOOPT);
+    return kSocketError;
+}
+
 int SocketBind(TSocket socket, const std::string& ip, int port) {
     sockaddr_in address;
     if (port < 0 || port > 65535 || !MakeAddress(ip, port, address)) {

@@ -130,6 +130,34 @@ TEST(Sockets, AcceptTimeOutEndsTheWaitAndStaysWithTheListeningSocket) {
     SocketClose(client);
 }
 
+// A deferred accept returns a connection with its first bytes already there; a client that sends
+// nothing is not lost, only accepted later.
+TEST(Sockets, ADeferredAcceptReturnsAConnectionWithItsFirstBytes) {
+    TListening listening;
+    if (SocketDeferAccept(listening.Socket.Handle(), 1) != 0)
+        GTEST_SKIP() << "the system accepts at once (" << SocketLastError() << ")";
+    ASSERT_EQ(0, SocketSetAcceptTimeout(listening.Socket.Handle(), 200));
+    const TSocket idle = listening.Connect();
+    EXPECT_EQ(kInvalidSocket, SocketAccept(listening.Socket.Handle(), nullptr))
+        << "accepted before a byte came";
+
+    const TSocket speaking = listening.Connect();
+    ASSERT_EQ(3, SocketSend(speaking, "GET", 3));
+    const TSocket first = SocketAccept(listening.Socket.Handle(), nullptr);
+    ASSERT_NE(kInvalidSocket, first) << SocketLastError();
+    EXPECT_EQ(3, SocketBytesWaiting(first));
+    SocketClose(first);
+    SocketClose(speaking);
+
+    TSocket late = kInvalidSocket;
+    EXPECT_TRUE(WaitUntil(
+        [&] { return (late = SocketAccept(listening.Socket.Handle(), nullptr)) != kInvalidSocket; },
+        "the silent client accepted"));
+    EXPECT_EQ(0, SocketBytesWaiting(late));
+    SocketClose(late);
+    SocketClose(idle);
+}
+
 // The count of the peer's bytes waiting unread: what decides whether a close may skip its drain.
 TEST(Sockets, BytesWaitingCountsWhatArrivedAndIsNotReadYet) {
     TListening listening;
