@@ -71,7 +71,12 @@ std::int64_t TIdTCPConnection::ReceiveChunk(bool raiseIfClosed, int timeout, boo
             throw EIdNotConnected();
         return 0;
     }
-    RecvScratch_.resize(static_cast<std::size_t>(std::max(RecvBufferSize, 1)));
+    // Not cleared: the receive fills what is used of it.
+    const auto scratchSize = static_cast<std::size_t>(std::max(RecvBufferSize, 1));
+    if (RecvScratchSize_ != scratchSize) {
+        RecvScratch_ = std::make_unique_for_overwrite<char[]>(scratchSize);
+        RecvScratchSize_ = scratchSize;
+    }
     do {
         // Without a time limit the receive itself is the wait: it returns with bytes, at the
         // peer's close, or when another thread interrupts the socket.
@@ -81,8 +86,8 @@ std::int64_t TIdTCPConnection::ReceiveChunk(bool raiseIfClosed, int timeout, boo
             return -1;
         }
         int code = 0;
-        std::int64_t n = IOHandler_->Recv(RecvScratch_.data(),
-                                          static_cast<std::int64_t>(RecvScratch_.size()), code);
+        std::int64_t n =
+            IOHandler_->Recv(RecvScratch_.get(), static_cast<std::int64_t>(RecvScratchSize_), code);
         if (n < 0) {
             if (code != kWsaEshutdown && code != kWsaEconnaborted)
                 throw EIdSocketError(code);
@@ -96,7 +101,7 @@ std::int64_t TIdTCPConnection::ReceiveChunk(bool raiseIfClosed, int timeout, boo
             if (ASCIIFilter)
                 for (std::int64_t i = 0; i < n; ++i)
                     RecvScratch_[static_cast<std::size_t>(i)] &= 0x7F;
-            PendingInput_.Append(RecvScratch_.data(), static_cast<std::size_t>(n));
+            PendingInput_.Append(RecvScratch_.get(), static_cast<std::size_t>(n));
         }
         CheckPeerClosed(raiseIfClosed, false);
         if (n != 0)

@@ -141,7 +141,8 @@ private:
     std::unique_ptr<TIdIOHandler> OwnedIOHandler_; // set when IOHandler_ is the connection's own
     std::mutex IOHandlerLock_; // guards both against Interrupt from another thread
     TIdManagedBuffer PendingInput_;
-    std::string RecvScratch_;
+    std::unique_ptr<char[]> RecvScratch_; // RecvScratchSize_ bytes
+    std::size_t RecvScratchSize_ = 0;
     std::string Batch_;
     std::int64_t BatchThreshold_ = 0;
     int BatchDepth_ = 0;
