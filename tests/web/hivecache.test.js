@@ -46,6 +46,8 @@ function harness(extra = {}) {
     onChange: (id) => changed.push(id),
     onBalances: () => {},
     onComplete: (id) => completed.push(id),
+    // The range shown first: the last `days` days of the history, or all of it.
+    firstFrom: (choice, h) => (choice.days == null ? null : h.t[h.n - 1] - choice.days * 86400),
     ...extra
   });
   return {
@@ -133,7 +135,7 @@ test('the hives last used are kept whole, the others keep their figures and are 
 
 test('a first look at the end of a history is completed after the first drawing', async () => {
   const t = harness();
-  const p = t.cache.load('1', (h) => h.t[h.n - 1] - 3 * 86400);
+  const p = t.cache.load('1', () => ({ days: 3 }));
   t.answer('1');
   const e = await p;
   assert.ok(e.an.covered > T0, 'the first analysis covers the last days only');
@@ -226,15 +228,22 @@ test("new limits of what needs attention: the whole hives' facts found again, th
 });
 
 test('a hive to be shown, read on the other thread: drawn from its columns, completed by that thread', async (t) => {
-  const lastDays = (h) => h.t[h.n - 1] - 3 * 86400;
-  // A thread that answers the columns at once and the analysis of the whole when told.
-  function threaded(fail) {
+  let shownFirst = { days: 3 };
+  const lastDays = () => shownFirst;
+  // A thread that answers the columns at once, with the analysis of the range shown first when
+  // it makes one (ahead), and the analysis of the whole when told.
+  function threaded(fail, ahead) {
     const jobs = [];
     const h = harness({
-      chosen: (id, offset, options, first, attention) => {
+      chosen: (id, offset, options, first, attention, choice) => {
         assert.equal(first, true);
         const raw = R.parseHistory(answer(id));
-        const job = {};
+        const job = { choice };
+        if (ahead && choice) {
+          const hh = A.withOffset(raw, offset);
+          job.first = A.analyseTail(hh, options, hh.t[hh.n - 1] - choice.days * 86400);
+          delete job.first.options.calendar;
+        }
         const analysis = new Promise((resolve, reject) => {
           job.finish = () => {
             if (fail) return reject(new Error('worker'));
@@ -247,7 +256,7 @@ test('a hive to be shown, read on the other thread: drawn from its columns, comp
           };
         });
         jobs.push(job);
-        return Promise.resolve({ raw, timing: { fetchMs: 1 }, analysis });
+        return Promise.resolve({ raw, first: job.first, timing: { fetchMs: 1 }, analysis });
       }
     });
     return { h, jobs };
@@ -299,6 +308,56 @@ test('a hive to be shown, read on the other thread: drawn from its columns, comp
     const e = await p;
     assert.equal(e.an, jobs[0].an);
   });
+  await t.test("the thread's analysis of the range shown first: drawn from it", async () => {
+    const { h, jobs } = threaded(false, true);
+    const e = await h.cache.load('1', lastDays);
+    assert.deepEqual(jobs[0].choice, { days: 3 }, 'the choice of the range went to the thread');
+    assert.equal(e.an, jobs[0].first, "the thread's first analysis");
+    assert.ok(e.an.options.calendar, 'its calendar set again on the page');
+    assert.ok(e.an.covered > T0 && e.an.covered <= e.h.t[e.h.n - 1] - 4 * 86400);
+    jobs[0].finish();
+    await settle();
+    assert.equal(e.an, jobs[0].an, 'then the whole');
+  });
+  // What the thread made of the range shown first, when the page needs another analysis once
+  // the columns are here: made on the page's thread as without it.
+  const notAdopted = [
+    {
+      name: 'a longer range chosen meanwhile',
+      change: () => {
+        shownFirst = { days: 10 };
+      },
+      check: (e) => assert.ok(e.an.covered <= e.h.t[e.h.n - 1] - 11 * 86400, 'covers the longer range')
+    },
+    {
+      name: "the hive's offset changed meanwhile",
+      change: (s) => {
+        s.offsets['1'] = 700;
+      },
+      check: (e) => assert.equal(e.an.daily.wLast[e.an.daily.n - 1], e.h.w[e.h.n - 1], 'with the new offset')
+    },
+    {
+      name: 'a detection limit changed meanwhile',
+      change: (s) => {
+        s.options.swarmLimit = 2500;
+      },
+      check: (e) => assert.equal(e.an.options.swarmLimit, 2500)
+    }
+  ];
+  for (const c of notAdopted) {
+    await t.test(`the thread's first analysis left for one made here: ${c.name}`, async () => {
+      shownFirst = { days: 3 };
+      const { h, jobs } = threaded(false, true);
+      const p = h.cache.load('1', lastDays);
+      c.change(h.settings);
+      const e = await p;
+      shownFirst = { days: 3 };
+      assert.ok(jobs[0].first, 'the thread made one');
+      assert.notEqual(e.an, jobs[0].first);
+      assert.notEqual(e.an.covered, -Infinity, 'still a first look at the end');
+      c.check(e);
+    });
+  }
   await t.test('the thread fails after the columns: the whole analysed here', async () => {
     const { h, jobs } = threaded(true);
     const e = await h.cache.load('1', lastDays);

@@ -66,6 +66,7 @@
     // Two workers: the hive to be shown never waits behind one loaded in the background.
     chosen: ZV.hiveCache.workerLoader('js/loader.js', historyUrl, ZV.api),
     background: ZV.hiveCache.workerLoader('js/loader.js', historyUrl, ZV.api),
+    firstFrom: ZV.ranges.firstFrom,
     options: function () {
       return ZV.settings.analysisOptions(set);
     },
@@ -82,7 +83,7 @@
     // The rest of a history once the first drawing is on the screen (the frame after it).
     later: afterFrame,
     onChange: function (id) {
-      page.list.update(id);
+      listSoon(id);
       page.attention.soon();
     },
     onBalances: function () {
@@ -101,6 +102,19 @@
   function afterFrame(f) {
     requestAnimationFrame(function () {
       setTimeout(f, 0);
+    });
+  }
+  // The hives whose figures in the list are new, shown after the frame: a hive that arrives to
+  // be drawn is drawn first.
+  var listed = [];
+  function listSoon(id) {
+    if (listed.indexOf(id) >= 0) return;
+    listed.push(id);
+    if (listed.length > 1) return;
+    afterFrame(function () {
+      var ids = listed;
+      listed = [];
+      ids.forEach(page.list.update);
     });
   }
   page.messages = ZV.messages.create(page);

@@ -364,7 +364,7 @@
         u.setData(data, true);
     });
     if (this.plots.weight) this.makeMarks(this.plots.weight);
-    this.describe();
+    this.describeSoon();
   };
 
   // What the weight chart's marks are drawn from.
@@ -459,6 +459,20 @@
     });
   };
 
+  // The text alternatives of the charts last drawn, made after the frame that shows them: a
+  // drawing's canvases do not wait for its words.
+  Charts.prototype.describeSoon = function () {
+    var self = this;
+    if (this.describing) return;
+    this.describing = true;
+    requestAnimationFrame(function () {
+      setTimeout(function () {
+        self.describing = false;
+        self.describe();
+      }, 0);
+    });
+  };
+
   Charts.prototype.seasonsData = function (m) {
     return [m.seasons.x].concat(
       m.seasons.years.map(function (y) {
@@ -513,7 +527,7 @@
     // The first charts were sized while the others were not there yet, which can take or give
     // the page's scroll bar; all of them take the area's final width.
     this.resize();
-    this.describe();
+    this.describeSoon();
   };
 
   // The options of one chart for a model, or null when the model does not draw it.

@@ -33,13 +33,12 @@
       msgs.busy(true);
       msgs.clear('history');
       // The range to be shown first, so that the first analysis can cover just that much.
-      var firstFrom = function (h) {
-        if (state.preset === 'custom' && state.base) return state.base.from;
-        return state.preset === 'all' ? null : ZV.ranges.preset(state.preset, h).from;
+      var first = function () {
+        return { preset: state.preset, base: state.base };
       };
       // Whatever the answer holds, the drawing ends with the spinner stopped and the other hives
       // still loaded: a failure of the request or of the drawing is said in the messages.
-      var loaded = page.cache.load(id, firstFrom);
+      var loaded = page.cache.load(id, first);
       // The charts are made while the history is on its way, once the choice is on the screen.
       requestAnimationFrame(function () {
         setTimeout(page.view.prepare, 0);
@@ -70,6 +69,7 @@
                 parseMs: e.timing.parseMs,
                 readMs: e.timing.readMs,
                 analyseMs: e.timing.analyseMs,
+                firstMs: e.timing.firstMs,
                 startedAt: e.timing.startedAt,
                 sentAt: e.timing.sentAt
               }

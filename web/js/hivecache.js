@@ -16,6 +16,7 @@
   else (root.ZV = root.ZV || {}).hiveCache = api;
 })(typeof self !== 'undefined' ? self : this, function (A, R, B, T) {
   'use strict';
+  var DAY = 86400;
 
   // opts: {
   //   fetch(id) -> Promise of { value (the history answer, for parseHistory), fetchMs, parseMs }
@@ -23,10 +24,14 @@
   //     timing } from another thread (figures: { balances, attention }, the hive's season
   //     balances and facts of what needs attention, made there with these attention options), or
   //     null where there is none (then the page's thread does the work)
-  //   chosen(id, offset, options, true, attention) -> the same for the hives to be shown, from a
-  //     thread of their own: Promise of { raw, timing, analysis } as soon as the columns are
-  //     read, analysis being a Promise of { an, figures, timing } of the whole history; or null
-  //     where there is none
+  //   chosen(id, offset, options, true, attention, choice) -> the same for the hives to be
+  //     shown, from a thread of their own: Promise of { raw, first, timing, analysis } as soon as
+  //     the columns are read, first being the analysis of the rows from two days before
+  //     firstFrom(choice, h) on (choice: of the range to be shown first; null: none made),
+  //     analysis a Promise of { an, figures, timing } of the whole history; or null where there
+  //     is none
+  //   firstFrom(choice, h) -> the time the range chosen to be shown first starts at, or null for
+  //     all of the history (the same rule as the other thread's)
   //   options() -> the analysis options now; offset(id) -> grams added to the hive's weights now
   //   attention(id) -> the options of what needs attention for the hive now (none: the defaults)
   //   pinned(id) -> true for hives kept whole whatever their use (the chosen and compared ones)
@@ -105,12 +110,14 @@
     function newEntry(id, raw, timing) {
       return { id: id, raw: raw, h: A.withOffset(raw, opts.offset(id)), problems: raw.problems, timing: timing };
     }
-    // The time the first analysis of an entry starts at: firstFrom(h), or null for the whole.
-    function startOf(e, firstFrom) {
-      return firstFrom && e.h.n ? firstFrom(e.h) : null;
+    // The time the first analysis of an entry starts at: that of the range to be shown first
+    // (first(): the choice of it now), or null for the whole.
+    function startOf(e, first) {
+      return first && e.h.n ? opts.firstFrom(first(), e.h) : null;
     }
-    // The first analysis on the page's thread: of the rows from `from` on only (the whole history
-    // is analysed after the first drawing), or (null, or an analysis given) of the whole.
+    // The first analysis: `made` when given (the other thread's, of the whole or of the range
+    // shown first), else made on the page's thread of the rows from `from` on only (the whole
+    // history is analysed after the first drawing), or (null) of the whole.
     function firstAnalysis(e, from, made) {
       var t0 = performance.now();
       if (made) setAnalysis(e, made.an, made.figures);
@@ -119,12 +126,12 @@
     }
 
     // On the page's thread.
-    function loadHere(id, firstFrom) {
+    function loadHere(id, first) {
       return opts.fetch(id).then(function (r) {
         var t0 = performance.now();
         var e = newEntry(id, R.parseHistory(r.value), { fetchMs: r.fetchMs, parseMs: r.parseMs });
         e.timing.readMs = performance.now() - t0;
-        firstAnalysis(e, startOf(e, firstFrom));
+        firstAnalysis(e, startOf(e, first));
         if (e.an.covered !== -Infinity) {
           opts.later(function () {
             if (data[id] !== e) return;
@@ -136,12 +143,13 @@
       });
     }
     // A hive to be shown, read on the other thread: drawn from its columns as soon as they are
-    // here, from the analysis of the range shown first when firstFrom is given; the analysis of
-    // the whole history comes from the other thread (made here instead if the settings changed
-    // meanwhile, or if it failed there).
-    function loadChosen(id, firstFrom, job) {
+    // here, from the analysis of the range shown first when first is given (the other thread's,
+    // made with its columns, unless the settings or the range changed meanwhile); the analysis
+    // of the whole history comes from the other thread (made here instead if the settings
+    // changed meanwhile, or if it failed there).
+    function loadChosen(id, first, job) {
       var asked = settingsNow(id);
-      var p = job(id, asked.offset, asked.options, true, asked.attention);
+      var p = job(id, asked.offset, asked.options, true, asked.attention, first ? first() : null);
       return (
         p &&
         p.then(function (r) {
@@ -155,14 +163,15 @@
               return null;
             }
           );
-          var from = startOf(e, firstFrom);
+          var from = startOf(e, first);
           if (from == null) {
             return whole.then(function (made) {
               firstAnalysis(e, null, made);
               return keepEntry(id, e);
             });
           }
-          firstAnalysis(e, from);
+          var tail = r.first && r.first.covered <= from - DAY && adopt(id, { an: r.first }, asked);
+          firstAnalysis(e, from, tail);
           whole.then(function (made) {
             if (data[id] !== e || e.an.covered === -Infinity) return;
             if (made) setAnalysis(e, made.an, made.figures);
@@ -194,15 +203,16 @@
     }
 
     // One hive's entry with its rows: kept, being loaded (the same promise for every caller) or
-    // loaded now. background: for the figures in the list, on the other thread when there is one.
+    // loaded now. first() -> the choice of the range to be shown first (see firstFrom), for a
+    // first analysis of that much; none: the whole is analysed before the entry is given.
+    // background: for the figures in the list, on the other thread when there is one.
     // A failure is remembered (failure(id)) but not kept as an answer: the next load asks again.
-    function load(id, firstFrom, background) {
+    function load(id, first, background) {
       var entry = data[id];
       touch(id);
       if (entry && entry.h) return Promise.resolve(entry);
       if (loading[id]) return loading[id];
-      var p =
-        (background ? opts.background && loadAway(id, opts.background) : opts.chosen && loadChosen(id, firstFrom, opts.chosen)) || loadHere(id, firstFrom);
+      var p = (background ? opts.background && loadAway(id, opts.background) : opts.chosen && loadChosen(id, first, opts.chosen)) || loadHere(id, first);
       loading[id] = p;
       p.then(
         function () {
@@ -296,9 +306,10 @@
     } catch (err) {
       worker = null;
     }
-    // first: the columns as soon as they are read, { raw, timing, analysis: Promise of { an,
-    // figures, timing } }; else { raw, h, an, figures, timing } at once.
-    return function (id, offset, options, first, attention) {
+    // first: the columns as soon as they are read, { raw, first, timing, analysis: Promise of
+    // { an, figures, timing } } (first: the analysis of the range of choice made with them, when
+    // one is given); else { raw, h, an, figures, timing } at once.
+    return function (id, offset, options, first, attention, choice) {
       if (!worker) return null;
       var job = ++last;
       return new Promise(function (resolve, reject) {
@@ -310,6 +321,7 @@
           else {
             resolve({
               raw: m.raw,
+              first: m.first,
               timing: m.timing,
               analysis: new Promise(function (res, rej) {
                 analysed = { resolve: res, reject: rej };
@@ -317,7 +329,7 @@
             });
           }
         };
-        worker.postMessage({ job: job, url: url(id), offset: offset, opts: options, attention: attention, first: !!first });
+        worker.postMessage({ job: job, url: url(id), offset: offset, opts: options, attention: attention, first: !!first, choice: choice || null });
       });
     };
   }

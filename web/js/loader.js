@@ -3,15 +3,16 @@
 // facts of what needs attention. The page gets them with their arrays handed over, not copied,
 // and has nothing left to compute for the hive.
 //   message in:  { job, url, offset (grams), opts (analysis options), attention (its options),
-//                first }
-//   message out: { job, raw, h, an, figures, timing }; with first, { job, raw, timing } as soon
-//                as the columns are read (for the page to draw at once), then { job, an,
-//                figures, timing }; figures: { balances, attention };
+//                first, choice (of the range shown first: ranges.js firstFrom) }
+//   message out: { job, raw, h, an, figures, timing }; with first, { job, raw, first, timing }
+//                as soon as the columns are read (for the page to draw at once; first: the
+//                analysis of the range of choice, when it is not the whole history), then
+//                { job, an, figures, timing }; figures: { balances, attention };
 //                or { job, error: { kind, message, status } }.
 //                { reloading: message } and { reloaded: true } while the record is loaded again
 //                (api.js asks again meanwhile, the page says so)
 'use strict';
-importScripts('api.js', 'record.js', 'historystream.js', 'analysis.js', 'balance.js', 'attention.js');
+importScripts('api.js', 'record.js', 'historystream.js', 'analysis.js', 'balance.js', 'attention.js', 'ranges.js');
 
 // The buffers of the typed arrays in a result, to be handed over with it.
 function buffers(value, found, depth) {
@@ -33,7 +34,9 @@ function send(message) {
 // have what real ones have: now and then a field not measured, and an event. Code compiled for
 // rows without them is thrown away at the first real row that has them (in Node, the first
 // 6.8 MB answer after the warm-up: 45 ms of processor time with every field measured, 30 ms
-// with these).
+// with these). The analysis of the last 30 days, which comes between the last byte and the
+// drawing of a hive to be shown, is made ready the same way, four times over its 32 days of
+// rows: after one, the first real one took about 5 ms in the page benchmark, after four 2-3 ms.
 (function warmUp() {
   var d = [],
     none = self.ZV.record.NOT_MEASURED;
@@ -44,7 +47,8 @@ function send(message) {
   var bytes = new TextEncoder().encode(JSON.stringify({ hive: 0, d: d, c: ['1600000000|inspection|'] }));
   var reader = self.ZV.historyStream.create(bytes.length);
   reader.push(bytes);
-  self.ZV.record.parseHistory(reader.end());
+  var h = self.ZV.record.parseHistory(reader.end());
+  for (var k = 0; k < 4; k++) self.ZV.analysis.analyseTail(h, {}, h.t[h.n - 1] - 30 * 86400);
 })();
 
 self.ZV.api.onReloading = function (message) {
@@ -69,13 +73,21 @@ self.onmessage = function (ev) {
       // since the epoch), for the page's account of where a choice's time goes.
       var timing = { fetchMs: r.fetchMs, parseMs: r.parseMs, readMs: performance.now() - t0, startedAt: r.startedAt };
       var own = raw;
+      var h;
       if (copy) {
         own = copy.columnsOf(r.value, raw);
+        h = ZV.analysis.withOffset(own, q.offset);
+        // The page draws the range shown first as soon as it has the columns and its analysis.
+        var from = q.choice && raw.n ? ZV.ranges.firstFrom(q.choice, h) : null;
+        var first = from != null ? ZV.analysis.analyseTail(h, q.opts, from) : null;
+        if (first && first.covered !== -Infinity) delete first.options.calendar;
+        else first = null;
+        timing.firstMs = performance.now() - t0 - timing.readMs;
         timing.sentAt = performance.timeOrigin + performance.now();
-        send({ job: q.job, raw: raw, timing: timing });
+        send({ job: q.job, raw: raw, first: first, timing: timing });
       }
       var t1 = performance.now();
-      var h = ZV.analysis.withOffset(own, q.offset);
+      h = h || ZV.analysis.withOffset(own, q.offset);
       var an = ZV.analysis.analyse(h, q.opts);
       var balances = ZV.balance.balances(h, an);
       var figures = { balances: balances, attention: ZV.attention.hiveFacts(h, an, balances, q.attention) };

@@ -23,6 +23,15 @@
     return { from: Math.max(from, first), to: last };
   }
 
+  // Where the range a hive is shown over first starts, for a first analysis of that much: the
+  // range typed in, or the preset's over the hive's readings h; null for all of them.
+  // choice: { preset, base (the range typed in, for 'custom') }. Plain data, so that the worker
+  // that reads the hive's history can analyse the same range before it hands the columns on.
+  function firstFrom(choice, h) {
+    if (choice.preset === 'custom' && choice.base) return choice.base.from;
+    return choice.preset === 'all' ? null : preset(choice.preset, h).from;
+  }
+
   // page: { $, i18n, state (preset, base, range, selected), cache, settings, render(), view }
   function create(page) {
     var $ = page.$,
@@ -154,5 +163,5 @@
     return { setBase: setBase, mark: mark, zoom: zoom, reset: reset, bind: bind };
   }
 
-  ZV.ranges = { preset: preset, create: create };
+  ZV.ranges = { preset: preset, firstFrom: firstFrom, create: create };
 })(self);
