@@ -12,7 +12,7 @@
 //     analyses; target < 100 ms), and with them the nectar flows and each hive's gain over
 //     them and the 10 hives compared over their 10 years, and what needs attention (each
 //     hive's facts and the list of all ten), against fetch + JSON.parse of the same 10 answers.
-// Usage: node bench/web/run.js [--trials N] [--build DIR]
+// Usage: node bench/web/run.js [--trials N] [--build DIR] [--settle MS]
 'use strict';
 const fs = require('fs');
 const path = require('path');
@@ -25,6 +25,10 @@ const opt = (name, d) => {
 };
 if (opt('--build')) process.env.ZUV_BUILD_DIR = opt('--build');
 const TRIALS = +opt('--trials', 7);
+// How long a fresh page is left alone before anything is measured in it: its start (the scripts,
+// the hive list, the workers making their reading and analysis code ready) is over by then, so
+// that neither side is measured while the page's own start shares the processor with it.
+const SETTLE_MS = +opt('--settle', 500);
 
 const median = (a) => {
   const s = [...a].sort((x, y) => x - y);
@@ -58,6 +62,7 @@ const f1 = (x) => x.toFixed(1);
       // A fresh page each time: nothing cached, no hive chosen yet, no background loading.
       await page.goto(prog.url + '?prefetch=0&select=0');
       await page.waitForSelector('.zv-hive[data-id="1"]');
+      await page.waitForTimeout(SETTLE_MS);
       // Both sides are measured to the same two points: the page's work done (the floor's
       // JSON.parse returned; the charts drawn, their canvases included, which the charts paint in
       // microtasks after the drawing's event), and the next animation frame after it.
@@ -80,6 +85,9 @@ const f1 = (x) => x.toFixed(1);
       floor.push(f);
       bytes = f.bytes;
       rows = f.rows;
+      // The floor's text and value left behind are the page's to collect while it waits, as
+      // before the floor.
+      await page.waitForTimeout(SETTLE_MS);
       const r = await page.evaluate(
         () =>
           new Promise((resolve) => {
@@ -159,7 +167,7 @@ const f1 = (x) => x.toFixed(1);
     );
     console.log(`record: 5 years, ${rows} rows in the hive, history answer ${(bytes / 1e6).toFixed(1)} MB; ${TRIALS} trials`);
     console.log(
-      `choose hive -> charts drawn: median ${f1(cm)} ms (fetch ${f1(med('fetchMs'))}, reading the body ${f1(med('parseMs'))} (in the worker, while it arrives), columns ${f1(med('readMs'))}, analyse ${f1(med('analyseMs'))}, draw ${f1(med('drawMs'))})`
+      `choose hive -> charts drawn: median ${f1(cm)} ms (fetch ${f1(med('fetchMs'))}, reading the body ${f1(med('parseMs'))} (in the worker, while it arrives), columns ${f1(med('readMs'))}, the range's first analysis in the worker ${f1(med('firstMs'))}, analyse on the page ${f1(med('analyseMs'))}, draw ${f1(med('drawMs'))})`
     );
     console.log(
       `  from the click (medians): request leaves the worker ${cmed('toRequest')}, its last byte ${cmed('fetch')} later, columns sent ${cmed('toColumns')}, ` +
