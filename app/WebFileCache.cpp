@@ -54,7 +54,7 @@ std::unique_ptr<TStream> TWebFileCache::Find(const std::string& name) {
     }
     const std::optional<TFileStamp> stamp = FileStampOf(file->Handle());
     // Remembered only when the file opened is the one the rule let through.
-    if (stamp == found->Stamp) {
+    if (stamp == found->Stamp && name.size() <= kMaxKnownNameLength) {
         std::lock_guard guard(Lock_);
         if (Known_.size() >= kMaxKnownNames)
             Known_.clear();

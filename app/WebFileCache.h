@@ -32,8 +32,10 @@ class TWebFileCache {
 public:
     static constexpr std::int64_t kMaxCachedSize = 1 << 20;  // one file
     static constexpr std::int64_t kMaxCacheBytes = 16 << 20; // all entries, their keys included
-    // Request names remembered with their file; all are forgotten when one more comes.
+    // Request names remembered with their file, all forgotten when one more comes; longer names
+    // are not remembered, so that together they hold well under a megabyte.
     static constexpr std::size_t kMaxKnownNames = 1024;
+    static constexpr std::size_t kMaxKnownNameLength = 256;
 
     // webFolder ends with "/".
     explicit TWebFileCache(std::string webFolder) : WebFolder_(std::move(webFolder)) {}

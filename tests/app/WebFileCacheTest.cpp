@@ -157,15 +157,19 @@ TEST_F(WebFileCache, ARememberedNameWhoseWayNowLeadsOutIsRefused) {
 }
 
 TEST_F(WebFileCache, RememberedNamesStayUnderTheirCeiling) {
-    Folder.Write("web/css/x.css", "body{}");
-    std::string spelling = "css/x.css";
     for (std::size_t i = 0; i <= TWebFileCache::kMaxKnownNames; ++i) {
-        ASSERT_EQ("body{}", Servable(spelling));
+        const std::string name = "f" + std::to_string(i) + ".css";
+        Folder.Write("web/" + name, name);
+        ASSERT_EQ(name, Servable(name));
         ASSERT_LE(Cache.KnownCount(), TWebFileCache::kMaxKnownNames);
-        spelling = "./" + spelling;
     }
     EXPECT_EQ(1u, Cache.KnownCount()) << "all forgotten when one more came";
-    EXPECT_EQ(1u, Cache.EntryCount());
+    // A name longer than the remembered ones is served, and not remembered.
+    std::string longName = "f0.css";
+    while (longName.size() <= TWebFileCache::kMaxKnownNameLength)
+        longName = "./" + longName;
+    EXPECT_EQ("f0.css", Servable(longName));
+    EXPECT_EQ(1u, Cache.KnownCount());
 }
 
 } // namespace
