@@ -86,9 +86,12 @@
       listSoon(id);
       page.attention.soon();
     },
+    // A hive's whole history analysed: its figures are new, and the other hives' loading in
+    // the background, which waits for the chosen hive's, goes on.
     onBalances: function () {
       page.balances.soon();
       page.attention.soon();
+      choosing.prefetch();
     },
     // The whole history analysed: drawn again from it, in a task of its own after the frame of
     // the first drawing.

@@ -75,7 +75,10 @@
               }
             })
           );
-          prefetch();
+          // The other hives wait for this one's whole history to be analysed (the cache's
+          // onBalances), so that their loading does not share the processor with that analysis
+          // in the frames after the first drawing.
+          if (e.an.covered === -Infinity) prefetch();
         })
         .catch(function (err) {
           if (state.selected !== id) return;
