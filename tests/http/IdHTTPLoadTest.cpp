@@ -204,14 +204,18 @@ TEST(Load, AtMostThePoolSizeOfThreadsWait) {
     server.Reconfigure([](TIdHTTPServer& s) { s.ThreadMgr().IdleMs = 600000; });
     TIdThreadMgr& manager = server.Server().ThreadMgr();
     EXPECT_EQ(kBusy, gate.ServeAtOnce(server.Port(), kBusy));
+    // The one thread past the pool has ended (its system thread is gone), but is still held:
+    // a thread that ends is joined by the next one that ends or goes to wait.
     EXPECT_TRUE(WaitUntil(
         [&] {
             return manager.ServingCount() == 0 &&
-                   manager.WaitingCount() == IdLimits::kPeerThreadPoolSize;
+                   manager.WaitingCount() == IdLimits::kPeerThreadPoolSize &&
+                   ThreadCount() == threadsBefore + static_cast<int>(IdLimits::kPeerThreadPoolSize);
         },
-        "the pool's threads waiting"))
-        << "waiting " << manager.WaitingCount();
-    // The next connection's thread joins the ended ones before it waits again.
+        "the pool's threads waiting, the one past it ended"))
+        << "waiting " << manager.WaitingCount() << ", threads " << ThreadCount() - threadsBefore;
+    EXPECT_GE(manager.ThreadCount(), kBusy) << "the last thread to end is held until the next";
+    // The next connection's thread joins the ended one before it waits again.
     EXPECT_NE(std::string::npos, Exchange(server.Port(), "GET / HTTP/1.1\r\n\r\n").find("ok"));
     EXPECT_TRUE(WaitUntil(
         [&] {
