@@ -125,6 +125,68 @@ describe('the page in windows of every width', { skip: skip || false }, () => {
     }
   });
 
+  // With no hive chosen, the page makes the charts while the list is looked at: nothing of them
+  // shows or takes room, and the hive then chosen (the one they were made for, or another) is
+  // drawn in them as in charts made for it.
+  for (const [width, height, hive] of [
+    [1366, 768, '1'],
+    [1366, 768, '3'],
+    [412, 915, '2']
+  ]) {
+    it(`${width} px: charts made before a choice stay unseen and serve hive ${hive} when it is chosen`, async () => {
+      const b = await H.launch({ viewport: { width, height } });
+      try {
+        const page = b.page;
+        await openPage(b, prog.url + '?prefetch=0&select=0');
+        await page.waitForSelector('.zv-hive[data-id="3"]');
+        const geometry = () =>
+          page.evaluate(() =>
+            ['chart-card', 'data-box', 'hive-balance', 'compare-card'].map((id) => {
+              const r = document.getElementById(id).getBoundingClientRect();
+              return [id, r.left, r.top, r.width, r.height].join(' ');
+            })
+          );
+        const before = await geometry();
+        // Made when the page is idle, then drawn once and emptied, in a later idle time.
+        await page.waitForFunction(() => ZV.app.charts() && ZV.app.charts().plots.weight);
+        await page.evaluate(() => new Promise((done) => requestIdleCallback(() => requestIdleCallback(done))));
+        assert.deepEqual(await geometry(), before, 'the page moved');
+        const waiting = await page.evaluate(() => {
+          const area = document.getElementById('chart-area'),
+            plots = ZV.app.charts().plots;
+          return {
+            seen: getComputedStyle(area).visibility !== 'hidden' || area.getBoundingClientRect().height > 0,
+            readings: Object.keys(plots).map((k) => plots[k].data[0].length),
+            hint: getComputedStyle(document.getElementById('choose-hint')).display
+          };
+        });
+        assert.deepEqual(waiting, { seen: false, readings: [0, 0, 0], hint: 'block' });
+        await page.evaluate(() => (window.__weight = ZV.app.charts().plots.weight));
+        await page.click(`.zv-hive[data-id="${hive}"]`);
+        await waitDrawn(page, hive);
+        await settled(page);
+        checkLayout(await measure(page), `${width} px, hive ${hive} chosen`);
+        const drawn = await page.evaluate(() => {
+          const u = ZV.app.charts().plots.weight,
+            h = ZV.app.state.hives.find((x) => x.id === ZV.app.state.selected);
+          return {
+            same: u === window.__weight,
+            line: [u.series[1].label, u.series[1].stroke(u, 1)],
+            hive: [h.name, h.color],
+            readings: u.data[0].length === ZV.app.lastRender().model.weight.x.length,
+            described: u.ctx.canvas.getAttribute('aria-label') || ''
+          };
+        });
+        assert.equal(drawn.same, true, 'the charts made before the choice were made again');
+        assert.deepEqual(drawn.line, drawn.hive, "the weight line is the chosen hive's");
+        assert.equal(drawn.readings, true);
+        await page.waitForFunction((name) => (ZV.app.charts().plots.weight.ctx.canvas.getAttribute('aria-label') || '').includes(name), drawn.hive[0]);
+      } finally {
+        await b.close();
+      }
+    });
+  }
+
   it('shows exactly the days entered, and pressing "Zobrazit" again changes nothing', async () => {
     const b = await H.launch();
     try {

@@ -107,6 +107,11 @@
       setTimeout(f, 0);
     });
   }
+  // f when the page has nothing else to do (or, in a browser that cannot say, after the frame).
+  function whenIdle(f) {
+    if (root.requestIdleCallback) root.requestIdleCallback(f, { timeout: 1000 });
+    else afterFrame(f);
+  }
   // The hives whose figures in the list are new, shown after the frame: a hive that arrives to
   // be drawn is drawn first.
   var listed = [];
@@ -227,6 +232,10 @@
         if (params.get('select') === '0') {
           $('choose-hint').style.display = '';
           choosing.prefetch();
+          // While the list is looked at, the charts are made for the hive most likely chosen.
+          whenIdle(function () {
+            if (page.view.standby(hiveById(first) || state.hives[0])) whenIdle(page.view.rehearse);
+          });
           return;
         }
         choosing.select(hiveById(first) ? first : state.hives[0].id);

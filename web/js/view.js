@@ -12,7 +12,8 @@
     var $ = page.$,
       state = page.state;
     var charts = null,
-      lastRender = null;
+      lastRender = null,
+      standbyHive = null; // the hive the charts waiting unseen were made for
 
     function toggleVisible(k, on) {
       var n = document.querySelector('[data-series="' + k + '"]');
@@ -40,7 +41,8 @@
       lastRender = null;
       state.range = null;
       $('chart-area').classList.add('zv-hidden');
-      $('chart-area').classList.remove('zv-pending');
+      $('chart-area').classList.remove('zv-pending', 'zv-standby');
+      $('chart-area').style.width = '';
       $('toggles').classList.add('zv-hidden');
       $('status-range').textContent = '';
       $('status-detail').textContent = '';
@@ -89,30 +91,85 @@
       }
       return charts;
     }
+    // The chart area shown for the chosen hive's charts: pending (unseen, keeping its room) until
+    // they have their data.
+    function showArea(pending) {
+      var area = $('chart-area');
+      area.classList.remove('zv-hidden', 'zv-standby');
+      area.classList.toggle('zv-pending', pending);
+      area.style.width = '';
+    }
+    // The range the charts of a hive about to be drawn are expected to show: the range typed in,
+    // or the preset's length (a year for the longer ones).
+    function expectedRange() {
+      return state.preset === 'custom' && state.base ? state.base : { from: 0, to: ({ p7: 7, p30: 30 }[state.preset] || 365) * DAY };
+    }
+    // The model of a hive's entry e over the expected range, beside the compared hives (with the
+    // same entry).
+    function expectedModel(e, hive) {
+      return modelOf(
+        e,
+        expectedRange(),
+        hive,
+        compared(hive.id).map(function (x) {
+          return { hive: x, e: e };
+        })
+      ).model;
+    }
+    // An entry with weight, temperature and humidity and no readings: what a hive is expected to
+    // have before its data are here (the charts are made again when it has not).
+    function noReadings() {
+      var h = ZV.record.parseHistory({ d: [] });
+      h.has = { w: true, temp: true, hum: true };
+      return { h: h, an: ZV.analysis.analyse(h) };
+    }
+    // The charts of a hive made before its data are here, over the range expected, with empty
+    // lines.
+    function prepareFor(hive) {
+      theCharts().prepare(expectedModel(noReadings(), hive));
+    }
     // The charts of the chosen hive made while its history is on its way, so that its arrival
     // costs only the drawing. Where charts are shown, they stay until the new data replace them
     // (they follow the new hive then); where none are, the new ones keep their room, unseen until
-    // they have their data. The hive's series are not known yet: a hive with weight, temperature
-    // and humidity is expected (the charts are made again when it has not), over the range of the
-    // preset.
+    // they have their data.
     function prepare() {
       var hive = page.hiveById(state.selected);
       if (lastRender || !hive || !page.cache.loading(hive.id)) return;
-      var expected = state.preset === 'custom' && state.base ? state.base : { from: 0, to: ({ p7: 7, p30: 30 }[state.preset] || 365) * DAY };
-      var h = ZV.record.parseHistory({ d: [] });
-      h.has = { w: true, temp: true, hum: true };
-      var none = { h: h, an: ZV.analysis.analyse(h) };
-      var built = modelOf(
-        none,
-        expected,
-        hive,
-        compared(hive.id).map(function (x) {
-          return { hive: x, e: none };
-        })
-      );
-      $('chart-area').classList.remove('zv-hidden');
-      $('chart-area').classList.add('zv-pending');
-      theCharts().prepare(built.model);
+      showArea(true);
+      prepareFor(hive);
+    }
+    // Before any hive is chosen (the list shown, the page idle): the charts made for the hive
+    // most likely to be chosen (hive), unseen and taking no room, so that a choice does not
+    // make them while its history is on its way; they follow the hive chosen, or are made
+    // again when its charts differ. They are made in the room they will have (where they make
+    // the page scroll, the page's scroll bar narrows them), and keep that width while they take
+    // none, so that the choice does not make them again at another width.
+    // Returns whether the charts wait unseen (for rehearse).
+    function standby(hive) {
+      if (state.selected || charts || !hive) return false;
+      var area = $('chart-area');
+      showArea(true);
+      prepareFor(hive);
+      area.style.width = area.clientWidth + 'px';
+      area.classList.add('zv-standby');
+      standbyHive = hive;
+      return true;
+    }
+    // The charts waiting unseen draw once readings of the expected shape (every 10 minutes over
+    // the expected range) and are emptied again, so that the first real drawing runs code the
+    // browser has compiled: uPlot's, the marks', the model's.
+    function rehearse() {
+      if (state.selected || !charts || !$('chart-area').classList.contains('zv-standby')) return;
+      var r = expectedRange(),
+        d = [];
+      for (var t = r.to - Math.min(r.to - r.from, 365 * DAY), i = 0; t <= r.to; t += 600, i++) d.push(t, 40000 + (i % 97) * 10, 1100 + (i % 13), 500 + (i % 7));
+      var h = ZV.record.parseHistory({ d: d });
+      var sample = expectedModel({ h: h, an: ZV.analysis.analyse(h) }, standbyHive);
+      charts.render(sample);
+      // After uPlot's drawing, which comes in a microtask after the data are set.
+      queueMicrotask(function () {
+        charts.render(expectedModel(noReadings(), standbyHive));
+      });
     }
     function render() {
       var e = page.cache.entry(state.selected);
@@ -126,7 +183,7 @@
       var r = state.range,
         set = page.settings.values;
       var hive = page.hiveById(state.selected);
-      $('chart-area').classList.remove('zv-hidden');
+      showArea($('chart-area').classList.contains('zv-pending'));
       $('no-data').style.display = 'none';
       $('no-data-range').style.display = 'none';
       $('event-list').textContent = '';
@@ -179,7 +236,7 @@
       }
 
       theCharts().render(model);
-      $('chart-area').classList.remove('zv-pending');
+      showArea(false);
       lastRender = { view: view, model: model, hive: hive, e: e };
       if ($('data-box').open) page.downloads.fillTable();
       page.balances.comparisonSoon();
@@ -187,6 +244,8 @@
     return {
       render: render,
       prepare: prepare,
+      standby: standby,
+      rehearse: rehearse,
       clear: clear,
       charts: function () {
         return charts;
