@@ -256,7 +256,8 @@ test('a hive to be shown, read on the other thread: drawn from its columns, comp
           };
         });
         jobs.push(job);
-        return Promise.resolve({ raw, first: job.first, timing: { fetchMs: 1 }, analysis });
+        job.told = 0;
+        return Promise.resolve({ raw, first: job.first, timing: { fetchMs: 1 }, analysis, go: () => job.told++ });
       }
     });
     return { h, jobs };
@@ -275,6 +276,19 @@ test('a hive to be shown, read on the other thread: drawn from its columns, comp
     assert.equal(e.balances, jobs[0].figures.balances, "the thread's balances of the whole history");
     assert.equal(e.attention, jobs[0].figures.attention, "the thread's facts of what needs attention");
     assert.equal(e.an.summary.latest, e.h.w[e.h.n - 1]);
+  });
+  await t.test('the whole analysed by the thread once the first drawing is on the screen, at once for a first look at the whole', async () => {
+    const { h, jobs } = threaded(false);
+    await h.cache.load('1', lastDays);
+    assert.equal(jobs[0].told, 0, 'told before the first drawing');
+    assert.equal(h.later.length, 1);
+    h.later[0]();
+    assert.equal(jobs[0].told, 1);
+    const whole = h.cache.load('2');
+    await settle();
+    assert.equal(jobs[1].told, 1, 'a first look at the whole waits for it: told at once');
+    jobs[1].finish();
+    await whole;
   });
   await t.test('limits of what needs attention changed before the thread is done: its analysis kept, the facts found here', async () => {
     const { h, jobs } = threaded(false);

@@ -25,11 +25,11 @@
   //     balances and facts of what needs attention, made there with these attention options), or
   //     null where there is none (then the page's thread does the work)
   //   chosen(id, offset, options, true, attention, choice) -> the same for the hives to be
-  //     shown, from a thread of their own: Promise of { raw, first, timing, analysis } as soon as
-  //     the columns are read, first being the analysis of the rows from two days before
+  //     shown, from a thread of their own: Promise of { raw, first, timing, analysis, go } as
+  //     soon as the columns are read, first being the analysis of the rows from two days before
   //     firstFrom(choice, h) on (choice: of the range to be shown first; null: none made),
-  //     analysis a Promise of { an, figures, timing } of the whole history; or null where there
-  //     is none
+  //     analysis a Promise of { an, figures, timing } of the whole history, which that thread
+  //     makes once go() is called (where there is no go, at once); or null where there is none
   //   firstFrom(choice, h) -> the time the range chosen to be shown first starts at, or null for
   //     all of the history (the same rule as the other thread's)
   //   options() -> the analysis options now; offset(id) -> grams added to the hive's weights now
@@ -164,7 +164,10 @@
             }
           );
           var from = startOf(e, first);
+          // The other thread analyses the whole once told: at once when the hive is drawn from
+          // that analysis, else once the first drawing (from the range's) is on the screen.
           if (from == null) {
+            if (r.go) r.go();
             return whole.then(function (made) {
               firstAnalysis(e, null, made);
               return keepEntry(id, e);
@@ -172,6 +175,7 @@
           }
           var tail = r.first && r.first.covered <= from - DAY && adopt(id, { an: r.first }, asked);
           firstAnalysis(e, from, tail);
+          if (r.go) opts.later(r.go);
           whole.then(function (made) {
             if (data[id] !== e || e.an.covered === -Infinity) return;
             if (made) setAnalysis(e, made.an, made.figures);
@@ -307,8 +311,9 @@
       worker = null;
     }
     // first: the columns as soon as they are read, { raw, first, timing, analysis: Promise of
-    // { an, figures, timing } } (first: the analysis of the range of choice made with them, when
-    // one is given); else { raw, h, an, figures, timing } at once.
+    // { an, figures, timing }, go() } (first: the analysis of the range of choice made with them,
+    // when one is given; the whole history is analysed once go() is called); else { raw, h, an,
+    // figures, timing } at once.
     return function (id, offset, options, first, attention, choice) {
       if (!worker) return null;
       var job = ++last;
@@ -325,7 +330,10 @@
               timing: m.timing,
               analysis: new Promise(function (res, rej) {
                 analysed = { resolve: res, reject: rej };
-              })
+              }),
+              go: function () {
+                if (worker) worker.postMessage({ go: job });
+              }
             });
           }
         };

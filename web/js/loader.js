@@ -3,11 +3,12 @@
 // facts of what needs attention. The page gets them with their arrays handed over, not copied,
 // and has nothing left to compute for the hive.
 //   message in:  { job, url, offset (grams), opts (analysis options), attention (its options),
-//                first, choice (of the range shown first: ranges.js firstFrom) }
+//                first, choice (of the range shown first: ranges.js firstFrom) };
+//                { go: job }: the whole history of a job with first analysed now
 //   message out: { job, raw, h, an, figures, timing }; with first, { job, raw, first, timing }
 //                as soon as the columns are read (for the page to draw at once; first: the
-//                analysis of the range of choice, when it is not the whole history), then
-//                { job, an, figures, timing }; figures: { balances, attention };
+//                analysis of the range of choice, when it is not the whole history), then,
+//                once the page says go, { job, an, figures, timing }; figures: { balances, attention };
 //                or { job, error: { kind, message, status } }.
 //                { reloading: message } and { reloaded: true } while the record is loaded again
 //                (api.js asks again meanwhile, the page says so)
@@ -58,9 +59,23 @@ self.ZV.api.onReloaded = function () {
   self.postMessage({ reloaded: true });
 };
 
+// The analyses of the whole history of hives to be shown, each waiting for the page to say that
+// it has drawn the hive's range shown first (job -> start): made meanwhile, they would share the
+// processor with that first drawing's frame.
+var waiting = {};
+
 self.onmessage = function (ev) {
   var q = ev.data,
     ZV = self.ZV;
+  if (q.go) {
+    var start = waiting[q.go];
+    delete waiting[q.go];
+    if (start) start();
+    return;
+  }
+  var failed = function (err) {
+    self.postMessage({ job: q.job, error: { kind: err.kind, message: String(err.message), status: err.status } });
+  };
   // For a hive to be shown, the analysis works on a copy of the columns made while they arrive,
   // so that the page's columns go the moment the last byte is read.
   var copy = q.first ? ZV.historyStream.copier() : null;
@@ -74,28 +89,33 @@ self.onmessage = function (ev) {
       var timing = { fetchMs: r.fetchMs, parseMs: r.parseMs, readMs: performance.now() - t0, startedAt: r.startedAt };
       var own = raw;
       var h;
-      if (copy) {
-        own = copy.columnsOf(r.value, raw);
-        h = ZV.analysis.withOffset(own, q.offset);
-        // The page draws the range shown first as soon as it has the columns and its analysis.
-        var from = q.choice && raw.n ? ZV.ranges.firstFrom(q.choice, h) : null;
-        var first = from != null ? ZV.analysis.analyseTail(h, q.opts, from) : null;
-        if (first && first.covered !== -Infinity) delete first.options.calendar;
-        else first = null;
-        timing.firstMs = performance.now() - t0 - timing.readMs;
-        timing.sentAt = performance.timeOrigin + performance.now();
-        send({ job: q.job, raw: raw, first: first, timing: timing });
-      }
-      var t1 = performance.now();
-      h = h || ZV.analysis.withOffset(own, q.offset);
-      var an = ZV.analysis.analyse(h, q.opts);
-      var balances = ZV.balance.balances(h, an);
-      var figures = { balances: balances, attention: ZV.attention.hiveFacts(h, an, balances, q.attention) };
-      delete an.options.calendar; // functions do not cross to the page; it sets its own again
-      timing.analyseMs = performance.now() - t1;
-      send(q.first ? { job: q.job, an: an, figures: figures, timing: timing } : { job: q.job, raw: raw, h: h, an: an, figures: figures, timing: timing });
+      // The whole history analysed, with its season balances and facts of what needs attention.
+      var whole = function () {
+        try {
+          var t1 = performance.now();
+          h = h || ZV.analysis.withOffset(own, q.offset);
+          var an = ZV.analysis.analyse(h, q.opts);
+          var balances = ZV.balance.balances(h, an);
+          var figures = { balances: balances, attention: ZV.attention.hiveFacts(h, an, balances, q.attention) };
+          delete an.options.calendar; // functions do not cross to the page; it sets its own again
+          timing.analyseMs = performance.now() - t1;
+          send(q.first ? { job: q.job, an: an, figures: figures, timing: timing } : { job: q.job, raw: raw, h: h, an: an, figures: figures, timing: timing });
+        } catch (err) {
+          failed(err);
+        }
+      };
+      if (!copy) return whole();
+      own = copy.columnsOf(r.value, raw);
+      h = ZV.analysis.withOffset(own, q.offset);
+      // The page draws the range shown first as soon as it has the columns and its analysis.
+      var from = q.choice && raw.n ? ZV.ranges.firstFrom(q.choice, h) : null;
+      var first = from != null ? ZV.analysis.analyseTail(h, q.opts, from) : null;
+      if (first && first.covered !== -Infinity) delete first.options.calendar;
+      else first = null;
+      timing.firstMs = performance.now() - t0 - timing.readMs;
+      timing.sentAt = performance.timeOrigin + performance.now();
+      waiting[q.job] = whole;
+      send({ job: q.job, raw: raw, first: first, timing: timing });
     })
-    .catch(function (err) {
-      self.postMessage({ job: q.job, error: { kind: err.kind, message: String(err.message), status: err.status } });
-    });
+    .catch(failed);
 };
