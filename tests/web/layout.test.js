@@ -147,9 +147,10 @@ describe('the page in windows of every width', { skip: skip || false }, () => {
             })
           );
         const before = await geometry();
-        // Made when the page is idle, then drawn once and emptied, in a later idle time.
+        // Made when the page is idle, then drawn once and emptied, in a later idle time (asked
+        // for at once after they were made: an idle callback asked for now comes after it).
         await page.waitForFunction(() => ZV.app.charts() && ZV.app.charts().plots.weight);
-        await page.evaluate(() => new Promise((done) => requestIdleCallback(() => requestIdleCallback(done))));
+        await page.evaluate(() => new Promise((done) => requestIdleCallback(done, { timeout: 3000 })));
         assert.deepEqual(await geometry(), before, 'the page moved');
         const waiting = await page.evaluate(() => {
           const area = document.getElementById('chart-area'),
