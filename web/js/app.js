@@ -81,7 +81,7 @@
     },
     keep: CACHE_HIVES,
     // The rest of a history once the first drawing is on the screen (the frame after it).
-    later: afterFrame,
+    later: ZV.soon.afterFrame,
     onChange: function (id) {
       listSoon(id);
       page.attention.soon();
@@ -97,33 +97,27 @@
     // the first drawing.
     onComplete: function (id) {
       page.list.update(id);
-      afterFrame(function () {
+      ZV.soon.afterFrame(function () {
         if (state.selected === id) page.render();
       });
     }
   });
-  function afterFrame(f) {
-    requestAnimationFrame(function () {
-      setTimeout(f, 0);
-    });
-  }
   // f when the page has nothing else to do (or, in a browser that cannot say, after the frame).
   function whenIdle(f) {
     if (root.requestIdleCallback) root.requestIdleCallback(f, { timeout: 1000 });
-    else afterFrame(f);
+    else ZV.soon.afterFrame(f);
   }
   // The hives whose figures in the list are new, shown after the frame: a hive that arrives to
   // be drawn is drawn first.
   var listed = [];
+  var listAll = ZV.soon.soonly(function () {
+    var ids = listed;
+    listed = [];
+    ids.forEach(page.list.update);
+  });
   function listSoon(id) {
-    if (listed.indexOf(id) >= 0) return;
-    listed.push(id);
-    if (listed.length > 1) return;
-    afterFrame(function () {
-      var ids = listed;
-      listed = [];
-      ids.forEach(page.list.update);
-    });
+    if (listed.indexOf(id) < 0) listed.push(id);
+    listAll();
   }
   page.messages = ZV.messages.create(page);
   page.list = ZV.hiveList.create(page);

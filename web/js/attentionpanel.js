@@ -124,7 +124,7 @@
       card.setAttribute('data-count', String(r.findings.length));
       card.style.display = total ? '' : 'none';
     }
-    return { show: show, soon: ZV.balancePanel.soonly(show), around: around };
+    return { show: show, soon: ZV.soon.soonly(show), around: around };
   }
 
   ZV.attentionPanel = { create: create };

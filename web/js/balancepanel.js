@@ -15,22 +15,6 @@
     return y + '/' + String(y + 1).slice(-2);
   }
 
-  // f after the drawing (once the next frame is on the screen, so that it never holds up the
-  // charts' frame), at most once for any number of asks before it runs.
-  function soonly(f) {
-    var pending = false;
-    return function () {
-      if (pending) return;
-      pending = true;
-      requestAnimationFrame(function () {
-        setTimeout(function () {
-          pending = false;
-          f();
-        }, 0);
-      });
-    };
-  }
-
   // page: { $, i18n, state (hives, selected, compare, range, season, rankBy), cache, hiveById,
   //   hiveName, weightUnit(), fmtWeight, select(id, fromList), downloads, view }
   function create(page) {
@@ -230,8 +214,8 @@
     return {
       bind: bind,
       show: show,
-      soon: soonly(show),
-      comparisonSoon: soonly(showComparison),
+      soon: ZV.soon.soonly(show),
+      comparisonSoon: ZV.soon.soonly(showComparison),
       ctx: ctx,
       // The figures beside the charts are of another season than the range's.
       stale: function () {
@@ -243,5 +227,5 @@
     };
   }
 
-  ZV.balancePanel = { create: create, soonly: soonly };
+  ZV.balancePanel = { create: create };
 })(self);

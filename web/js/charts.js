@@ -137,6 +137,11 @@
     this.model = null;
     this.width = FALLBACK_WIDTH;
     var self = this;
+    // The text alternatives of the charts last drawn, made after the frame that shows them: a
+    // drawing's canvases do not wait for its words.
+    this.describeSoon = ZV.soon.soonly(function () {
+      self.describe();
+    });
     this.resizeObserver = new ResizeObserver(function () {
       self.resize();
     });
@@ -456,20 +461,6 @@
       var canvas = u.ctx.canvas;
       canvas.setAttribute('role', 'img');
       canvas.setAttribute('aria-label', parts.join(' '));
-    });
-  };
-
-  // The text alternatives of the charts last drawn, made after the frame that shows them: a
-  // drawing's canvases do not wait for its words.
-  Charts.prototype.describeSoon = function () {
-    var self = this;
-    if (this.describing) return;
-    this.describing = true;
-    requestAnimationFrame(function () {
-      setTimeout(function () {
-        self.describing = false;
-        self.describe();
-      }, 0);
     });
   };
 

@@ -40,9 +40,7 @@
       // still loaded: a failure of the request or of the drawing is said in the messages.
       var loaded = page.cache.load(id, first);
       // The charts are made while the history is on its way, once the choice is on the screen.
-      requestAnimationFrame(function () {
-        setTimeout(page.view.prepare, 0);
-      });
+      ZV.soon.afterFrame(page.view.prepare);
       return loaded
         .then(function (e) {
           if (state.selected !== id) return;
