@@ -19,6 +19,14 @@
     function select(id, fromList) {
       var started = performance.now();
       state.selected = id;
+      // The range to be shown first, so that the first analysis can cover just that much.
+      var first = function () {
+        return { preset: state.preset, base: state.base };
+      };
+      // The request leaves first: the rest of the choice is done while the history is on its way.
+      // Whatever the answer holds, the drawing ends with the spinner stopped and the other hives
+      // still loaded: a failure of the request or of the drawing is said in the messages.
+      var loaded = page.cache.load(id, first);
       if (fromList) {
         var card = $('chart-card').getBoundingClientRect();
         if (card.top < 0 || card.top > root.innerHeight * 0.5) $('chart-card').scrollIntoView({ block: 'start' });
@@ -32,13 +40,6 @@
       $('choose-hint').style.display = 'none';
       msgs.busy(true);
       msgs.clear('history');
-      // The range to be shown first, so that the first analysis can cover just that much.
-      var first = function () {
-        return { preset: state.preset, base: state.base };
-      };
-      // Whatever the answer holds, the drawing ends with the spinner stopped and the other hives
-      // still loaded: a failure of the request or of the drawing is said in the messages.
-      var loaded = page.cache.load(id, first);
       // The charts are made while the history is on its way, once the choice is on the screen.
       ZV.soon.afterFrame(page.view.prepare);
       return loaded
