@@ -38,6 +38,13 @@ async function setSetting(page, id, value) {
   await page.fill('#' + id, String(value));
   await page.dispatchEvent('#' + id, 'change');
 }
+// A setting that changes the hives' analyses: the balance table's mark of being complete is taken
+// away first, so that balanceReady waits for the table shown after the change (it is shown again
+// after the next frame, while the charts and their counts follow at once).
+async function setAnalysisSetting(page, id, value) {
+  await page.evaluate(() => delete document.getElementById('balance-table').dataset.ready);
+  await setSetting(page, id, value);
+}
 
 // The pixels of a PDF page (pdftoppm at 40 dpi; PPM read by hand: a header, then RGB bytes):
 // how many are coloured (a blank or grey page has no saturated pixels), and how many of the
@@ -381,12 +388,12 @@ describe('the season views on a generated record', { skip: skip || false }, () =
     const latest2 = await page.textContent('.zv-hive[data-id="2"] .zv-latest');
     await page.click('#settings-toggle');
     // A 6 kg limit: the inspections, feedings and harvest returns are natural now.
-    await setSetting(page, 'set-intervention', 6);
+    await setAnalysisSetting(page, 'set-intervention', 6);
     await page.waitForFunction((n) => +document.getElementById('count-interventions').textContent < n, interventions);
     await balanceReady(page);
     assert.notDeepEqual((await balanceTable(page))['1'], before['1']);
     // Swarms only above 4 kg: none.
-    await setSetting(page, 'set-swarm', 4);
+    await setAnalysisSetting(page, 'set-swarm', 4);
     await page.waitForFunction(() => document.getElementById('count-swarms').textContent === '0');
     await balanceReady(page);
     for (const row of Object.values(await balanceTable(page))) assert.equal(row.swarms, '0');
@@ -394,7 +401,7 @@ describe('the season views on a generated record', { skip: skip || false }, () =
     await setSetting(page, 'set-intervention', 0.2);
     await setSetting(page, 'set-swarm', 1);
     const latest1 = czNumber((await page.textContent('.zv-hive[data-id="1"] .zv-latest')).replace(' kg', ''));
-    await setSetting(page, 'set-offsets input[data-id="1"]', 2.5);
+    await setAnalysisSetting(page, 'set-offsets input[data-id="1"]', 2.5);
     await page.waitForFunction(
       (w) => document.querySelector('.zv-hive[data-id="1"] .zv-latest').textContent !== w,
       latest1.toFixed(2).replace('.', ',') + ' kg'
