@@ -37,6 +37,9 @@ public:
     virtual void Interrupt() = 0;
     // Runs once after the channel was accepted.
     virtual void AfterAccept() {}
+    // Owner thread: while on, a segment that is not full waits for the bytes after it; turning
+    // it off sends what waits (see SocketCork). A channel without segments ignores it.
+    virtual void Cork(bool on) { (void)on; }
 
     // Waits until bytes (or the end) can be read: true when readable, false after timeoutMs
     // (< 0 waits without limit). A failure raises EIdSocketError.

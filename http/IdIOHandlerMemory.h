@@ -3,13 +3,15 @@
 // Reads hand out the input in pieces of at most PieceSize bytes (so a reader can be fed its input
 // one byte at a time, two at a time, ...), then report the end of the input (0 bytes) or, when
 // EndErrorCode is set, that socket error. Everything sent is appended to Output, and the size of
-// each send to SendSizes; SendErrorCode makes sends fail once SendLimit bytes have gone out.
+// each send to SendSizes; SendErrorCode makes sends fail once SendLimit bytes have gone out. Each
+// Cork call is noted in Corks with the count of bytes sent before it.
 #pragma once
 
 #include "http/IdIOHandler.h"
 
 #include <atomic>
 #include <string>
+#include <utility>
 #include <vector>
 
 class TIdIOHandlerMemory : public TIdIOHandler {
@@ -24,6 +26,7 @@ public:
     std::size_t SendLimit = 0;
     std::string Output;
     std::vector<std::size_t> SendSizes;
+    std::vector<std::pair<bool, std::size_t>> Corks; // on or off, and Output's size then
     std::string IP = "127.0.0.1";
     int Port = 49152;
 
@@ -34,6 +37,7 @@ public:
     bool Connected() const override { return !Closed_; }
     void Close() override;
     void Interrupt() override { Interrupted_ = true; }
+    void Cork(bool on) override { Corks.emplace_back(on, Output.size()); }
     std::string PeerIP() const override { return IP; }
     int PeerPort() const override { return Port; }
 

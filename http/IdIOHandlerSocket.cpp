@@ -25,6 +25,12 @@ std::int64_t TIdIOHandlerSocket::DoSend(const void* buffer, std::int64_t count, 
     return n;
 }
 
+void TIdIOHandlerSocket::Cork(bool on) {
+    // A system without the option sends as before.
+    if (Binding_.HandleAllocated())
+        SocketCork(Binding_.Handle(), on);
+}
+
 std::int64_t TIdIOHandlerSocket::DoSendFile(HANDLE file, std::int64_t offset, std::int64_t count,
                                             int& errorCode) {
     const std::int64_t n = SocketSendFile(Binding_.Handle(), file, offset, count);

@@ -18,6 +18,7 @@ public:
     }
     void Abort() override { Binding_.AbortSocket(); }
     void Interrupt() override { Binding_.Interrupt(); }
+    void Cork(bool on) override;
     std::string PeerIP() const override { return Binding_.PeerIP; }
     int PeerPort() const override { return Binding_.PeerPort; }
 

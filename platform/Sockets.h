@@ -65,6 +65,11 @@ struct TSocketAddress {
 TSocket SocketAllocate(); // AF_INET, SOCK_STREAM, protocol 0, close-on-exec
 int SocketSetReuseAddress(TSocket socket, bool on);
 int SocketSetNoDelay(TSocket socket, bool on);
+// While on, the socket holds back a segment that is not full until more bytes fill it or it is
+// turned off, which sends what it holds: the pieces of a long answer then leave in full segments
+// instead of each piece's end leaving alone. Where the system cannot (Windows) it fails and
+// nothing changes.
+int SocketCork(TSocket socket, bool on);
 // Gives up a send (SocketSend, SocketSendFile) that cannot move a single byte for timeoutMs
 // (0: waits without limit): the call then fails with 10060 (WSAETIMEDOUT).
 int SocketSetSendTimeout(TSocket socket, int timeoutMs);
@@ -99,7 +104,7 @@ std::int64_t SocketSend(TSocket socket, const void* buffer, std::int64_t count);
 // Sends up to count bytes of the open file file, from offset, on socket: the count sent (0 when
 // the file ends at offset), or kSocketError. Where the system can (sendfile on Linux) the bytes go
 // from the file system's cache to the socket without passing through this process; elsewhere
-// they are read and sent in pieces.
+// they are read and sent in pieces. A call sends at most a few MiB: a caller with more loops.
 std::int64_t SocketSendFile(TSocket socket, HANDLE file, std::int64_t offset, std::int64_t count);
 int SocketShutdown(TSocket socket, int how);
 int SocketClose(TSocket socket);

@@ -193,6 +193,11 @@ int SocketSetAcceptTimeout(TSocket socket, int timeoutMs) {
     return SetTimeout(Native(socket), &TTimeouts::AcceptMs, timeoutMs);
 }
 
+int SocketCork(TSocket, bool) {
+    WSASetLastError(WSAENOPROTOOPT);
+    return kSocketError;
+}
+
 int SocketDeferAccept(TSocket, int) {
     WSASetLastError(WSAENOPROTOOPT);
     return kSocketError;

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -248,12 +249,14 @@ TEST(Receive, SocketErrorsAndTheirTexts) {
     EXPECT_EQ(0, none.ReceiveChunk(false, -1, true));
 }
 
-// A stream of spans in memory of the given lengths, its bytes telling their places apart, read
-// in pieces of at most 1000 bytes so that gathering must ask again.
+// A stream of spans of the given lengths, its bytes telling their places apart, read in pieces
+// of at most 1000 bytes so that gathering must ask again. The spans numbered in fileSpans say
+// they lie in a file; a channel that cannot send files (the memory channel) has them read.
 class TSpansStream : public TTestBytesStream {
 public:
-    explicit TSpansStream(const std::vector<std::int64_t>& lengths)
-        : TTestBytesStream({}, -1, 1000) {
+    explicit TSpansStream(const std::vector<std::int64_t>& lengths,
+                          std::vector<std::size_t> fileSpans = {})
+        : TTestBytesStream({}, -1, 1000), FileSpans_(std::move(fileSpans)) {
         for (const std::int64_t length : lengths) {
             Ends_.push_back(static_cast<std::int64_t>(Bytes.size()) + length);
             for (std::int64_t i = 0; i < length; ++i)
@@ -261,14 +264,21 @@ public:
         }
     }
     TStreamSpan SpanAt(std::int64_t position) override {
-        for (const std::int64_t end : Ends_)
-            if (position < end)
-                return {Bytes.data() + position, INVALID_HANDLE_VALUE, 0, end - position};
+        for (std::size_t i = 0; i < Ends_.size(); ++i) {
+            if (position >= Ends_[i])
+                continue;
+            if (std::find(FileSpans_.begin(), FileSpans_.end(), i) != FileSpans_.end())
+                return {nullptr, kNeverSentFile, position, Ends_[i] - position};
+            return {Bytes.data() + position, INVALID_HANDLE_VALUE, 0, Ends_[i] - position};
+        }
         return {};
     }
 
 private:
+    // Any valid handle: the memory channel never sends from it.
+    static constexpr HANDLE kNeverSentFile = 0;
     std::vector<std::int64_t> Ends_;
+    std::vector<std::size_t> FileSpans_;
 };
 
 // What goes before a stream and its short spans leave gathered with their neighbours, up to
@@ -311,6 +321,47 @@ TEST(Send, ShortSpansAndTheFirstPieceOfALongOneLeaveGathered) {
     part.Connection.SendStream(stream, false, 6, true, "L");
     EXPECT_EQ("L" + std::string("\0\0\0\6", 4) + stream.Bytes.substr(2, 6), part.Handler.Output);
     EXPECT_EQ(std::vector<std::size_t>{11}, part.Handler.SendSizes);
+}
+
+// From a stream's first range in a file to its last byte the channel is corked, so that the
+// range's pieces leave in full segments; the cork is released after the last byte, and also
+// when the stream fails on the way.
+TEST(Send, FileRangesLeaveCorkedUntilTheLastByte) {
+    constexpr std::size_t g = IdLimits::kGatherSize;
+    using TCorks = std::vector<std::pair<bool, std::size_t>>;
+    struct Case {
+        const char* Name;
+        std::vector<std::int64_t> Spans;
+        std::vector<std::size_t> FileSpans;
+        std::size_t Truncate; // the stream's bytes cut to this many (0: whole)
+        TCorks Corks;
+    } cases[] = {
+        {"no file range, no cork", {10, 3 * g, 20}, {}, 0, {}},
+        // HEAD and 100 bytes leave with the range's first piece, the rest of it corked.
+        {"a range between short spans",
+         {100, 3 * g, 50},
+         {1},
+         0,
+         {{true, g}, {false, 3 * g + 154}}},
+        {"two ranges, one cork", {3 * g, 10, 2 * g}, {0, 2}, 0, {{true, g}, {false, 5 * g + 14}}},
+        {"a range short of its bytes", {100, 3 * g}, {1}, 2 * g, {{true, g}, {false, 2 * g + 4}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TConnectionOverMemory conn("");
+        TSpansStream stream(c.Spans, c.FileSpans);
+        const std::string whole = "HEAD" + stream.Bytes;
+        const auto size = static_cast<std::int64_t>(stream.Bytes.size());
+        if (c.Truncate > 0) {
+            stream.Bytes.resize(c.Truncate);
+            EXPECT_THROW(conn.Connection.SendStream(stream, true, size, false, "HEAD"),
+                         EIdNoDataToRead);
+        } else {
+            conn.Connection.SendStream(stream, true, size, false, "HEAD");
+            EXPECT_TRUE(conn.Handler.Output == whole);
+        }
+        EXPECT_EQ(c.Corks, conn.Handler.Corks);
+    }
 }
 
 TEST(Send, BatchesStreamsAndErrors) {
