@@ -18,12 +18,16 @@
 #   bench/http/run.sh [seconds-per-run]        (default 5)
 #   ROUNDS=3 bench/http/run.sh                 repeat every case three times
 #   ONLY=program | ONLY=bare                   one of the two parts
+#   PAIRS=7                                    the large answers: seven runs of each server in
+#                                              turns, their medians (a single download's speed
+#                                              moves by a tenth with where the scheduler puts it)
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
 seconds=${1:-5}
 rounds=${ROUNDS:-1}
+large_pairs=${PAIRS:-1}
 only=${ONLY:-}
 build=${BUILD_DIR:-$root/build-bench-http}
 
@@ -190,10 +194,22 @@ compare() {
       "$(ratio "$scpu" "$ncpu")"
   done
   for c in 1 8; do
-    read -r _ smbs serr < <(run "$server$large_path" "$c")
-    read -r _ nmbs nerr < <(run "$peer/$large_file" "$c")
-    printf '%-8s %-22s %7s MB/s %7s MB/s %4s   (errors %s / %s)\n' "$label" "50 MB, c=$c" "$smbs" \
-      "$nmbs" "$(ratio "$smbs" "$nmbs")" "$serr" "$nerr"
+    # PAIRS runs of each server in turns: the medians, and the range of the pairs' ratios.
+    local pairs=() serr nerr
+    for _ in $(seq "$large_pairs"); do
+      read -r _ smbs serr < <(run "$server$large_path" "$c")
+      read -r _ nmbs nerr < <(run "$peer/$large_file" "$c")
+      pairs+=("$smbs $nmbs")
+    done
+    read -r smbs nmbs r spread < <(printf '%s\n' "${pairs[@]}" | python3 -c '
+import statistics, sys
+pairs = [tuple(map(float, l.split())) for l in sys.stdin]
+ratios = sorted(s / n for s, n in pairs)
+spread = f"ratios_{ratios[0]:.2f}-{ratios[-1]:.2f}" if len(ratios) > 1 else "-"
+print(f"{statistics.median(s for s, _ in pairs):.1f} {statistics.median(n for _, n in pairs):.1f}",
+      f"{statistics.median(ratios):.2f} {spread}")')
+    printf '%-8s %-22s %7s MB/s %7s MB/s %4s   (errors %s / %s; %s)\n' "$label" "50 MB, c=$c" "$smbs" \
+      "$nmbs" "$r" "$serr" "$nerr" "${spread//_/ }"
   done
   local sfb nfb
   sfb=$(first_byte "$server$large_path")
