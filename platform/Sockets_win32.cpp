@@ -152,6 +152,12 @@ int SetOption(TSocket socket, int level, int name, bool on) {
                : 0;
 }
 
+// A socket option that Windows does not have: the call fails and nothing changes.
+int NoSuchOption() {
+    WSASetLastError(WSAENOPROTOOPT);
+    return kSocketError;
+}
+
 } // namespace
 
 int SocketLastError() {
@@ -194,13 +200,11 @@ int SocketSetAcceptTimeout(TSocket socket, int timeoutMs) {
 }
 
 int SocketCork(TSocket, bool) {
-    WSASetLastError(WSAENOPROTOOPT);
-    return kSocketError;
+    return NoSuchOption();
 }
 
 int SocketDeferAccept(TSocket, int) {
-    WSASetLastError(WSAENOPROTOOPT);
-    return kSocketError;
+    return NoSuchOption();
 }
 
 int SocketBind(TSocket socket, const std::string& ip, int port) {
