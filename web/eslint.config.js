@@ -25,7 +25,7 @@ module.exports = [
     languageOptions: { globals: { ...globals.browser, ...globals.commonjs, uPlot: 'readonly' } },
     rules: { 'no-implicit-globals': 'error' }
   },
-  { files: ['web/js/loader.js'], languageOptions: { globals: globals.worker }, rules: { 'no-implicit-globals': 'off' } },
+  { files: ['web/js/loader.js', 'web/js/fetcher.js'], languageOptions: { globals: globals.worker }, rules: { 'no-implicit-globals': 'off' } },
   // The image tool and this file run in node.
   { files: ['web/tools/**/*.js', 'web/eslint.config.js'], languageOptions: { sourceType: 'commonjs', globals: globals.node } },
   // Tests and the benchmark run in node; the functions they hand to the page (page.evaluate) run

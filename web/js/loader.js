@@ -1,6 +1,7 @@
-// A worker that loads hives' histories off the page's thread: the request, the reading of the
-// body into columns as it arrives (historystream.js), the analysis, the season balances and the
-// facts of what needs attention. The page gets them with their arrays handed over, not copied,
+// A worker that loads hives' histories off the page's thread: the request (made by a worker of
+// its own, fetcher.js, which hands the body over as it arrives), the reading of the body into
+// columns (historystream.js), the analysis, the season balances and the facts of what needs
+// attention. The page gets them with their arrays handed over, not copied,
 // and has nothing left to compute for the hive.
 //   message in:  { job, url, offset (grams), opts (analysis options), attention (its options),
 //                first, choice (of the range shown first: ranges.js firstFrom) };
@@ -58,6 +59,9 @@ self.ZV.api.onReloading = function (message) {
 self.ZV.api.onReloaded = function () {
   self.postMessage({ reloaded: true });
 };
+// The requests, through a worker that takes the answers off the connection; this one's where
+// no worker can be started here.
+var getHistory = self.ZV.api.relayed('fetcher.js') || self.ZV.api.getHistory;
 
 // The analyses of the whole history of hives to be shown, each waiting for the page to say that
 // it has drawn the hive's range shown first (job -> start): made meanwhile, they would share the
@@ -79,8 +83,7 @@ self.onmessage = function (ev) {
   // For a hive to be shown, the analysis works on a copy of the columns made while they arrive,
   // so that the page's columns go the moment the last byte is read.
   var copy = q.first ? ZV.historyStream.copier() : null;
-  ZV.api
-    .getHistory(q.url, copy && copy.follow)
+  getHistory(q.url, copy && copy.follow)
     .then(function (r) {
       var t0 = performance.now();
       var raw = ZV.record.parseHistory(r.value);
