@@ -17,6 +17,7 @@
 const fs = require('fs');
 const path = require('path');
 const H = require('../../tests/web/helpers');
+const Bare = require('./bare.js');
 
 const args = process.argv.slice(2);
 const opt = (name, d) => {
@@ -40,6 +41,7 @@ const p95 = (a) => {
   return s[Math.min(s.length - 1, Math.ceil(0.95 * s.length) - 1)];
 };
 // A figure, or a dash where the page measured none (a build without that step).
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 const f1 = (x) => (typeof x === 'number' && x === x ? x.toFixed(1) : '–');
 
 (async () => {
@@ -51,8 +53,12 @@ const f1 = (x) => (typeof x === 'number' && x === x ? x.toFixed(1) : '–');
   const dir = H.tempDir('zv-bench-');
   const record = H.generate(path.join(dir, 'five-years.korzuv'), ['--hives', '2', '--years', '5', '--seed', '11']);
   const prog = await H.startProgram(record, dir);
-  const b = await H.launch({ viewport: { width: 1400, height: 1000 } });
+  const viewport = { width: 1400, height: 1000 };
+  const b = await H.launch({ viewport });
   const page = b.page;
+  // The choice and its floor are timed in a browser without DevTools' copy of every answer's
+  // body (bare.js), as in a user's browser.
+  const bare = await Bare.launch(viewport);
   try {
     const choose = [],
       floor = [],
@@ -61,13 +67,13 @@ const f1 = (x) => (typeof x === 'number' && x === x ? x.toFixed(1) : '–');
       rows = 0;
     for (let i = 0; i < TRIALS; i++) {
       // A fresh page each time: nothing cached, no hive chosen yet, no background loading.
-      await page.goto(prog.url + '?prefetch=0&select=0');
-      await page.waitForSelector('.zv-hive[data-id="1"]');
-      await page.waitForTimeout(SETTLE_MS);
+      await bare.goto(prog.url + '?prefetch=0&select=0');
+      await bare.until(() => location.search === '?prefetch=0&select=0' && !!document.querySelector('.zv-hive[data-id="1"]'));
+      await sleep(SETTLE_MS);
       // Both sides are measured to the same two points: the page's work done (the floor's
       // JSON.parse returned; the charts drawn, their canvases included, which the charts paint in
       // microtasks after the drawing's event), and the next animation frame after it.
-      const f = await page.evaluate(async () => {
+      const f = await bare.evaluate(async () => {
         const t0 = performance.now();
         const text = await (await fetch('index.php?r=dbget/history&hiveid=1', { cache: 'no-store' })).text();
         const fetched = performance.now();
@@ -88,8 +94,8 @@ const f1 = (x) => (typeof x === 'number' && x === x ? x.toFixed(1) : '–');
       rows = f.rows;
       // The floor's text and value left behind are the page's to collect while it waits, as
       // before the floor.
-      await page.waitForTimeout(SETTLE_MS);
-      const r = await page.evaluate(
+      await sleep(SETTLE_MS);
+      const r = await bare.evaluate(
         () =>
           new Promise((resolve) => {
             let t0 = 0;
@@ -125,7 +131,18 @@ const f1 = (x) => (typeof x === 'number' && x === x ? x.toFixed(1) : '–');
       parts.push(d);
     }
 
-    // Redraws on the loaded hive: zooms of several widths at several places, and the presets.
+    await bare.close();
+
+    // Redraws on the hive loaded: zooms of several widths at several places, and the presets.
+    await page.goto(prog.url + '?prefetch=0&select=0');
+    await page.waitForSelector('.zv-hive[data-id="1"]');
+    await page.evaluate(
+      () =>
+        new Promise((resolve) => {
+          document.addEventListener('zv-drawn', resolve, { once: true });
+          document.querySelector('.zv-hive[data-id="1"]').click();
+        })
+    );
     await page.click('button[data-preset="all"]');
     const redraw = await page.evaluate(async () => {
       const app = ZV.app,
@@ -187,6 +204,7 @@ const f1 = (x) => (typeof x === 'number' && x === x ? x.toFixed(1) : '–');
     fs.mkdirSync(path.join(H.ROOT, 'bench', 'out'), { recursive: true });
     fs.writeFileSync(path.join(H.ROOT, 'bench', 'out', 'web.json'), JSON.stringify({ choose, floor, redraw, parts, frames, balance }, null, 1));
   } finally {
+    await bare.close();
     await b.close();
     await prog.stop();
     fs.rmSync(dir, { recursive: true, force: true });

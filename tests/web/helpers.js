@@ -198,6 +198,7 @@ function screenshotPath(name) {
 
 module.exports = {
   ROOT,
+  CHROMIUM,
   CHROMIUM_ARGS,
   buildDir,
   tool,
