@@ -69,13 +69,15 @@ async function launch(viewport) {
         await new Promise((r) => setTimeout(r, 20));
       }
     },
+    // Closed through the pipe, so that its other processes are gone too before its profile is
+    // removed; closing twice does nothing.
     close: async () => {
-      if (proc.exitCode === null) {
+      if (proc.exitCode === null && proc.signalCode === null) {
         const ended = new Promise((r) => proc.once('exit', r));
-        proc.kill('SIGTERM');
+        await send('Browser.close').catch(() => proc.kill('SIGTERM'));
         await ended;
       }
-      fs.rmSync(profile, { recursive: true, force: true });
+      fs.rmSync(profile, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 });
     }
   };
 }
