@@ -109,19 +109,15 @@ function fresh() {
   broken = null;
 }
 
-test('a relayed answer is read as the asking thread reads it itself, chunk by chunk', async () => {
+test('a relayed answer is read as the asking thread reads it itself, in chunks of every size', async () => {
   fresh();
   const here = apiOn({});
   const text = historyText(700);
   for (const size of [1, 7, 4096, text.length]) {
     answers['/h'] = [{ chunks: chunked(text, size) }];
-    const relayed = here.relayed('fetcher.js');
-    const seen = [];
-    const got = await outcome(relayed('/h', (reader) => seen.push(reader.columns() ? reader.columns().n : 0)));
+    const got = await outcome(here.relayed('fetcher.js')('/h'));
     assert.deepEqual(got, await outcome(here.getHistory('/h')), `chunks of ${size} bytes`);
     assert.equal(got.n, 700);
-    assert.equal(seen.length, Math.ceil(new TextEncoder().encode(text).length / size), 'onChunk after every chunk');
-    assert.equal(seen[seen.length - 1], 700);
   }
 });
 

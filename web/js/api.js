@@ -83,10 +83,9 @@
   // { value (what parseHistory takes, "d" read into columns already), fetchMs, parseMs, bytes,
   // startedAt }: parseMs is the time spent reading, most of it while the rest of the body was on
   // its way; fetchMs ends with the last byte; startedAt is when the request left, in milliseconds
-  // since the epoch (a time other threads can compare with theirs). onChunk(reader): called after
-  // each chunk read (reader: historystream.js's), when given. stop(): the body is not wanted any
-  // more, its bytes being no JSON.
-  function historyReading(length, onChunk, stop) {
+  // since the epoch (a time other threads can compare with theirs). stop(): the body is not wanted
+  // any more, its bytes being no JSON.
+  function historyReading(length, stop) {
     var stream = root.ZV.historyStream.create(length),
       busy = 0,
       bytes = 0;
@@ -105,7 +104,6 @@
         read(function () {
           stream.push(b);
         });
-        if (onChunk) onChunk(stream);
         busy += performance.now() - t;
       },
       end: function (fetchMs, startedAt) {
@@ -134,9 +132,9 @@
   }
 
   // A history answer read on this thread as it arrives.
-  function readHistory(response, started, onChunk) {
+  function readHistory(response, started) {
     var body = null,
-      reading = historyReading(contentLength(response), onChunk, function () {
+      reading = historyReading(contentLength(response), function () {
         body.cancel();
       });
     body = eachChunk(response, reading.chunk);
@@ -147,9 +145,9 @@
 
   // History answers moved off the connection by another thread (a worker of fetcher.js, which
   // runs relay) and read here chunk by chunk as they come. A body comes through the network only
-  // while the thread that takes it from the connection is free: read on one thread, each chunk's
-  // reading held the rest of the transfer up, and a 6.8 MB answer took as long as its transfer and
-  // its reading together (72 ms in Chromium, the bare transfer 48 ms); relayed, 54 ms.
+  // while the thread that takes it from the connection is free: read on the same thread, each
+  // chunk's reading holds the rest of the transfer up (a 6.8 MB answer in Chromium: its last byte
+  // 54-67 ms after the request, against 32-36 ms relayed).
   // Returns getHistory's like over that worker, or null where none can be started; a request
   // whose worker fails before its answer began is made on this thread instead.
   function relayed(script) {
@@ -174,8 +172,8 @@
         jobs[k]({ lost: true });
       });
     };
-    return function (url, onChunk) {
-      if (!worker) return api.getHistory(url, onChunk);
+    return function (url) {
+      if (!worker) return api.getHistory(url);
       var job = ++last;
       return new Promise(function (resolve, reject) {
         var reading = null;
@@ -186,13 +184,13 @@
         jobs[job] = function (m) {
           try {
             if (m.length !== undefined) {
-              reading = historyReading(m.length, onChunk, function () {
+              reading = historyReading(m.length, function () {
                 if (worker) worker.postMessage({ cancel: job });
               });
             } else if (m.chunk) reading.chunk(m.chunk);
             else if (m.done) finish(resolve, reading.end(m.done.fetchMs, m.done.startedAt));
             else if (m.error) finish(reject, failure(m.error.kind, m.error.message, m.error.status));
-            else if (m.lost) finish(resolve, reading ? Promise.reject(failure('net', script)) : api.getHistory(url, onChunk));
+            else if (m.lost) finish(resolve, reading ? Promise.reject(failure('net', script)) : api.getHistory(url));
           } catch (err) {
             finish(reject, err);
           }
@@ -235,11 +233,8 @@
 
   var api = {
     SERVER_ERROR_PREFIX: SERVER_ERROR_PREFIX,
-    // onChunk: see readHistory.
-    getHistory: function (url, onChunk) {
-      return request(url, function (response, started) {
-        return readHistory(response, started, onChunk);
-      });
+    getHistory: function (url) {
+      return request(url, readHistory);
     },
     hives: function () {
       return request('index.php?r=dbget/hives', readJson);

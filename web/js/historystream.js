@@ -9,8 +9,6 @@
 // the way the browser reads a body (a leading byte-order mark dropped, bytes that are no UTF-8
 // standing for U+FFFD, which is no JSON outside a string).
 //   var p = create(bytesExpected); p.push(chunk) ...; value = p.end(); R.parseHistory(value)
-// copier() keeps a second set of the columns up with the reading, for a worker that hands one
-// set on and keeps working on the other.
 (function (root, factory) {
   var api = typeof module === 'object' && module.exports ? factory(require('./record.js')) : factory(root.ZV.record);
   if (typeof module === 'object' && module.exports) module.exports = api;
@@ -434,59 +432,8 @@
       return rootObject ? out : rootValue;
     }
 
-    // The columns of "d" read so far (record.js's Rows), or null before "d" or when it is no
-    // array: rows below its n are final, the next chunks only add to them.
-    function columns() {
-      return rows;
-    }
-
-    return { push: push, end: end, columns: columns };
+    return { push: push, end: end };
   }
 
-  var COLUMNS = ['t', 'w', 'temp', 'hum'];
-
-  // A copy of the columns of the answer being read, kept up with them chunk by chunk while the
-  // rest is on its way: the columns can be handed on the moment the last byte is read, without a
-  // copy of them then, and the copy is there for whoever keeps working on them.
-  //   var c = copier(); ... c.follow(reader) after each push ...; c.columnsOf(value, raw)
-  function copier() {
-    var from = null, // the Rows followed
-      copied = 0,
-      own = null; // { t, w, temp, hum }, as long as the Rows' arrays
-    function follow(reader) {
-      var r = reader.columns();
-      if (!r) return;
-      if (r !== from) {
-        // A new answer (the request asked again): its rows from the first on.
-        from = r;
-        copied = 0;
-      }
-      if (!own || own.t.length < r.t.length) {
-        var bigger = {};
-        COLUMNS.forEach(function (k) {
-          bigger[k] = new Float64Array(r.t.length);
-          if (own) bigger[k].set(own[k].subarray(0, copied));
-        });
-        own = bigger;
-      }
-      for (var j = 0; j < COLUMNS.length; j++) {
-        var k = COLUMNS[j];
-        own[k].set(r[k].subarray(copied, r.n), copied);
-      }
-      copied = r.n;
-    }
-    // parseHistory's result raw of the answer's value, with columns of its own: the copy when it
-    // holds every row of that answer's "d", else copies made now.
-    function columnsOf(value, raw) {
-      var out = Object.assign({}, raw),
-        whole = from !== null && value && value.d === from && copied === raw.n;
-      COLUMNS.forEach(function (k) {
-        out[k] = whole ? own[k].subarray(0, raw.n) : raw[k].slice();
-      });
-      return out;
-    }
-    return { follow: follow, columnsOf: columnsOf };
-  }
-
-  return { create: create, copier: copier };
+  return { create: create };
 });

@@ -331,8 +331,9 @@
               analysis: new Promise(function (res, rej) {
                 analysed = { resolve: res, reject: rej };
               }),
+              // The columns go back as a copy: the page keeps drawing from its own.
               go: function () {
-                if (worker) worker.postMessage({ go: job });
+                if (worker) worker.postMessage({ go: job, columns: { t: m.raw.t, w: m.raw.w, temp: m.raw.temp, hum: m.raw.hum } });
               }
             });
           }

@@ -5,7 +5,8 @@
 // and has nothing left to compute for the hive.
 //   message in:  { job, url, offset (grams), opts (analysis options), attention (its options),
 //                first, choice (of the range shown first: ranges.js firstFrom) };
-//                { go: job }: the whole history of a job with first analysed now
+//                { go: job, columns: { t, w, temp, hum } }: the whole history of a job with first
+//                analysed now, from these columns (a copy of those the page was given)
 //   message out: { job, raw, h, an, figures, timing }; with first, { job, raw, first, timing }
 //                as soon as the columns are read (for the page to draw at once; first: the
 //                analysis of the range of choice, when it is not the whole history), then,
@@ -74,29 +75,25 @@ self.onmessage = function (ev) {
   if (q.go) {
     var start = waiting[q.go];
     delete waiting[q.go];
-    if (start) start();
+    if (start) start(q.columns);
     return;
   }
   var failed = function (err) {
     self.postMessage({ job: q.job, error: { kind: err.kind, message: String(err.message), status: err.status } });
   };
-  // For a hive to be shown, the analysis works on a copy of the columns made while they arrive,
-  // so that the page's columns go the moment the last byte is read.
-  var copy = q.first ? ZV.historyStream.copier() : null;
-  getHistory(q.url, copy && copy.follow)
+  getHistory(q.url)
     .then(function (r) {
       var t0 = performance.now();
       var raw = ZV.record.parseHistory(r.value);
       // startedAt, sentAt: when the request left and the columns went to the page (milliseconds
       // since the epoch), for the page's account of where a choice's time goes.
       var timing = { fetchMs: r.fetchMs, parseMs: r.parseMs, readMs: performance.now() - t0, startedAt: r.startedAt };
-      var own = raw;
-      var h;
-      // The whole history analysed, with its season balances and facts of what needs attention.
-      var whole = function () {
+      // The whole history (own: its columns) analysed, with its season balances and facts of
+      // what needs attention.
+      var whole = function (own) {
         try {
           var t1 = performance.now();
-          h = h || ZV.analysis.withOffset(own, q.offset);
+          var h = ZV.analysis.withOffset(own, q.offset);
           var an = ZV.analysis.analyse(h, q.opts);
           var balances = ZV.balance.balances(h, an);
           var figures = { balances: balances, attention: ZV.attention.hiveFacts(h, an, balances, q.attention) };
@@ -107,17 +104,21 @@ self.onmessage = function (ev) {
           failed(err);
         }
       };
-      if (!copy) return whole();
-      own = copy.columnsOf(r.value, raw);
-      h = ZV.analysis.withOffset(own, q.offset);
+      if (!q.first) return whole(raw);
       // The page draws the range shown first as soon as it has the columns and its analysis.
+      var h = ZV.analysis.withOffset(raw, q.offset);
       var from = q.choice && raw.n ? ZV.ranges.firstFrom(q.choice, h) : null;
       var first = from != null ? ZV.analysis.analyseTail(h, q.opts, from) : null;
       if (first && first.covered !== -Infinity) delete first.options.calendar;
       else first = null;
       timing.firstMs = performance.now() - t0 - timing.readMs;
       timing.sentAt = performance.timeOrigin + performance.now();
-      waiting[q.job] = whole;
+      // The columns go to the page without a copy; it hands a copy back with its go, once the
+      // first drawing is on the screen, for the whole history's analysis here.
+      waiting[q.job] = function (columns) {
+        if (columns && columns.t && columns.t.length >= raw.n) whole(Object.assign({}, raw, columns));
+        else failed(new Error('the columns did not come back')); // the page analyses the hive itself
+      };
       send({ job: q.job, raw: raw, first: first, timing: timing });
     })
     .catch(failed);
