@@ -40,8 +40,8 @@ const p95 = (a) => {
   const s = [...a].sort((x, y) => x - y);
   return s[Math.min(s.length - 1, Math.ceil(0.95 * s.length) - 1)];
 };
-// A figure, or a dash where the page measured none (a build without that step).
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+// A figure, or a dash where the page measured none (a build without that step).
 const f1 = (x) => (typeof x === 'number' && x === x ? x.toFixed(1) : '–');
 
 (async () => {
