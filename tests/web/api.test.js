@@ -68,8 +68,7 @@ global.Worker = class {
         if (!this.dead) this.onmessage({ data: copy });
       });
     };
-    api.onReloading = (message) => post({ reloading: message });
-    api.onReloaded = () => post({ reloaded: true });
+    api.noticesTo(post);
     this.post = post;
   }
   postMessage(m) {

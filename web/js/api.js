@@ -143,14 +143,14 @@
     });
   }
 
-  // History answers moved off the connection by another thread (a worker of fetcher.js, which
-  // runs relay) and read here chunk by chunk as they come. A body comes through the network only
-  // while the thread that takes it from the connection is free: read on the same thread, each
-  // chunk's reading holds the rest of the transfer up (a 6.8 MB answer in Chromium: its last byte
-  // 54-67 ms after the request, against 32-36 ms relayed).
-  // Returns getHistory's like over that worker, or null where none can be started; a request
-  // whose worker fails before its answer began is made on this thread instead.
-  function relayed(script) {
+  // A worker that runs jobs for this thread, started at once; null where none can be started.
+  // ask(message, handler) posts the message with a new job number, which it returns; each message
+  // of the worker with that number goes to handler(message) until end(job), a failure being
+  // given in it as `failure` too (an Error as request throws). When the worker fails, every job
+  // not ended is given { lost: true, failure } and the worker is used no more (alive() is false).
+  // The worker's notices of a record loaded again ({ reloading: message }, { reloaded: true },
+  // sent through noticesTo) go to notices.onReloading and notices.onReloaded where set.
+  function jobWorker(script, notices) {
     var worker,
       jobs = {},
       last = 0;
@@ -162,40 +162,83 @@
     worker.onmessage = function (ev) {
       var m = ev.data,
         job = jobs[m.job];
-      if (m.reloading !== undefined && api.onReloading) api.onReloading(m.reloading);
-      if (m.reloaded && api.onReloaded) api.onReloaded();
-      if (job) job(m);
+      if (m.reloading !== undefined && notices.onReloading) notices.onReloading(m.reloading);
+      if (m.reloaded && notices.onReloaded) notices.onReloaded();
+      if (!job) return;
+      if (m.error) m.failure = failure(m.error.kind, m.error.message, m.error.status);
+      job(m);
     };
     worker.onerror = function () {
       worker = null;
       Object.keys(jobs).forEach(function (k) {
-        jobs[k]({ lost: true });
+        jobs[k]({ lost: true, failure: failure('net', script) });
       });
     };
+    return {
+      alive: function () {
+        return !!worker;
+      },
+      ask: function (message, handler) {
+        var job = ++last;
+        jobs[job] = handler;
+        worker.postMessage(Object.assign({ job: job }, message));
+        return job;
+      },
+      post: function (message) {
+        if (worker) worker.postMessage(message);
+      },
+      end: function (job) {
+        delete jobs[job];
+      }
+    };
+  }
+  // The other side, in the worker: a job's failure as it is posted, and the notices of a record
+  // loaded again passed on through post(message).
+  function failed(job, err) {
+    return { job: job, error: { kind: err.kind, message: String(err.message), status: err.status } };
+  }
+  function noticesTo(post) {
+    api.onReloading = function (message) {
+      post({ reloading: message });
+    };
+    api.onReloaded = function () {
+      post({ reloaded: true });
+    };
+  }
+
+  // History answers moved off the connection by another thread (a worker of fetcher.js, which
+  // runs relay) and read here chunk by chunk as they come. A body comes through the network only
+  // while the thread that takes it from the connection is free: read on the same thread, each
+  // chunk's reading holds the rest of the transfer up (a 6.8 MB answer in Chromium: its last byte
+  // 54-67 ms after the request, against 32-36 ms relayed).
+  // Returns getHistory's like over that worker, or null where none can be started; a request
+  // whose worker fails before its answer began is made on this thread instead.
+  function relayed(script) {
+    var worker = jobWorker(script, api);
+    if (!worker) return null;
     return function (url) {
-      if (!worker) return api.getHistory(url);
-      var job = ++last;
+      if (!worker.alive()) return api.getHistory(url);
       return new Promise(function (resolve, reject) {
-        var reading = null;
+        var reading = null,
+          job = 0;
         function finish(settle, value) {
-          delete jobs[job];
+          worker.end(job);
           settle(value);
         }
-        jobs[job] = function (m) {
+        job = worker.ask({ url: url }, function (m) {
           try {
             if (m.length !== undefined) {
               reading = historyReading(m.length, function () {
-                if (worker) worker.postMessage({ cancel: job });
+                worker.post({ cancel: job });
               });
             } else if (m.chunk) reading.chunk(m.chunk);
             else if (m.done) finish(resolve, reading.end(m.done.fetchMs, m.done.startedAt));
-            else if (m.error) finish(reject, failure(m.error.kind, m.error.message, m.error.status));
-            else if (m.lost) finish(resolve, reading ? Promise.reject(failure('net', script)) : api.getHistory(url));
+            else if (m.lost) finish(resolve, reading ? Promise.reject(m.failure) : api.getHistory(url));
+            else if (m.failure) finish(reject, m.failure);
           } catch (err) {
             finish(reject, err);
           }
-        };
-        worker.postMessage({ job: job, url: url });
+        });
       });
     };
   }
@@ -220,7 +263,7 @@
       });
     })
       .catch(function (err) {
-        post({ job: q.job, error: { kind: err.kind, message: String(err.message), status: err.status } });
+        post(failed(q.job, err));
       })
       .then(function () {
         delete relaying[q.job];
@@ -243,6 +286,9 @@
     history: function (id) {
       return request(historyUrl(id), readHistory);
     },
+    jobWorker: jobWorker,
+    failed: failed,
+    noticesTo: noticesTo,
     relayed: relayed,
     relay: relay,
     onReloading: null,

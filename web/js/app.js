@@ -64,8 +64,8 @@
   page.cache = ZV.hiveCache.create({
     fetch: ZV.api.history,
     // Two workers: the hive to be shown never waits behind one loaded in the background.
-    chosen: ZV.hiveCache.workerLoader('js/loader.js', historyUrl, ZV.api),
-    background: ZV.hiveCache.workerLoader('js/loader.js', historyUrl, ZV.api),
+    chosen: ZV.hiveCache.workerLoader(ZV.api.jobWorker('js/loader.js', ZV.api), historyUrl),
+    background: ZV.hiveCache.workerLoader(ZV.api.jobWorker('js/loader.js', ZV.api), historyUrl),
     firstFrom: ZV.ranges.firstFrom,
     options: function () {
       return ZV.settings.analysisOptions(set);

@@ -8,12 +8,9 @@
 'use strict';
 importScripts('api.js');
 
-self.ZV.api.onReloading = function (message) {
-  self.postMessage({ reloading: message });
-};
-self.ZV.api.onReloaded = function () {
-  self.postMessage({ reloaded: true });
-};
+self.ZV.api.noticesTo(function (message) {
+  self.postMessage(message);
+});
 self.onmessage = function (ev) {
   self.ZV.api.relay(ev.data, function (message, transfer) {
     self.postMessage(message, transfer || []);

@@ -279,49 +279,23 @@
     };
   }
 
-  // The `background` or `chosen` of create over a worker of loader.js, started at once so that
-  // the first hive does not wait for it: null from then on where no worker can be had or it
-  // failed to start. url(id): the history's address. notices: { onReloading(message),
-  // onReloaded() }, called when set, while the record is loaded again (api.js's).
-  function workerLoader(script, url, notices) {
-    var worker = null,
-      jobs = {},
-      last = 0;
-    function failure(r) {
-      var err = new Error(r.message);
-      err.kind = r.kind;
-      err.status = r.status;
-      return err;
-    }
-    try {
-      worker = new Worker(script);
-      worker.onmessage = function (ev) {
-        var m = ev.data;
-        if (m.reloading !== undefined && notices.onReloading) notices.onReloading(m.reloading);
-        if (m.reloaded && notices.onReloaded) notices.onReloaded();
-        if (jobs[m.job]) jobs[m.job](m);
-      };
-      worker.onerror = function () {
-        worker = null;
-        Object.keys(jobs).forEach(function (job) {
-          jobs[job]({ error: { kind: 'net', message: script } });
-        });
-      };
-    } catch (err) {
-      worker = null;
-    }
+  // The `background` or `chosen` of create over a worker of loader.js (worker: api.js's
+  // jobWorker of it, started at once so that the first hive does not wait for it, or null where
+  // none can be had): null from then on where there is none or it failed. url(id): the
+  // history's address.
+  function workerLoader(worker, url) {
     // first: the columns as soon as they are read, { raw, first, timing, analysis: Promise of
     // { an, figures, timing }, go() } (first: the analysis of the range of choice made with them,
     // when one is given; the whole history is analysed once go() is called); else { raw, h, an,
     // figures, timing } at once.
     return function (id, offset, options, first, attention, choice) {
-      if (!worker) return null;
-      var job = ++last;
+      if (!worker || !worker.alive()) return null;
       return new Promise(function (resolve, reject) {
-        var analysed = null;
-        jobs[job] = function (m) {
-          if (m.error || m.an) delete jobs[job];
-          if (m.error) (analysed ? analysed.reject : reject)(failure(m.error));
+        var analysed = null,
+          job = 0;
+        job = worker.ask({ url: url(id), offset: offset, opts: options, attention: attention, first: !!first, choice: choice || null }, function (m) {
+          if (m.failure || m.an) worker.end(job);
+          if (m.failure) (analysed ? analysed.reject : reject)(m.failure);
           else if (m.an) (analysed ? analysed.resolve : resolve)(m);
           else {
             resolve({
@@ -333,12 +307,11 @@
               }),
               // The columns go back as a copy: the page keeps drawing from its own.
               go: function () {
-                if (worker) worker.postMessage({ go: job, columns: { t: m.raw.t, w: m.raw.w, temp: m.raw.temp, hum: m.raw.hum } });
+                worker.post({ go: job, columns: { t: m.raw.t, w: m.raw.w, temp: m.raw.temp, hum: m.raw.hum } });
               }
             });
           }
-        };
-        worker.postMessage({ job: job, url: url(id), offset: offset, opts: options, attention: attention, first: !!first, choice: choice || null });
+        });
       });
     };
   }

@@ -54,12 +54,9 @@ function send(message) {
   for (var k = 0; k < 4; k++) self.ZV.analysis.analyseTail(h, {}, h.t[h.n - 1] - 30 * 86400);
 })();
 
-self.ZV.api.onReloading = function (message) {
-  self.postMessage({ reloading: message });
-};
-self.ZV.api.onReloaded = function () {
-  self.postMessage({ reloaded: true });
-};
+self.ZV.api.noticesTo(function (message) {
+  self.postMessage(message);
+});
 // The requests, through a worker that takes the answers off the connection; this one's where
 // no worker can be started here.
 var getHistory = self.ZV.api.relayed('fetcher.js') || self.ZV.api.getHistory;
@@ -79,7 +76,7 @@ self.onmessage = function (ev) {
     return;
   }
   var failed = function (err) {
-    self.postMessage({ job: q.job, error: { kind: err.kind, message: String(err.message), status: err.status } });
+    self.postMessage(ZV.api.failed(q.job, err));
   };
   getHistory(q.url)
     .then(function (r) {
