@@ -187,6 +187,25 @@ test('odd answers: read the same as JSON.parse and parseHistory read them, or re
   }
 });
 
+test('a field that is not a plain number, at each place of a row, amid rows read whole', async (t) => {
+  const plain = (i) => [T0 + i * 600, 40000 + i, 1100 + i, 500 + i];
+  // Long enough for rows to be read whole before and after the odd one; a digit run longer than
+  // the rest of a chunk must end at the chunk's end.
+  const odd = ['0', '01', '-5', '1.5', '2e3', '1234567890123456', '9'.repeat(100), '"7"', 'null', '[]', ' 12', '12 '];
+  for (const field of odd) {
+    await t.test(field.length > 20 ? 'a run of 100 digits' : field, () => {
+      for (let at = 0; at < 4; at++) {
+        for (const last of [false, true]) {
+          const rows = Array.from({ length: 12 }, (_, i) => plain(i));
+          const row = last ? rows.length - 1 : 6;
+          rows[row][at] = field;
+          ground(bytes(`{"hive":1,"d":[${rows.join(',')}]}`), `${field} as field ${at} of row ${row}`);
+        }
+      }
+    });
+  }
+});
+
 // A record of `rows` readings every 10 minutes as the program answers it, an event a day, with
 // odd fields mixed in at `odd` (0..1) of the places and the blanks and layout varied.
 function generated(rnd, rows, odd) {

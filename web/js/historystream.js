@@ -44,6 +44,7 @@
     D = 2,
     C = 3;
   var BYTES_PER_ROW = 24; // a little under a row of "d" as records write it, for the first guess
+  var ROW_MAX = 64; // longer than a plain row of a record: four numbers of up to 15 digits and commas
   var WORDS = { 116: 'true', 102: 'false', 110: 'null' };
 
   function failure(message) {
@@ -64,6 +65,37 @@
   }
   function isHex(c) {
     return isDigit(c) || (c >= 97 && c <= 102) || (c >= 65 && c <= 70);
+  }
+
+  // Whole rows of "d" from b[i] into rows while a plain row of usual length fits before `safe`
+  // (the chunk's length less ROW_MAX): returns where the first row not read starts. A row that is
+  // not plain (a field starting with 0 or not followed by a comma), or that runs past the chunk's
+  // end, is left to the reader. A byte ^ 48 (the code of '0') is the digit's value for '0'-'9',
+  // above 9 for every other byte and for none past the chunk's end; a comma gives 28. Adding
+  // digit by digit is exact below 2^53, and a field that reaches 2^53 stays there, which Rows
+  // takes for no number of a row either way. The four fields are written out rather than looped
+  // over, and these codes written as numbers rather than named: either was a fifth slower in V8.
+  function plainRows(rows, b, i, safe) {
+    while (i < safe) {
+      var s = i,
+        d = b[i] ^ 48,
+        f0,
+        f1,
+        f2,
+        f3;
+      if ((d - 1) >>> 0 > 8) return s;
+      for (f0 = d; (d = b[++i] ^ 48) <= 9;) f0 = f0 * 10 + d;
+      if (d !== 28 || ((d = b[++i] ^ 48) - 1) >>> 0 > 8) return s;
+      for (f1 = d; (d = b[++i] ^ 48) <= 9;) f1 = f1 * 10 + d;
+      if (d !== 28 || ((d = b[++i] ^ 48) - 1) >>> 0 > 8) return s;
+      for (f2 = d; (d = b[++i] ^ 48) <= 9;) f2 = f2 * 10 + d;
+      if (d !== 28 || ((d = b[++i] ^ 48) - 1) >>> 0 > 8) return s;
+      for (f3 = d; (d = b[++i] ^ 48) <= 9;) f3 = f3 * 10 + d;
+      if (d !== 28) return s;
+      rows.add(f0, f1, f2, f3);
+      i++;
+    }
+    return i;
   }
 
   // bytesExpected: the answer's length when known (the first size of the columns), else 0.
@@ -188,18 +220,29 @@
       var kk = k,
         cnt = count,
         r = rows,
-        c = 0;
-      while (i < n) {
+        c = 0,
+        safe = n - ROW_MAX;
+      for (;;) {
+        if (kk === 0 && i < safe) {
+          var before = r.rows;
+          i = plainRows(r, b, i, safe);
+          if (r.rows !== before) {
+            cnt += 4 * (r.rows - before);
+            state = VALUE;
+          }
+        }
+        // One number.
+        if (i >= n) break;
         c = b[i];
         if (c < 49 || c > 57) break;
-        var s = i,
+        var start = i,
           v = c - 48;
         while (++i < n && (c = b[i]) >= 48 && c <= 57) v = v * 10 + c - 48;
         if (i >= n || c === 46 || c === 101 || c === 69) {
-          i = s;
+          i = start;
           break;
         }
-        q[kk] = i - s <= 15 ? v : Number(ascii(b, s, i));
+        q[kk] = i - start <= 15 ? v : Number(ascii(b, start, i));
         if (++kk === 4) {
           r.add(q[0], q[1], q[2], q[3]);
           kk = 0;

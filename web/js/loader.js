@@ -32,25 +32,33 @@ function send(message) {
 }
 
 // The reading's code made ready while the worker waits for its first answer: a small answer of
-// the records' shape read once, so that the first real one is read by compiled code from its
-// first megabyte on (in a fresh worker that halves the reading of a 6.8 MB answer). Its rows
-// have what real ones have: now and then a field not measured, and an event. Code compiled for
-// rows without them is thrown away at the first real row that has them (in Node, the first
-// 6.8 MB answer after the warm-up: 45 ms of processor time with every field measured, 30 ms
-// with these). The analysis of the last 30 days, which comes between the last byte and the
-// drawing of a hive to be shown, is made ready the same way, four times over its 32 days of
-// rows: after one, the first real one took about 5 ms in the page benchmark, after four 2-3 ms.
+// the records' shape read, so that the first real one is read by compiled code from its first
+// megabyte on (in a fresh worker that halves the reading of a 6.8 MB answer). Its rows have what
+// real ones have: now and then a field not measured, and an event. Code compiled for rows
+// without them is thrown away at the first real row that has them (in Node, the first 6.8 MB
+// answer after the warm-up: 45 ms of processor time with every field measured, 30 ms with
+// these). It is read four times in chunks of 2 KB, as a body comes in many chunks: the reading
+// of whole rows is then compiled as a function called once a chunk, not only for the loop it
+// was in (in Chromium, the first real answer read in 13-18 ms after it, 15-20 ms and now and
+// then 50 ms after one reading in one chunk). The analysis of the last 30 days, which comes
+// between the last byte and the drawing of a hive to be shown, is made ready the same way, four
+// times over its 32 days of rows: after one, the first real one took about 5 ms in the page
+// benchmark, after four 2-3 ms.
 (function warmUp() {
   var d = [],
-    none = self.ZV.record.NOT_MEASURED;
+    none = self.ZV.record.NOT_MEASURED,
+    CHUNK = 2048;
   for (var i = 0; i < 8000; i++) {
     var missing = i % 50; // 1, 2, 3: the weight, the temperature, the humidity not measured
     d.push(1600000000 + i * 600, missing === 1 ? none : 40000 + (i % 97), missing === 2 ? none : 1100 + (i % 13), missing === 3 ? none : 500 + (i % 7));
   }
   var bytes = new TextEncoder().encode(JSON.stringify({ hive: 0, d: d, c: ['1600000000|inspection|'] }));
-  var reader = self.ZV.historyStream.create(bytes.length);
-  reader.push(bytes);
-  var h = self.ZV.record.parseHistory(reader.end());
+  var h;
+  for (var r = 0; r < 4; r++) {
+    var reader = self.ZV.historyStream.create(bytes.length);
+    for (var at = 0; at < bytes.length; at += CHUNK) reader.push(bytes.subarray(at, at + CHUNK));
+    h = self.ZV.record.parseHistory(reader.end());
+  }
   for (var k = 0; k < 4; k++) self.ZV.analysis.analyseTail(h, {}, h.t[h.n - 1] - 30 * 86400);
 })();
 
