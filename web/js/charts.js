@@ -390,10 +390,16 @@
     return true;
   }
 
+  // Whether the charts there are those of the model's structure (its data drawn into them, they
+  // are not made again).
+  Charts.prototype.fits = function (m) {
+    return structure(m) === this.structure;
+  };
+
   // The charts of a model made before its data are here (its lines empty), so that drawing the
   // data costs only the drawing: the charts of the model's structure, unless they are there.
   Charts.prototype.prepare = function (m) {
-    if (structure(m) !== this.structure) this.render(m);
+    if (!this.fits(m)) this.render(m);
   };
 
   // The lines of a chart drawn for another hive (or hives compared): each whose label or colour
