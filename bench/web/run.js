@@ -41,6 +41,16 @@ const p95 = (a) => {
   return s[Math.min(s.length - 1, Math.ceil(0.95 * s.length) - 1)];
 };
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+// A wait on the page given up after a minute, with what it waited for, rather than the
+// benchmark hanging on a drawing that never comes (a failed request, a broken page).
+const WAIT_MS = 60000;
+function within(what, promise) {
+  let timer;
+  const late = new Promise((resolve, reject) => {
+    timer = setTimeout(() => reject(new Error(`bench/web: ${what} did not come within ${WAIT_MS / 1000} s`)), WAIT_MS);
+  });
+  return Promise.race([promise, late]).finally(() => clearTimeout(timer));
+}
 // A figure, or a dash where the page measured none (a build without that step).
 const f1 = (x) => (typeof x === 'number' && x === x ? x.toFixed(1) : '–');
 
@@ -95,24 +105,27 @@ const f1 = (x) => (typeof x === 'number' && x === x ? x.toFixed(1) : '–');
       // The floor's text and value left behind are the page's to collect while it waits, as
       // before the floor.
       await sleep(SETTLE_MS);
-      const r = await bare.evaluate(
-        () =>
-          new Promise((resolve) => {
-            let t0 = 0;
-            document.addEventListener(
-              'zv-drawn',
-              (e) => {
-                const event = performance.now();
-                queueMicrotask(() => {
-                  const done = performance.now();
-                  requestAnimationFrame(() => resolve({ t0, event, done, frame: performance.now(), origin: performance.timeOrigin, detail: e.detail }));
-                });
-              },
-              { once: true }
-            );
-            t0 = performance.now();
-            document.querySelector('.zv-hive[data-id="1"]').click();
-          })
+      const r = await within(
+        'the drawing of the chosen hive',
+        bare.evaluate(
+          () =>
+            new Promise((resolve) => {
+              let t0 = 0;
+              document.addEventListener(
+                'zv-drawn',
+                (e) => {
+                  const event = performance.now();
+                  queueMicrotask(() => {
+                    const done = performance.now();
+                    requestAnimationFrame(() => resolve({ t0, event, done, frame: performance.now(), origin: performance.timeOrigin, detail: e.detail }));
+                  });
+                },
+                { once: true }
+              );
+              t0 = performance.now();
+              document.querySelector('.zv-hive[data-id="1"]').click();
+            })
+        )
       );
       // Where the choice's time goes, from the click: the request leaving the worker, its last
       // byte, the columns sent to the page, the drawing's event, the canvases, the next frame.
@@ -136,12 +149,15 @@ const f1 = (x) => (typeof x === 'number' && x === x ? x.toFixed(1) : '–');
     // Redraws on the hive loaded: zooms of several widths at several places, and the presets.
     await page.goto(prog.url + '?prefetch=0&select=0');
     await page.waitForSelector('.zv-hive[data-id="1"]');
-    await page.evaluate(
-      () =>
-        new Promise((resolve) => {
-          document.addEventListener('zv-drawn', resolve, { once: true });
-          document.querySelector('.zv-hive[data-id="1"]').click();
-        })
+    await within(
+      'the drawing of hive 1',
+      page.evaluate(
+        () =>
+          new Promise((resolve) => {
+            document.addEventListener('zv-drawn', resolve, { once: true });
+            document.querySelector('.zv-hive[data-id="1"]').click();
+          })
+      )
     );
     await page.click('button[data-preset="all"]');
     const redraw = await page.evaluate(async () => {
@@ -240,36 +256,42 @@ async function frameBench(dir, page) {
     for (let i = 0; i < Math.max(3, TRIALS >> 1); i++) {
       await page.goto(prog.url + '?hive=1');
       runs.push(
-        await page.evaluate(
-          () =>
-            new Promise((resolve) => {
-              const gaps = [];
-              let last = 0,
-                t0 = 0;
-              const loaded = () => ZV.app.state.hives.every((h) => ZV.app.cache.entry(h.id) || ZV.app.cache.failure(h.id));
-              const frame = (now) => {
-                if (last) gaps.push(now - last);
-                last = now;
-                if (!loaded()) return requestAnimationFrame(frame);
-                // What filled each long frame: its scripts (the longest first) and its rendering.
-                const long = (window.__zvLong || [])
-                  .filter((f) => f.startTime > t0)
-                  .map((f) => ({
-                    ms: Math.round(f.duration),
-                    render: Math.round(f.startTime + f.duration - f.renderStart),
-                    scripts: f.scripts
-                      .map((x) => ({ ms: Math.round(x.duration), what: `${x.invoker} ${x.sourceFunctionName || ''}@${(x.sourceURL || '').split('/').pop()}` }))
-                      .sort((a, b) => b.ms - a.ms)
-                  }));
-                resolve({ longest: Math.max(0, ...gaps), frames: gaps.length, over50: gaps.filter((g) => g > 50).length, ms: now - t0, long });
-              };
-              const start = () => {
-                t0 = performance.now();
-                requestAnimationFrame(frame);
-              };
-              if (window.__zvDrawn) start();
-              else document.addEventListener('zv-drawn', start, { once: true });
-            })
+        await within(
+          'the drawing of hive 1 and the loading of the nine others',
+          page.evaluate(
+            () =>
+              new Promise((resolve) => {
+                const gaps = [];
+                let last = 0,
+                  t0 = 0;
+                const loaded = () => ZV.app.state.hives.every((h) => ZV.app.cache.entry(h.id) || ZV.app.cache.failure(h.id));
+                const frame = (now) => {
+                  if (last) gaps.push(now - last);
+                  last = now;
+                  if (!loaded()) return requestAnimationFrame(frame);
+                  // What filled each long frame: its scripts (the longest first) and its rendering.
+                  const long = (window.__zvLong || [])
+                    .filter((f) => f.startTime > t0)
+                    .map((f) => ({
+                      ms: Math.round(f.duration),
+                      render: Math.round(f.startTime + f.duration - f.renderStart),
+                      scripts: f.scripts
+                        .map((x) => ({
+                          ms: Math.round(x.duration),
+                          what: `${x.invoker} ${x.sourceFunctionName || ''}@${(x.sourceURL || '').split('/').pop()}`
+                        }))
+                        .sort((a, b) => b.ms - a.ms)
+                    }));
+                  resolve({ longest: Math.max(0, ...gaps), frames: gaps.length, over50: gaps.filter((g) => g > 50).length, ms: now - t0, long });
+                };
+                const start = () => {
+                  t0 = performance.now();
+                  requestAnimationFrame(frame);
+                };
+                if (window.__zvDrawn) start();
+                else document.addEventListener('zv-drawn', start, { once: true });
+              })
+          )
         )
       );
     }
