@@ -25,6 +25,10 @@ public:
 
     // The step of the offsets a view may start at (the allocation granularity).
     static std::int64_t Granularity();
+    // The length of the views a reader going through a file maps one after the other: 16 MiB,
+    // and 64 MiB on Windows, where making and letting go of a view costs more. The view's pages
+    // are the file's, shared with the system's file cache, not the program's own memory.
+    static std::int64_t SequentialLength();
 
     // Maps length bytes of file from offset, a multiple of Granularity(), after unmapping what
     // was mapped before. False when the system does not map them (or this thread already reads

@@ -57,6 +57,10 @@ std::int64_t TFileView::Granularity() {
     return ::sysconf(_SC_PAGESIZE);
 }
 
+std::int64_t TFileView::SequentialLength() {
+    return std::int64_t{16} << 20;
+}
+
 bool TFileView::Map(HANDLE file, std::int64_t offset, std::int64_t length) {
     Unmap();
     if (length <= 0 || tViewBytes)

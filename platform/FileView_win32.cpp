@@ -38,12 +38,40 @@ void InstallFaultHandler() {
     std::call_once(once, [] { AddVectoredExceptionHandler(1, OnException); });
 }
 
+// A view of the mapping placed at the same offset from a 2 MiB boundary of memory as its start
+// has from one of the file, so that the host can map the file's pages in large runs: under Wine,
+// a view at the next free address took eight times as many page faults to read (17,600 against
+// 2,300 for a 1 GB record, 125-143 ms against 102-104). The free room is found, let go, and the
+// view mapped into it; where another thread took it meanwhile, the view goes where the system
+// puts it.
+void* MapViewAligned(HANDLE mapping, std::int64_t offset, SIZE_T length) {
+    constexpr SIZE_T kRun = SIZE_T{2} << 20;
+    const DWORD high = static_cast<DWORD>(offset >> 32), low = static_cast<DWORD>(offset);
+    if (char* room = static_cast<char*>(
+            VirtualAlloc(nullptr, length + 2 * kRun, MEM_RESERVE, PAGE_NOACCESS))) {
+        VirtualFree(room, 0, MEM_RELEASE);
+        const ULONG_PTR boundary =
+            (reinterpret_cast<ULONG_PTR>(room) + kRun - 1) & ~ULONG_PTR{kRun - 1};
+        void* at = reinterpret_cast<void*>(boundary + static_cast<ULONG_PTR>(offset) % kRun);
+        if (void* bytes = MapViewOfFileEx(mapping, FILE_MAP_READ, high, low, length, at))
+            return bytes;
+    }
+    return MapViewOfFile(mapping, FILE_MAP_READ, high, low, length);
+}
+
 } // namespace
 
 std::int64_t TFileView::Granularity() {
     SYSTEM_INFO info;
     GetSystemInfo(&info);
     return info.dwAllocationGranularity;
+}
+
+// Each view costs several calls to the system to make and to let go (under Wine, each a round
+// trip to its server): a 1 GB record read in views of 16 MiB took 94-98 ms under Wine where the
+// Linux build took 69-77, in views of 64 MiB 75-86 ms.
+std::int64_t TFileView::SequentialLength() {
+    return std::int64_t{64} << 20;
 }
 
 bool TFileView::Map(HANDLE file, std::int64_t offset, std::int64_t length) {
@@ -55,8 +83,7 @@ bool TFileView::Map(HANDLE file, std::int64_t offset, std::int64_t length) {
     if (!mapping)
         return false;
     // The view holds the mapping object for as long as it lives.
-    void* bytes = MapViewOfFile(mapping, FILE_MAP_READ, static_cast<DWORD>(offset >> 32),
-                                static_cast<DWORD>(offset), static_cast<SIZE_T>(length));
+    void* bytes = MapViewAligned(mapping, offset, static_cast<SIZE_T>(length));
     CloseHandle(mapping);
     if (!bytes)
         return false;

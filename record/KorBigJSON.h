@@ -92,8 +92,6 @@ inline constexpr std::int32_t kJsonMaxNesting = 128;
 
 // Bytes Parse reads from its stream at a time.
 inline constexpr std::int32_t kJsonReadBlock = 256 * 1024;
-// Bytes of a file that Parse maps at a time, when its stream is a file (docs/record-store.md).
-inline constexpr std::int64_t kJsonViewSize = 16 * 1024 * 1024;
 
 class TJson {
 public:

@@ -35,6 +35,7 @@
 // and commas costs.
 #pragma once
 
+#include "platform/FileView.h"
 #include "platform/SysUtils.h"
 #include "record/KorBigJSON.h"
 #include "record/KorJsonReader.h"
@@ -66,7 +67,8 @@ struct TJsonSkipper {
 
 class TJsonWalker {
 public:
-    explicit TJsonWalker(TStream& stream) : Ctx_(stream, kJsonReadBlock, kJsonViewSize) {}
+    explicit TJsonWalker(TStream& stream)
+        : Ctx_(stream, kJsonReadBlock, TFileView::SequentialLength()) {}
 
     // Walks the whole document: blanks, the root object (its members told to visitor), blanks.
     // False when the document is refused, after the rest of the input has been read; Status()
