@@ -39,11 +39,11 @@ void InstallFaultHandler() {
 }
 
 // A view of the mapping placed at the same offset from a 2 MiB boundary of memory as its start
-// has from one of the file, so that the host can map the file's pages in large runs: under Wine,
-// a view at the next free address took eight times as many page faults to read (17,600 against
-// 2,300 for a 1 GB record, 125-143 ms against 102-104). The free room is found, let go, and the
-// view mapped into it; where another thread took it meanwhile, the view goes where the system
-// puts it.
+// has from one of the file, so that the host can map the file's pages in large runs. Under Wine,
+// views at the next free address took eight times as many page faults to read a 1 GB record in
+// views of 16 MiB (17,600 against 2,300), and in views of 64 MiB indexing took 1.23-1.32x the
+// Linux build's time against 1.05-1.14x placed so. The free room is found, let go, and the view
+// mapped into it; where another thread took it meanwhile, the view goes where the system puts it.
 void* MapViewAligned(HANDLE mapping, std::int64_t offset, SIZE_T length) {
     constexpr SIZE_T kRun = SIZE_T{2} << 20;
     const DWORD high = static_cast<DWORD>(offset >> 32), low = static_cast<DWORD>(offset);

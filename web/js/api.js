@@ -219,13 +219,12 @@
     return function (url) {
       if (!worker.alive()) return api.getHistory(url);
       return new Promise(function (resolve, reject) {
-        var reading = null,
-          job = 0;
+        var reading = null;
         function finish(settle, value) {
           worker.end(job);
           settle(value);
         }
-        job = worker.ask({ url: url }, function (m) {
+        var job = worker.ask({ url: url }, function (m) {
           try {
             if (m.length !== undefined) {
               reading = historyReading(m.length, function () {

@@ -291,9 +291,8 @@
     return function (id, offset, options, first, attention, choice) {
       if (!worker || !worker.alive()) return null;
       return new Promise(function (resolve, reject) {
-        var analysed = null,
-          job = 0;
-        job = worker.ask({ url: url(id), offset: offset, opts: options, attention: attention, first: !!first, choice: choice || null }, function (m) {
+        var analysed = null;
+        var job = worker.ask({ url: url(id), offset: offset, opts: options, attention: attention, first: !!first, choice: choice || null }, function (m) {
           if (m.failure || m.an) worker.end(job);
           if (m.failure) (analysed ? analysed.reject : reject)(m.failure);
           else if (m.an) (analysed ? analysed.resolve : resolve)(m);
